@@ -1,0 +1,40 @@
+#pragma once
+// The checks a typed range goes through, in order; the first failure's status code is the
+// result (0 when the range is good).
+
+#include "drive/MemoryMap.h"
+#include "drive/StatusCodes.h"
+
+#include <QString>
+
+#include <cstdint>
+
+enum class ERangeMode
+{
+    EndAddress,
+    Length,
+    FileLength,  // upload only: the end follows from the file's size
+};
+
+struct SRangeInput
+{
+    EDriveOperation op = EDriveOperation::Download;
+    QString strStart;
+    ERangeMode mode = ERangeMode::EndAddress;
+    QString strEnd;
+    QString strLength;
+    std::uint64_t nFileLength = 0;  // FileLength mode; only its low 32 bits count
+};
+
+struct SRange
+{
+    std::uint32_t nStart = 0;
+    std::uint32_t nEnd = 0;  // inclusive; start - 1 for an empty file-length range
+};
+
+// Only the start: 152 when it does not parse or lies in no allowed window.
+unsigned CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart);
+// The whole range.
+unsigned CheckRange(const SRangeInput& input, SRange& range);
+// The write bar's address: 157 for either failure.
+unsigned CheckWriteAddress(const QString& strAddress, std::uint32_t& nAddress);

@@ -1,0 +1,21 @@
+#include "platform/Strings.h"
+
+#include "res/StringTable.h"
+
+bool LoadString(UINT nId, QString& out)
+{
+    for (const SStringResource& entry : StringTable()) {
+        if (entry.nId == nId) {
+            out = QString::fromUtf8(entry.pszText);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString LoadString(UINT nId)
+{
+    QString text;
+    LoadString(nId, text);
+    return text;
+}

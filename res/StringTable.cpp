@@ -1,0 +1,52 @@
+#include "res/StringTable.h"
+
+namespace {
+
+const SStringResource s_strings[] = {
+    {100, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
+    {130, "Palomir"},
+    {132, "\nROM \nROM \n"},
+    {133, "\nRAM internal \nRAM internal\n"},
+    {134, "\nRAM external \nRAM external\n"},
+    // Status codes: the leading blank is the text's margin in the error pane.
+    {150, " Usb error"},
+    {151, " File error"},
+    {152, " Invalid start address"},
+    {153, " Invalid end address"},
+    {154, " Invalid length"},
+    {155, " Firmware file too long"},
+    {156, " Binary file too long"},
+    {157, " Invalid address"},
+    {158, " Invalid data"},
+    // Command prompts (message pane), "prompt\ntool tip".
+    {32773, "Download memory from the drive to a file"},
+    {32774, "Upload a file to the drive's memory"},
+    {32775, "Write a file to the USB controller; including various controls"},
+    {32784, "File used to write to multiple address locations "},
+    {32786, "Try to reconnect to the USB controller"},
+    {57344, "Morvel"},
+    {57345, "Ready"},
+    {57600, "Create a new document\nNew"},
+    {57601, "Open an existing document\nOpen"},
+    {57602, "Close the active document\nClose"},
+    {57606, "Change the printer and printing options\nPrint Setup"},
+    {57616, "Open this document"},
+    {57648, "Open another window for the active document\nNew Window"},
+    {57649, "Arrange icons at the bottom of the window\nArrange Icons"},
+    {57650, "Arrange windows so they overlap\nCascade Windows"},
+    {57651, "Arrange windows as non-overlapping tiles\nTile Windows"},
+    {57664, "Display program information, version number and copyright\nAbout"},
+    {57665, "Quit the application; prompts to save documents\nExit"},
+    {59142, "01234567890123456789"},
+    {59143, "0123456789012345678901234567890123456789"},
+    {59144, "01234567890123"},
+    {59392, "Show or hide the toolbar\nToggle ToolBar"},
+    {59393, "Show or hide the status bar\nToggle StatusBar"},
+};
+
+} // namespace
+
+std::span<const SStringResource> StringTable()
+{
+    return s_strings;
+}

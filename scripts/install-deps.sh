@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what Palomir needs to build and test on Debian 12, skipping what is there.
+set -euo pipefail
+packages=(cmake g++ make pkg-config
+          qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-svg-dev libqt6svg6
+          libusb-1.0-0-dev umockdev libumockdev-dev fonts-liberation
+          xvfb xauth clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+fi

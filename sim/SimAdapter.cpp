@@ -1,0 +1,241 @@
+#include "sim/SimAdapter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kRamIntBase = 0x8000, kRamIntSize = 0x8000;
+constexpr std::uint32_t kRomBase = 0x80000, kRomSize = 0x20000;
+constexpr std::uint32_t kRamExtBase = 0x400000, kRamExtSize = 0x40000;
+constexpr std::uint32_t kMagic = 0x87654321;
+constexpr std::uint32_t kFlashBase = 0x8000, kFlashSize = 0x8000;
+
+std::uint32_t Word(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+bool LoadFile(const QString& path, std::vector<std::uint8_t>& target)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.read(static_cast<qint64>(target.size()));
+    std::memcpy(target.data(), data.constData(), static_cast<std::size_t>(data.size()));
+    return true;
+}
+
+bool SaveFile(const QString& path, const std::vector<std::uint8_t>& source)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(reinterpret_cast<const char*>(source.data()), static_cast<qint64>(source.size()));
+    return file.commit();
+}
+
+} // namespace
+
+std::uint8_t CSimAdapter::InitialRomByte(std::uint32_t a)
+{
+    return static_cast<std::uint8_t>((a * 7 + (a >> 8)) & 0xFF);
+}
+
+CSimAdapter::CSimAdapter()
+    : m_rom(kRomSize), m_ramInt(kRamIntSize, 0), m_ramExt(kRamExtSize, 0), m_flash(kFlashSize, 0xFF)
+{
+    for (std::uint32_t i = 0; i < kRomSize; ++i)
+        m_rom[i] = InitialRomByte(kRomBase + i);
+}
+
+const std::uint8_t* CSimAdapter::DriveCellLocked(std::uint32_t a) const
+{
+    if (a >= kRamIntBase && a - kRamIntBase < kRamIntSize)
+        return &m_ramInt[a - kRamIntBase];
+    if (a >= kRomBase && a - kRomBase < kRomSize)
+        return &m_rom[a - kRomBase];
+    if (a >= kRamExtBase && a - kRamExtBase < kRamExtSize)
+        return &m_ramExt[a - kRamExtBase];
+    return nullptr;
+}
+
+std::uint8_t* CSimAdapter::DriveCellLocked(std::uint32_t a)
+{
+    return const_cast<std::uint8_t*>(static_cast<const CSimAdapter*>(this)->DriveCellLocked(a));
+}
+
+std::uint8_t CSimAdapter::DriveByte(std::uint32_t a) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::uint8_t* p = DriveCellLocked(a);
+    return p ? *p : 0;
+}
+
+std::vector<std::uint8_t> CSimAdapter::DriveBytes(std::uint32_t a, std::uint32_t n) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::uint8_t> out(n, 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (const std::uint8_t* p = DriveCellLocked(a + i))
+            out[i] = *p;
+    }
+    return out;
+}
+
+void CSimAdapter::SetDriveBytes(std::uint32_t a, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (std::uint8_t* p = DriveCellLocked(a + static_cast<std::uint32_t>(i)))
+            *p = bytes[i];
+    }
+}
+
+std::vector<std::uint8_t> CSimAdapter::Flash() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_flash;
+}
+
+std::vector<std::uint8_t> CSimAdapter::RamLoad() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ramLoad;
+}
+
+bool CSimAdapter::LoadFromFolder(const QString& strDir)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const QDir dir(strDir);
+    return LoadFile(dir.filePath("rom.bin"), m_rom) && LoadFile(dir.filePath("ram-internal.bin"), m_ramInt)
+        && LoadFile(dir.filePath("ram-external.bin"), m_ramExt) && LoadFile(dir.filePath("adapter-flash.bin"), m_flash);
+}
+
+bool CSimAdapter::SaveToFolder(const QString& strDir) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!QDir().mkpath(strDir))
+        return false;
+    const QDir dir(strDir);
+    return SaveFile(dir.filePath("rom.bin"), m_rom) && SaveFile(dir.filePath("ram-internal.bin"), m_ramInt)
+        && SaveFile(dir.filePath("ram-external.bin"), m_ramExt) && SaveFile(dir.filePath("adapter-flash.bin"), m_flash);
+}
+
+void CSimAdapter::HandleOut(const std::uint8_t* pData, std::uint32_t nLength)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_outSizes.push_back(nLength);
+    if (m_nLoadExpected > 0) {
+        const std::uint32_t n = std::min(nLength, m_nLoadExpected);
+        m_ramLoad.insert(m_ramLoad.end(), pData, pData + n);
+        m_nLoadExpected -= n;
+        return;
+    }
+    if (nLength != 24 || Word(pData) != kMagic) {
+        ++m_nMalformed;  // the firmware drops what it cannot parse
+        return;
+    }
+    SSimCommand cmd;
+    cmd.nCode = Word(pData + 4);
+    for (int i = 0; i < 4; ++i)
+        cmd.nParam[i] = Word(pData + 8 + 4 * i);
+    m_commands.push_back(cmd);
+    ExecuteLocked(cmd);
+}
+
+void CSimAdapter::ExecuteLocked(const SSimCommand& cmd)
+{
+    switch (cmd.nCode) {
+    case 2:  // load: a data phase of param 1 bytes follows
+        m_ramLoad.clear();
+        m_nLoadExpected = cmd.nParam[0];
+        break;
+    case 4: {  // flash write: the loaded block goes to the flash at param 3
+        const std::uint32_t nAddress = cmd.nParam[2];
+        for (std::size_t i = 0; i < m_ramLoad.size() && i < cmd.nParam[3]; ++i) {
+            const std::uint32_t a = nAddress + static_cast<std::uint32_t>(i);
+            if (a >= kFlashBase && a - kFlashBase < kFlashSize)
+                m_flash[a - kFlashBase] = m_ramLoad[i];
+        }
+        break;
+    }
+    case 1000: {
+        // A 16-bit value goes to memory low byte first.
+        const std::uint32_t nAddress = cmd.nParam[0];
+        const std::uint32_t nWidth = cmd.nParam[2] == 2 ? 2 : 1;
+        for (std::uint32_t i = 0; i < nWidth; ++i) {
+            const std::uint32_t a = nAddress + i;
+            const bool bRam = (a >= kRamIntBase && a - kRamIntBase < kRamIntSize)
+                || (a >= kRamExtBase && a - kRamExtBase < kRamExtSize);
+            if (bRam)
+                *DriveCellLocked(a) = static_cast<std::uint8_t>(cmd.nParam[1] >> (8 * i));
+        }
+        break;
+    }
+    case 1001: {
+        const std::uint32_t n = std::min<std::uint32_t>(cmd.nParam[1], 4096);
+        m_pendingIn.assign(n, 0);
+        m_nPendingOffset = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (const std::uint8_t* p = DriveCellLocked(cmd.nParam[0] + i))
+                m_pendingIn[i] = *p;
+        }
+        break;
+    }
+    default:  // 0 reset, 1 execute, 3 flash begin, 1002: nothing to model beyond the log
+        break;
+    }
+}
+
+bool CSimAdapter::HandleIn(std::uint8_t* pBuffer, std::uint32_t nLength, std::uint32_t& nDelivered)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::size_t nAvailable = m_pendingIn.size() - m_nPendingOffset;
+    if (nAvailable == 0) {
+        nDelivered = 0;
+        return false;
+    }
+    nDelivered = static_cast<std::uint32_t>(std::min<std::size_t>(nLength, nAvailable));
+    std::memcpy(pBuffer, m_pendingIn.data() + m_nPendingOffset, nDelivered);
+    m_nPendingOffset += nDelivered;
+    return true;
+}
+
+std::uint32_t CSimAdapter::PendingIn() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<std::uint32_t>(m_pendingIn.size() - m_nPendingOffset);
+}
+
+std::vector<SSimCommand> CSimAdapter::Commands() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commands;
+}
+
+std::vector<std::uint32_t> CSimAdapter::OutTransferSizes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_outSizes;
+}
+
+void CSimAdapter::ClearLog()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_commands.clear();
+    m_outSizes.clear();
+    m_nMalformed = 0;
+}
+
+std::uint32_t CSimAdapter::MalformedBlocks() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nMalformed;
+}

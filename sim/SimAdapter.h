@@ -1,0 +1,69 @@
+#pragma once
+// The simulated adapter and the drive behind it: three memory windows (zeros elsewhere), the
+// adapter's 32 KiB flash and its RAM load buffer, and the eight commands as the adapter
+// firmware carries them out. Thread-safe; fed by the simulated bus one transfer at a time.
+
+#include "usb/UsbStatus.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct SSimCommand
+{
+    std::uint32_t nCode = 0;
+    std::uint32_t nParam[4] = {};
+};
+
+class CSimAdapter
+{
+public:
+    CSimAdapter();
+
+    // Drive memory. Writes outside the RAM windows are ignored, as on the drive.
+    std::uint8_t DriveByte(std::uint32_t nAddress) const;
+    std::vector<std::uint8_t> DriveBytes(std::uint32_t nAddress, std::uint32_t nCount) const;
+    void SetDriveBytes(std::uint32_t nAddress, const std::vector<std::uint8_t>& bytes);  // ROM too
+
+    std::vector<std::uint8_t> Flash() const;
+    std::vector<std::uint8_t> RamLoad() const;  // bytes of the last command 2
+
+    // Memory files rom.bin, ram-internal.bin, ram-external.bin, adapter-flash.bin, each optional.
+    bool LoadFromFolder(const QString& strDir);
+    bool SaveToFolder(const QString& strDir) const;
+
+    // One OUT transfer on endpoint 0x0E: a command block or part of a data phase.
+    void HandleOut(const std::uint8_t* pData, std::uint32_t nLength);
+    // One IN transfer on endpoint 0x8F: at most nLength bytes of the pending read answer.
+    // Returns the bytes delivered; false when nothing is pending (the host would time out).
+    bool HandleIn(std::uint8_t* pBuffer, std::uint32_t nLength, std::uint32_t& nDelivered);
+    std::uint32_t PendingIn() const;
+
+    // What the adapter received, for tests.
+    std::vector<SSimCommand> Commands() const;
+    std::vector<std::uint32_t> OutTransferSizes() const;
+    void ClearLog();
+    std::uint32_t MalformedBlocks() const;
+
+    static std::uint8_t InitialRomByte(std::uint32_t nAddress);
+
+private:
+    void ExecuteLocked(const SSimCommand& cmd);
+    std::uint8_t* DriveCellLocked(std::uint32_t nAddress);
+    const std::uint8_t* DriveCellLocked(std::uint32_t nAddress) const;
+
+    mutable std::mutex m_mutex;
+    std::vector<std::uint8_t> m_rom;
+    std::vector<std::uint8_t> m_ramInt;
+    std::vector<std::uint8_t> m_ramExt;
+    std::vector<std::uint8_t> m_flash;
+    std::vector<std::uint8_t> m_ramLoad;
+    std::uint32_t m_nLoadExpected = 0;  // bytes of a data phase still to come
+    std::vector<std::uint8_t> m_pendingIn;
+    std::size_t m_nPendingOffset = 0;
+    std::vector<SSimCommand> m_commands;
+    std::vector<std::uint32_t> m_outSizes;
+    std::uint32_t m_nMalformed = 0;
+};

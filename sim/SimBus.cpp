@@ -1,0 +1,359 @@
+#include "sim/SimBus.h"
+
+#include "usb/UsbController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+class CSimDeviceList : public CUsbDeviceListBase
+{
+public:
+    std::vector<std::shared_ptr<SSimDevice>> devices;
+};
+
+class CSimHandle : public IUsbHandle
+{
+public:
+    explicit CSimHandle(std::shared_ptr<CSimBus> pBus) : m_pBus(std::move(pBus)) {}
+
+    USBSTATUS OpenInstance(std::uint32_t nIndex, HDEVLIST hList) override
+    {
+        auto* pList = dynamic_cast<CSimDeviceList*>(hList);
+        if (m_pDevice || pList == nullptr || nIndex >= pList->devices.size())
+            return USB_STATUS_NO_DEVICE;
+        if (!m_pBus->IsPresent(pList->devices[nIndex]))
+            return USB_STATUS_NO_DEVICE;
+        m_pDevice = pList->devices[nIndex];
+        return USB_STATUS_SUCCESS;
+    }
+    void CloseInstance() override
+    {
+        m_pDevice.reset();
+        m_nEndpoint = 0;
+    }
+    bool IsInstanceOpen() const override { return m_pDevice != nullptr; }
+
+    USBSTATUS QueryDeviceDescriptor(std::uint8_t d[18]) override
+    {
+        if (!Alive() || m_pDevice->bDescriptorFails)
+            return USB_STATUS_FAILURE;
+        static const std::uint8_t s_template[18] = {18, 1, 0x00, 0x02, 0xFF, 0, 0, 64, 0, 0, 0, 0, 0x00, 0x01, 0, 0, 0, 1};
+        std::memcpy(d, s_template, 18);
+        d[8] = static_cast<std::uint8_t>(m_pDevice->nVendorId);
+        d[9] = static_cast<std::uint8_t>(m_pDevice->nVendorId >> 8);
+        d[10] = static_cast<std::uint8_t>(m_pDevice->nProductId);
+        d[11] = static_cast<std::uint8_t>(m_pDevice->nProductId >> 8);
+        return USB_STATUS_SUCCESS;
+    }
+    USBSTATUS RequestReset() override { return Alive() ? USB_STATUS_SUCCESS : USB_STATUS_NO_DEVICE; }
+    USBSTATUS Configure(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override
+    {
+        return Alive() && m_pDevice->pAdapter ? USB_STATUS_SUCCESS : USB_STATUS_FAILURE;
+    }
+    USBSTATUS Unconfigure() override { return Alive() ? USB_STATUS_SUCCESS : USB_STATUS_NO_DEVICE; }
+    USBSTATUS BindEndpoint(std::uint8_t nEndpoint) override
+    {
+        if (!Alive() || !m_pDevice->pAdapter || (nEndpoint != 0x0E && nEndpoint != 0x8F))
+            return USB_STATUS_FAILURE;
+        m_nEndpoint = nEndpoint;
+        return USB_STATUS_SUCCESS;
+    }
+    USBSTATUS UnbindEndpoint() override
+    {
+        m_nEndpoint = 0;
+        return USB_STATUS_SUCCESS;
+    }
+
+    USBSTATUS BulkWrite(const void* pData, std::uint32_t& nLength, std::uint32_t) override
+    {
+        const std::uint32_t nAsked = nLength;
+        nLength = 0;
+        if (!Alive() || m_nEndpoint != 0x0E)
+            return USB_STATUS_NO_DEVICE;
+        ESimFault fault;
+        if (m_pBus->NextTransfer(fault)) {
+            if (fault == ESimFault::Unplug)
+                m_pBus->ReportUnplug(m_pDevice);
+            return fault == ESimFault::Timeout ? USB_STATUS_TIMEOUT
+                : fault == ESimFault::Unplug   ? USB_STATUS_NO_DEVICE
+                : fault == ESimFault::Fail     ? USB_STATUS_FAILURE
+                                               : Write(pData, nAsked, nLength);
+        }
+        return Write(pData, nAsked, nLength);
+    }
+
+    USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t) override
+    {
+        const std::uint32_t nAsked = nLength;
+        nLength = 0;
+        if (!Alive() || m_nEndpoint != 0x8F)
+            return USB_STATUS_NO_DEVICE;
+        auto* pBytes = static_cast<std::uint8_t*>(pBuffer);
+        ESimFault fault;
+        if (m_pBus->NextTransfer(fault)) {
+            switch (fault) {
+            case ESimFault::Fail:
+                return USB_STATUS_FAILURE;
+            case ESimFault::Timeout:
+                return USB_STATUS_TIMEOUT;
+            case ESimFault::Unplug:
+                m_pBus->ReportUnplug(m_pDevice);
+                return USB_STATUS_NO_DEVICE;
+            case ESimFault::ShortRead: {
+                std::vector<std::uint8_t> tmp(nAsked);
+                std::uint32_t nGot = 0;
+                if (!m_pDevice->pAdapter->HandleIn(tmp.data(), nAsked, nGot))
+                    return USB_STATUS_TIMEOUT;
+                nLength = nGot / 2;
+                std::memcpy(pBytes, tmp.data(), nLength);
+                m_pBus->ApplyDelay(nLength);
+                return USB_STATUS_SUCCESS;
+            }
+            case ESimFault::OverlongRead: {
+                // The device sends more than asked: the host fills the buffer and reports overrun.
+                std::uint32_t nGot = 0;
+                if (!m_pDevice->pAdapter->HandleIn(pBytes, nAsked, nGot))
+                    return USB_STATUS_TIMEOUT;
+                nLength = nGot;
+                m_pBus->ApplyDelay(nLength);
+                return USB_STATUS_OVERFLOW;
+            }
+            }
+        }
+        std::uint32_t nGot = 0;
+        if (!m_pDevice->pAdapter->HandleIn(pBytes, nAsked, nGot))
+            return USB_STATUS_TIMEOUT;  // nothing to send: the host's read runs out
+        nLength = nGot;
+        m_pBus->ApplyDelay(nLength);
+        return USB_STATUS_SUCCESS;
+    }
+
+private:
+    bool Alive() const { return m_pDevice && m_pBus->IsPresent(m_pDevice); }
+
+    USBSTATUS Write(const void* pData, std::uint32_t nAsked, std::uint32_t& nLength)
+    {
+        m_pDevice->pAdapter->HandleOut(static_cast<const std::uint8_t*>(pData), nAsked);
+        nLength = nAsked;
+        m_pBus->ApplyDelay(nAsked);
+        return USB_STATUS_SUCCESS;
+    }
+
+    std::shared_ptr<CSimBus> m_pBus;
+    std::shared_ptr<SSimDevice> m_pDevice;
+    std::uint8_t m_nEndpoint = 0;
+};
+
+} // namespace
+
+CSimBus::CSimBus() = default;
+
+std::shared_ptr<CSimAdapter> CSimBus::AddAdapter(std::shared_ptr<CSimAdapter> pAdapter)
+{
+    if (!pAdapter)
+        pAdapter = std::make_shared<CSimAdapter>();
+    auto pDevice = std::make_shared<SSimDevice>();
+    pDevice->nVendorId = AdapterVendorId();
+    pDevice->nProductId = AdapterProductId();
+    pDevice->pAdapter = pAdapter;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_devices.push_back(pDevice);
+    return pAdapter;
+}
+
+void CSimBus::AddOtherDevice(std::uint16_t nVendorId, std::uint16_t nProductId, bool bDescriptorFails)
+{
+    auto pDevice = std::make_shared<SSimDevice>();
+    pDevice->nVendorId = nVendorId;
+    pDevice->nProductId = nProductId;
+    pDevice->bDescriptorFails = bDescriptorFails;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_devices.push_back(pDevice);
+}
+
+std::shared_ptr<CSimAdapter> CSimBus::Adapter() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& p : m_devices) {
+        if (p->pAdapter)
+            return p->pAdapter;
+    }
+    return nullptr;
+}
+
+void CSimBus::SetHotplugCallback(HotplugCallback callback)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callback = std::move(callback);
+}
+
+void CSimBus::Notify(bool bArrived, bool bIsAdapter)
+{
+    HotplugCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        callback = m_callback;
+    }
+    if (callback)
+        callback(bArrived, bIsAdapter);
+}
+
+namespace {
+
+// Changes the presence of the first device of the kind; true when it changed.
+bool SetPresence(std::vector<std::shared_ptr<SSimDevice>>& devices, bool bAdapter, bool bPresent)
+{
+    for (auto& p : devices) {
+        if ((p->pAdapter != nullptr) == bAdapter) {
+            const bool bChanged = p->bPresent != bPresent;
+            p->bPresent = bPresent;
+            return bChanged;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void CSimBus::PlugAdapter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SetPresence(m_devices, true, true);
+    }
+    Notify(true, true);
+}
+
+void CSimBus::UnplugAdapter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SetPresence(m_devices, true, false);
+    }
+    Notify(false, true);
+}
+
+void CSimBus::PlugOtherDevice()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SetPresence(m_devices, false, true);
+    }
+    Notify(true, false);
+}
+
+void CSimBus::UnplugOtherDevice()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SetPresence(m_devices, false, false);
+    }
+    Notify(false, false);
+}
+
+void CSimBus::ArmFault(ESimFault fault, std::uint32_t k)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.emplace_back(m_nTransfers + k, fault);
+}
+
+void CSimBus::DisarmFaults()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.clear();
+}
+
+std::uint32_t CSimBus::TransferCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nTransfers;
+}
+
+void CSimBus::SetLinkDelay(std::uint32_t nMicrosPerTransfer, std::uint32_t nNanosPerByte)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nMicrosPerTransfer = nMicrosPerTransfer;
+    m_nNanosPerByte = nNanosPerByte;
+}
+
+bool CSimBus::NextTransfer(ESimFault& fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nTransfers;
+    auto it = std::find_if(m_faults.begin(), m_faults.end(), [&](const auto& f) { return f.first == m_nTransfers; });
+    if (it == m_faults.end())
+        return false;
+    fault = it->second;
+    m_faults.erase(it);
+    return true;
+}
+
+void CSimBus::ApplyDelay(std::uint32_t nBytes) const
+{
+    std::uint64_t nNanos;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        nNanos = std::uint64_t(m_nMicrosPerTransfer) * 1000 + std::uint64_t(m_nNanosPerByte) * nBytes;
+    }
+    if (nNanos > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(nNanos));
+}
+
+void CSimBus::ReportUnplug(const std::shared_ptr<SSimDevice>& pDevice)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pDevice->bPresent = false;
+    }
+    Notify(false, pDevice->pAdapter != nullptr);
+}
+
+bool CSimBus::IsPresent(const std::shared_ptr<SSimDevice>& pDevice) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return pDevice->bPresent;
+}
+
+HDEVLIST CSimBus::CreateDeviceList()
+{
+    auto* pList = new CSimDeviceList;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& p : m_devices) {
+        if (p->bPresent)
+            pList->devices.push_back(p);
+    }
+    return pList;
+}
+
+void CSimBus::DestroyDeviceList(HDEVLIST hList)
+{
+    delete hList;
+}
+
+std::unique_ptr<IUsbHandle> CSimBus::CreateHandle()
+{
+    return std::make_unique<CSimHandle>(shared_from_this());
+}
+
+std::vector<SUsbDeviceInfo> CSimBus::ListDevices()
+{
+    std::vector<SUsbDeviceInfo> out;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::uint8_t nAddress = 1;
+    for (const auto& p : m_devices) {
+        if (!p->bPresent)
+            continue;
+        SUsbDeviceInfo info;
+        info.nVendorId = p->nVendorId;
+        info.nProductId = p->nProductId;
+        info.nBus = 1;
+        info.nAddress = nAddress++;
+        info.strDescription = p->pAdapter ? "simulated adapter" : "simulated device";
+        out.push_back(info);
+    }
+    return out;
+}

@@ -1,0 +1,13 @@
+#include "usb/SharedController.h"
+
+#include "platform/RegisteredMessages.h"
+
+CSharedController g_pUsbController;
+
+void ReportUsbFailure(CUsbController* pController, std::uint64_t hMainWnd)
+{
+    if (pController != nullptr)
+        pController->Close();
+    PostMessage(hMainWnd, UWM_SET_ERROR, 150, 0);
+    PostMessage(hMainWnd, UWM_SET_DISCONNECTED, 0, 0);
+}

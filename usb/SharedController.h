@@ -1,0 +1,41 @@
+#pragma once
+// g_pUsbController: the current controller, shared between the user-interface thread and a
+// worker. Each user takes its own reference for the operation at hand and reads the slot
+// again for the next one, so a controller replaced by a reconnect is never destroyed under
+// a thread that is still using it.
+
+#include "usb/UsbController.h"
+
+#include <memory>
+#include <mutex>
+
+using UsbControllerPtr = std::shared_ptr<CUsbController>;
+
+class CSharedController
+{
+public:
+    UsbControllerPtr Get() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_p;
+    }
+    // Returns the previous controller, so the caller decides where it dies.
+    UsbControllerPtr Exchange(UsbControllerPtr p)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_p.swap(p);
+        return p;
+    }
+    void Reset() { Exchange(nullptr); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    mutable std::mutex m_mutex;
+    UsbControllerPtr m_p;
+};
+
+extern CSharedController g_pUsbController;
+
+// What every catcher of a CUsbException does: close the link it used, report status 150 and
+// the disconnection to hMainWnd.
+void ReportUsbFailure(CUsbController* pController, std::uint64_t hMainWnd);

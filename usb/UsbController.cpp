@@ -1,0 +1,243 @@
+#include "usb/UsbController.h"
+
+#include "usb/UsbException.h"
+#include "usb/UsbIds.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void StoreWord(unsigned char* p, std::uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+} // namespace
+
+std::uint16_t AdapterVendorId()
+{
+    return PALOMIR_USB_VID;
+}
+
+std::uint16_t AdapterProductId()
+{
+    return PALOMIR_USB_PID;
+}
+
+CUsbController::CUsbController() : CUsbController(UsbTransport())
+{
+}
+
+CUsbController::CUsbController(std::shared_ptr<IUsbTransport> pTransport)
+    : m_pCommand(new unsigned char[ADAPTER_CMD_SIZE]()),
+      m_pTransport(std::move(pTransport)),
+      m_device(*m_pTransport),
+      m_pipeOut(*m_pTransport),
+      m_pipeIn(*m_pTransport),
+      m_nInstance(0),
+      m_hDevList(nullptr),
+      m_bOpen(false),
+      m_bFailed(false)
+{
+}
+
+CUsbController::~CUsbController()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    CloseLocked();
+    // Whatever a failed Open left behind is released here.
+    m_pipeOut.CloseInstance();
+    m_pipeIn.CloseInstance();
+    m_device.CloseInstance();
+    if (m_hDevList != nullptr) {
+        m_pTransport->DestroyDeviceList(m_hDevList);
+        m_hDevList = nullptr;
+    }
+    delete[] m_pCommand;
+}
+
+void CUsbController::Fail()
+{
+    m_bFailed = true;
+    throw CUsbException();
+}
+
+void CUsbController::Open()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_bOpen)
+        CloseLocked();
+
+    if (m_hDevList != nullptr) {
+        m_pTransport->DestroyDeviceList(m_hDevList);
+        m_hDevList = nullptr;
+    }
+    m_hDevList = m_pTransport->CreateDeviceList();
+    if (m_hDevList == nullptr)
+        Fail();
+
+    for (m_nInstance = 0;; ++m_nInstance) {
+        if (m_nInstance >= ADAPTER_MAX_INSTANCES)
+            Fail();
+        if (m_device.OpenInstance(m_nInstance, m_hDevList) != USB_STATUS_SUCCESS) {
+            m_device.CloseInstance();
+            continue;
+        }
+        std::uint8_t descriptor[18] = {};
+        if (m_device.QueryDeviceDescriptor(descriptor) != USB_STATUS_SUCCESS)
+            Fail();
+        const std::uint16_t vid = static_cast<std::uint16_t>(descriptor[8] | (descriptor[9] << 8));
+        const std::uint16_t pid = static_cast<std::uint16_t>(descriptor[10] | (descriptor[11] << 8));
+        if (vid == AdapterVendorId() && pid == AdapterProductId())
+            break;
+        m_device.CloseInstance();
+    }
+
+    m_device.RequestReset();
+    if (m_device.Configure(0, 0, 0, ADAPTER_BLOCK_SIZE) != USB_STATUS_SUCCESS)
+        Fail();
+    if (m_pipeOut.BindEndpoint(m_nInstance, ADAPTER_EP_OUT, m_hDevList) != USB_STATUS_SUCCESS)
+        Fail();
+    if (m_pipeIn.BindEndpoint(m_nInstance, ADAPTER_EP_IN, m_hDevList) != USB_STATUS_SUCCESS)
+        Fail();
+    m_bOpen = true;
+}
+
+void CUsbController::Close() noexcept
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    CloseLocked();
+}
+
+void CUsbController::CloseLocked() noexcept
+{
+    if (!m_bOpen)
+        return;
+    m_pipeOut.UnbindEndpoint();
+    m_pipeIn.UnbindEndpoint();
+    // The pipes' own handles go too, so that a new controller can claim the device while
+    // this object is still referenced by a worker.
+    m_pipeOut.CloseInstance();
+    m_pipeIn.CloseInstance();
+    m_device.Unconfigure();
+    m_device.CloseInstance();
+    if (m_hDevList != nullptr) {
+        m_pTransport->DestroyDeviceList(m_hDevList);
+        m_hDevList = nullptr;
+    }
+    m_bOpen = false;
+}
+
+bool CUsbController::IsOpen() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_bOpen;
+}
+
+bool CUsbController::IsLatched() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_bFailed;
+}
+
+std::uint32_t CUsbController::Instance() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_nInstance;
+}
+
+void CUsbController::SendBlock(const void* pData, unsigned nLength)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_bOpen || m_bFailed)
+        throw CUsbException();
+    const auto* pBytes = static_cast<const unsigned char*>(pData);
+    unsigned nOffset = 0;
+    while (nOffset < nLength) {
+        const std::uint32_t nChunk = std::min<std::uint32_t>(nLength - nOffset, ADAPTER_BLOCK_SIZE);
+        std::uint32_t nMoved = nChunk;
+        if (m_pipeOut.BulkWrite(pBytes + nOffset, nMoved, ADAPTER_TIMEOUT_MS) != USB_STATUS_SUCCESS)
+            Fail();
+        // A "successful" transfer that moved nothing would loop for ever; more than asked
+        // is impossible. Both mean the link cannot be trusted.
+        if (nMoved == 0 || nMoved > nChunk)
+            Fail();
+        nOffset += nMoved;
+    }
+}
+
+std::uint32_t CUsbController::ReceiveBlock(void* pBuffer, unsigned nLength)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_bOpen || m_bFailed)
+        throw CUsbException();
+    std::uint32_t nMoved = nLength;
+    const USBSTATUS status = m_pipeIn.BulkRead(pBuffer, nMoved, ADAPTER_TIMEOUT_MS);
+    if (status != USB_STATUS_SUCCESS && status != USB_STATUS_OVERFLOW)
+        Fail();
+    return status;
+}
+
+void CUsbController::SendCommand(std::uint32_t nCode, std::uint32_t nParam1, std::uint32_t nParam2,
+                                 std::uint32_t nParam3, std::uint32_t nParam4)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::memset(m_pCommand, 0, ADAPTER_CMD_SIZE);
+    StoreWord(m_pCommand + 0, ADAPTER_CMD_MAGIC);
+    StoreWord(m_pCommand + 4, nCode);
+    StoreWord(m_pCommand + 8, nParam1);
+    StoreWord(m_pCommand + 12, nParam2);
+    StoreWord(m_pCommand + 16, nParam3);
+    StoreWord(m_pCommand + 20, nParam4);
+    SendBlock(m_pCommand, ADAPTER_CMD_SIZE);
+}
+
+void CUsbController::WriteMemory(unsigned nAddress, unsigned nValue, unsigned nWidth)
+{
+    SendCommand(ADAPTER_CMD_WRITE_MEMORY, nAddress, nValue, nWidth);
+}
+
+void CUsbController::WriteMemoryBytes(unsigned nAddress, const unsigned char* pData, unsigned nCount)
+{
+    for (unsigned i = 0; i < nCount; ++i)
+        SendCommand(ADAPTER_CMD_WRITE_MEMORY, nAddress + i, pData[i], 1);
+}
+
+void CUsbController::ReadMemory(unsigned nAddress, unsigned char* pBuffer, unsigned nLength)
+{
+    unsigned nOffset = 0;
+    while (nOffset < nLength) {
+        const unsigned n = std::min<unsigned>(nLength - nOffset, ADAPTER_BLOCK_SIZE);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        SendCommand(ADAPTER_CMD_READ_MEMORY, nAddress + nOffset, n);
+        ReceiveBlock(pBuffer + nOffset, n);
+        nOffset += n;
+    }
+}
+
+void CUsbController::Command1002()
+{
+    SendCommand(ADAPTER_CMD_1002);
+}
+
+void CUsbController::LoadRam(unsigned nLength, const void* pData)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    SendCommand(ADAPTER_CMD_LOAD, nLength);
+    SendBlock(pData, nLength);
+}
+
+void CUsbController::FlashFirmware(const unsigned char* pImage)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    SendCommand(ADAPTER_CMD_FLASH_BEGIN, 8, 8);
+    for (std::uint32_t nAddress = 0xF000; nAddress >= 0x8000; nAddress -= ADAPTER_BLOCK_SIZE) {
+        SendCommand(ADAPTER_CMD_LOAD, ADAPTER_BLOCK_SIZE);
+        SendBlock(pImage + (nAddress - 0x8000), ADAPTER_BLOCK_SIZE);
+        SendCommand(ADAPTER_CMD_FLASH_WRITE, 8, 8, nAddress, ADAPTER_BLOCK_SIZE);
+    }
+}

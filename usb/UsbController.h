@@ -1,0 +1,89 @@
+#pragma once
+// The program's one connection to the adapter: finds it, binds its two bulk pipes and speaks
+// its 24-byte command protocol. Every failure throws CUsbException; after a failed transfer
+// the controller latches and refuses all further traffic.
+//
+// Thread safety: every operation holds m_mutex for its command block and data phase (a
+// multi-block read per block, WriteMemoryBytes per byte). Callers that need several
+// operations to stay together hold Lock() around them.
+
+#include "usb/UsbDevice.h"
+#include "usb/UsbPipe.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+constexpr std::uint32_t ADAPTER_CMD_MAGIC = 0x87654321;
+constexpr std::uint32_t ADAPTER_CMD_RESET = 0;
+constexpr std::uint32_t ADAPTER_CMD_EXECUTE = 1;
+constexpr std::uint32_t ADAPTER_CMD_LOAD = 2;
+constexpr std::uint32_t ADAPTER_CMD_FLASH_BEGIN = 3;
+constexpr std::uint32_t ADAPTER_CMD_FLASH_WRITE = 4;
+constexpr std::uint32_t ADAPTER_CMD_WRITE_MEMORY = 1000;
+constexpr std::uint32_t ADAPTER_CMD_READ_MEMORY = 1001;
+constexpr std::uint32_t ADAPTER_CMD_1002 = 1002;
+
+constexpr std::uint32_t ADAPTER_CMD_SIZE = 24;
+constexpr std::uint32_t ADAPTER_BLOCK_SIZE = 4096;     // largest single bulk transfer
+constexpr std::uint32_t ADAPTER_TIMEOUT_MS = 3000;     // per transfer
+constexpr std::uint32_t ADAPTER_MAX_INSTANCES = 128;
+constexpr std::uint8_t ADAPTER_EP_OUT = 0x0E;
+constexpr std::uint8_t ADAPTER_EP_IN = 0x8F;
+constexpr std::uint32_t ADAPTER_FIRMWARE_SIZE = 0x8000;
+constexpr std::uint32_t ADAPTER_EXECUTE_ADDRESS = 0x40001C00;
+
+std::uint16_t AdapterVendorId();
+std::uint16_t AdapterProductId();
+
+class CUsbController
+{
+public:
+    CUsbController();  // uses UsbTransport()
+    explicit CUsbController(std::shared_ptr<IUsbTransport> pTransport);
+    ~CUsbController();
+    CUsbController(const CUsbController&) = delete;
+    CUsbController& operator=(const CUsbController&) = delete;
+
+    void Open();
+    void Close() noexcept;
+    bool IsOpen() const;
+
+    void SendBlock(const void* pData, unsigned nLength);
+    std::uint32_t ReceiveBlock(void* pBuffer, unsigned nLength);
+
+    void WriteMemory(unsigned nAddress, unsigned nValue, unsigned nWidth);
+    void WriteMemoryBytes(unsigned nAddress, const unsigned char* pData, unsigned nCount);
+    void ReadMemory(unsigned nAddress, unsigned char* pBuffer, unsigned nLength);
+    void Command1002();
+    void LoadRam(unsigned nLength, const void* pData);
+    void FlashFirmware(const unsigned char* pImage);
+
+    // Composes a command in m_pCommand and sends it; the firmware dialog's reset and execute.
+    void SendCommand(std::uint32_t nCode, std::uint32_t nParam1 = 0, std::uint32_t nParam2 = 0,
+                     std::uint32_t nParam3 = 0, std::uint32_t nParam4 = 0);
+
+    // Holds the link for a group of operations that must not interleave with another thread's.
+    std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock<std::recursive_mutex>(m_mutex); }
+
+    bool IsLatched() const;
+    std::uint32_t Instance() const;
+
+    // Open to callers: the firmware dialog composes commands in it.
+    unsigned char* m_pCommand;
+
+private:
+    [[noreturn]] void Fail();
+    void CloseLocked() noexcept;
+
+    std::shared_ptr<IUsbTransport> m_pTransport;
+    mutable std::recursive_mutex m_mutex;
+
+    CUsbDevice m_device;
+    CUsbPipe m_pipeOut;
+    CUsbPipe m_pipeIn;
+    std::uint32_t m_nInstance;
+    HDEVLIST m_hDevList;
+    bool m_bOpen;
+    bool m_bFailed;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// A handle of its own on a device instance, bound to one bulk endpoint.
+
+#include "usb/UsbTransport.h"
+
+class CUsbPipe
+{
+public:
+    explicit CUsbPipe(IUsbTransport& transport) : m_pHandle(transport.CreateHandle()) {}
+
+    // Opens its own handle on the instance unless it has one, then binds the endpoint.
+    USBSTATUS BindEndpoint(std::uint32_t nIndex, std::uint8_t nEndpoint, HDEVLIST hList)
+    {
+        if (!m_pHandle->IsInstanceOpen()) {
+            USBSTATUS status = m_pHandle->OpenInstance(nIndex, hList);
+            if (status != USB_STATUS_SUCCESS)
+                return status;
+        }
+        return m_pHandle->BindEndpoint(nEndpoint);
+    }
+    USBSTATUS UnbindEndpoint() { return m_pHandle->UnbindEndpoint(); }
+    void CloseInstance() { m_pHandle->CloseInstance(); }
+    USBSTATUS BulkWrite(const void* pData, std::uint32_t& nLength, std::uint32_t nTimeoutMs)
+    {
+        return m_pHandle->BulkWrite(pData, nLength, nTimeoutMs);
+    }
+    USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t nTimeoutMs)
+    {
+        return m_pHandle->BulkRead(pBuffer, nLength, nTimeoutMs);
+    }
+
+private:
+    std::unique_ptr<IUsbHandle> m_pHandle;
+};

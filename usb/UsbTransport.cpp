@@ -1,0 +1,51 @@
+#include "usb/UsbTransport.h"
+
+#include <mutex>
+
+namespace {
+
+// Until a back end is installed: no device list can be made, so every Open fails cleanly.
+class CNoTransport : public IUsbTransport
+{
+public:
+    HDEVLIST CreateDeviceList() override { return nullptr; }
+    void DestroyDeviceList(HDEVLIST) override {}
+    std::unique_ptr<IUsbHandle> CreateHandle() override { return std::make_unique<CNoHandle>(); }
+    std::vector<SUsbDeviceInfo> ListDevices() override { return {}; }
+
+private:
+    class CNoHandle : public IUsbHandle
+    {
+    public:
+        USBSTATUS OpenInstance(std::uint32_t, HDEVLIST) override { return USB_STATUS_NO_DEVICE; }
+        void CloseInstance() override {}
+        bool IsInstanceOpen() const override { return false; }
+        USBSTATUS QueryDeviceDescriptor(std::uint8_t[18]) override { return USB_STATUS_NO_DEVICE; }
+        USBSTATUS RequestReset() override { return USB_STATUS_NO_DEVICE; }
+        USBSTATUS Configure(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { return USB_STATUS_NO_DEVICE; }
+        USBSTATUS Unconfigure() override { return USB_STATUS_NO_DEVICE; }
+        USBSTATUS BindEndpoint(std::uint8_t) override { return USB_STATUS_NO_DEVICE; }
+        USBSTATUS UnbindEndpoint() override { return USB_STATUS_NO_DEVICE; }
+        USBSTATUS BulkWrite(const void*, std::uint32_t& n, std::uint32_t) override { n = 0; return USB_STATUS_NO_DEVICE; }
+        USBSTATUS BulkRead(void*, std::uint32_t& n, std::uint32_t) override { n = 0; return USB_STATUS_NO_DEVICE; }
+    };
+};
+
+std::mutex g_transportMutex;
+std::shared_ptr<IUsbTransport> g_pTransport;
+
+} // namespace
+
+std::shared_ptr<IUsbTransport> UsbTransport()
+{
+    std::lock_guard<std::mutex> lock(g_transportMutex);
+    if (!g_pTransport)
+        g_pTransport = std::make_shared<CNoTransport>();
+    return g_pTransport;
+}
+
+void SetUsbTransport(std::shared_ptr<IUsbTransport> pTransport)
+{
+    std::lock_guard<std::mutex> lock(g_transportMutex);
+    g_pTransport = std::move(pTransport);
+}

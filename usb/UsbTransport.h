@@ -1,0 +1,72 @@
+#pragma once
+// The operations the adapter link needs from a USB stack: a list of present devices, and
+// handles on a device instance that carry control requests or, bound to an endpoint, bulk
+// transfers. Back ends: libusb (real adapter) and the simulated adapter.
+
+#include "usb/UsbStatus.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A snapshot of present devices; opaque, owned by the transport that made it.
+class CUsbDeviceListBase
+{
+public:
+    virtual ~CUsbDeviceListBase() = default;
+};
+using HDEVLIST = CUsbDeviceListBase*;
+
+class IUsbHandle
+{
+public:
+    virtual ~IUsbHandle() = default;
+
+    // Opens the device at index of list; fails if this handle is open already or the list
+    // has no device there.
+    virtual USBSTATUS OpenInstance(std::uint32_t nIndex, HDEVLIST hList) = 0;
+    virtual void CloseInstance() = 0;
+    virtual bool IsInstanceOpen() const = 0;
+
+    virtual USBSTATUS QueryDeviceDescriptor(std::uint8_t descriptor[18]) = 0;
+    virtual USBSTATUS RequestReset() = 0;
+    // Configuration index, one interface (number, alternate setting), maximum transfer size.
+    virtual USBSTATUS Configure(std::uint32_t nConfigIndex, std::uint32_t nInterface,
+                                std::uint32_t nAltSetting, std::uint32_t nMaxTransfer) = 0;
+    virtual USBSTATUS Unconfigure() = 0;
+
+    virtual USBSTATUS BindEndpoint(std::uint8_t nEndpoint) = 0;
+    virtual USBSTATUS UnbindEndpoint() = 0;
+    // One transfer; nLength comes back as the number of bytes moved. On time-out the
+    // transfer is cancelled and the call returns only after the cancellation completed.
+    virtual USBSTATUS BulkWrite(const void* pData, std::uint32_t& nLength, std::uint32_t nTimeoutMs) = 0;
+    virtual USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t nTimeoutMs) = 0;
+};
+
+// What `palomir-cli devices` shows of one present device.
+struct SUsbDeviceInfo
+{
+    std::uint16_t nVendorId = 0;
+    std::uint16_t nProductId = 0;
+    std::uint8_t nBus = 0;
+    std::uint8_t nAddress = 0;
+    USBSTATUS openStatus = USB_STATUS_SUCCESS;  // what opening it gave (USB_STATUS_ACCESS: no permission)
+    std::string strDescription;
+};
+
+class IUsbTransport
+{
+public:
+    virtual ~IUsbTransport() = default;
+
+    // Null when no list can be made.
+    virtual HDEVLIST CreateDeviceList() = 0;
+    virtual void DestroyDeviceList(HDEVLIST hList) = 0;
+    virtual std::unique_ptr<IUsbHandle> CreateHandle() = 0;
+    virtual std::vector<SUsbDeviceInfo> ListDevices() = 0;
+};
+
+// The transport every new controller uses unless it is given one.
+std::shared_ptr<IUsbTransport> UsbTransport();
+void SetUsbTransport(std::shared_ptr<IUsbTransport> pTransport);
