@@ -1,0 +1,112 @@
+#pragma once
+// The geometry of a hex view without a widget: the region, the measured columns, the scroll
+// positions and the caret, with the arithmetic that scrolling, hit tests and caret moves share.
+
+#include <QRect>
+
+#include <cstdint>
+
+// Scroll bar codes a view handles; the ignored ones change nothing and repaint nothing.
+enum class EScrollCode
+{
+    LineUp,         // also line left
+    LineDown,       // also line right
+    PageUp,         // also page left
+    PageDown,       // also page right
+    ThumbTrack,
+    ThumbPosition,  // ignored
+    Top,            // ignored
+    Bottom,         // ignored
+    EndScroll,      // ignored
+};
+
+enum class ECaretKey
+{
+    PageUp,
+    PageDown,
+    Left,
+    Up,
+    Right,
+    Down,
+};
+
+// Pixel widths measured from the view's font.
+struct SHexMetrics
+{
+    std::uint32_t nLineHeight = 0;
+    std::uint32_t nDigitPairWidth = 0;  // "00"
+    std::uint32_t nByteStride = 0;      // "00 "
+    std::uint32_t nHex1Left = 0;        // "00000000   "
+    std::uint32_t nHex1Right = 0;       // ... + eight "00 "
+    std::uint32_t nHex2Left = 0;        // ... + "- "
+    std::uint32_t nHex2Right = 0;       // ... + eight "00 "
+    std::uint32_t nLineWidth = 0;       // a whole formatted line
+};
+
+class CHexViewLayout
+{
+public:
+    void SetMetrics(const SHexMetrics& metrics);
+    // The window [nBaseAddress, nEndAddress) in whole 16-byte lines; sets the total height.
+    void SetRegion(std::uint32_t nBaseAddress, std::uint32_t nEndAddress);
+
+    // First visible line: the scroll position divided by the line height, rounded up.
+    std::uint32_t FirstLine() const;
+    // Rows a paint of that client height draws and reads: the partly visible bottom row
+    // included, never more than the region has lines.
+    std::uint32_t RowCount(std::uint32_t nClientHeight) const;
+    std::uint32_t PageLines() const;
+    std::uint32_t LineAddress(std::uint32_t nLine) const { return m_nBaseAddress + 16 * nLine; }
+
+    // The client area changed. nAvailWidth is the width a line may take before the horizontal
+    // scroll bar is needed. Clamps both positions and the caret.
+    void Resize(std::uint32_t nClientHeight, std::uint32_t nAvailWidth);
+    std::int64_t VerticalLimit() const;
+    std::int64_t HorizontalLimit() const;
+    bool NeedsHorizontalBar() const { return m_nPageWidth != 0 && m_nPageWidth < m_nLineWidth; }
+
+    // The pixel delta a scroll code asks for; false for the codes that are ignored. The track
+    // position is used by ThumbTrack only.
+    bool ScrollDelta(bool bVertical, EScrollCode nCode, std::int64_t nTrackPos,
+                     std::int64_t& nDelta) const;
+    // Applies a delta clamped to the limits; true when the position changed.
+    bool ScrollVertical(std::int64_t nDelta);
+    bool ScrollHorizontal(std::int64_t nDelta);
+
+    // Keeps the caret inside the region, in its own column.
+    void ClampCaret();
+    // Where the caret block stands in client coordinates; false when it is out of sight (above
+    // the first line or in or below the partly visible bottom row).
+    bool CaretRect(QRect& rc) const;
+    // Moves the caret by nDelta bytes and scrolls by nScroll pixels when the caret has left the
+    // page in the direction it moved (or always when forced). True when the view scrolled or
+    // at least tried to: the caller then repaints.
+    bool MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bForce);
+    // The caret and scroll deltas of a navigation key.
+    void KeyDeltas(ECaretKey nKey, std::int32_t& nCaretDelta, std::int32_t& nScroll) const;
+    // The caret offset a click at client point (x, y) selects; false outside the hex columns.
+    bool HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const;
+    // The scroll delta that puts the caret's line at the top.
+    std::int32_t GotoScroll() const;
+
+    // Fields, named as the view's own.
+    std::uint32_t m_nLines = 0;
+    std::uint32_t m_nLineHeight = 0;
+    std::uint32_t m_nTotalHeight = 0;
+    std::uint32_t m_nPageHeight = 0;
+    std::uint32_t m_nBaseAddress = 0;
+    std::uint32_t m_nEndAddress = 0;
+    std::uint32_t m_nSize = 0;
+    std::int32_t m_nScrollY = 0;
+    std::int32_t m_nCaret = 0;
+    std::uint32_t m_nHex1Left = 0;
+    std::uint32_t m_nHex1Right = 0;
+    std::uint32_t m_nHex2Left = 0;
+    std::uint32_t m_nHex2Right = 0;
+    std::uint32_t m_nDigitPairWidth = 0;
+    std::uint32_t m_nByteStride = 0;
+    std::uint32_t m_nNibble = 0;
+    std::uint32_t m_nLineWidth = 0;
+    std::int32_t m_nScrollX = 0;
+    std::uint32_t m_nPageWidth = 0;
+};
