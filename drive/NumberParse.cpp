@@ -7,7 +7,7 @@ namespace {
 bool AllOf(const QString& s, const char* pszSet)
 {
     for (QChar c : s) {
-        if (c.unicode() > 0x7F || std::strchr(pszSet, static_cast<char>(c.unicode())) == nullptr)
+        if (c.unicode() == 0 || c.unicode() > 0x7F || std::strchr(pszSet, static_cast<char>(c.unicode())) == nullptr)
             return false;
     }
     return true;

@@ -38,6 +38,7 @@ void TestNumberParse::parse_data()
     QTest::newRow("minus") << "-1" << false << 0u;
     QTest::newRow("plus") << "+5" << false << 0u;
     QTest::newRow("hex without prefix") << "FF" << false << 0u;
+    QTest::newRow("embedded NUL") << QString::fromLatin1("1\0", 2) << false << 0u;
     QTest::newRow("non-ascii digit") << QString::fromUtf8("１２") << false << 0u;
 }
 
