@@ -1,0 +1,98 @@
+#include "usb/FirmwareLoader.h"
+
+#include "drive/StatusCodes.h"
+#include "platform/RegisteredMessages.h"
+#include "usb/SharedController.h"
+#include "usb/UsbException.h"
+
+#include <QFile>
+
+#include <functional>
+
+namespace {
+
+// Runs one adapter operation on the current controller with its lock held throughout, then
+// closes the link. Posting happens after the lock is released.
+unsigned RunAndDisconnect(const std::function<void(CUsbController&)>& operation, HWND hMainWnd)
+{
+    const UsbControllerPtr pController = g_pUsbController.Get();
+    bool bFailed = pController == nullptr;
+    if (pController != nullptr) {
+        auto lock = pController->Lock();
+        try {
+            operation(*pController);
+        } catch (const CUsbException&) {
+            bFailed = true;
+        }
+        pController->Close();
+    }
+    if (bFailed) {
+        ReportUsbFailure(pController.get(), hMainWnd);
+        return STATUS_USB_ERROR;
+    }
+    PostMessage(hMainWnd, UWM_SET_DISCONNECTED, 0, 0);
+    return STATUS_OK;
+}
+
+} // namespace
+
+std::uint32_t FirmwareLimit(EFirmwareTarget target)
+{
+    return target == EFirmwareTarget::Flash ? FIRMWARE_FLASH_LIMIT : FIRMWARE_RAM_LIMIT;
+}
+
+unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return STATUS_FILE_ERROR;
+    const std::uint32_t nLimit = FirmwareLimit(target);
+    // The whole size is compared: a file of 4 GiB and a few bytes is too long, not short.
+    const qint64 nSize = file.size();
+    if (nSize < 0)
+        return STATUS_FILE_ERROR;
+    if (nSize > static_cast<qint64>(nLimit))
+        return STATUS_FIRMWARE_TOO_LONG;
+
+    image.buffer.assign(nLimit, 0xFF);
+    image.nFileLength = static_cast<std::uint32_t>(nSize);
+    qint64 nRead = 0;
+    while (nRead < nSize) {
+        const qint64 n = file.read(reinterpret_cast<char*>(image.buffer.data()) + nRead, nSize - nRead);
+        if (n <= 0)
+            return STATUS_FILE_ERROR;  // an error, or the file shrank under us
+        nRead += n;
+    }
+    return STATUS_OK;
+}
+
+unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd)
+{
+    SFirmwareImage image;
+    const unsigned nStatus = ReadFirmwareFile(strPath, target, image);
+    if (nStatus != STATUS_OK) {
+        PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
+        return nStatus;
+    }
+    return RunAndDisconnect(
+        [&](CUsbController& controller) {
+            if (target == EFirmwareTarget::Flash)
+                controller.FlashFirmware(image.buffer.data());
+            else
+                controller.LoadRam(image.nFileLength, image.buffer.data());
+        },
+        hMainWnd);
+}
+
+unsigned ExecuteAdapterFirmware(HWND hMainWnd)
+{
+    return RunAndDisconnect(
+        [](CUsbController& controller) { controller.SendCommand(ADAPTER_CMD_EXECUTE, ADAPTER_EXECUTE_ADDRESS); },
+        hMainWnd);
+}
+
+unsigned ResetAdapter(HWND hMainWnd)
+{
+    return RunAndDisconnect([](CUsbController& controller) { controller.SendCommand(ADAPTER_CMD_RESET); },
+                            hMainWnd);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Loading firmware into the adapter and the adapter's execute and reset commands, shared by
+// the firmware dialog and the command line. Each operation that reaches the adapter ends by
+// closing the link and reporting the adapter as disconnected; a talk to the adapter after it
+// needs a new connection.
+//
+// Reports go to hMainWnd by posting (UWM_SET_ERROR with the status code, UWM_SET_DISCONNECTED);
+// hMainWnd may be 0 where nobody listens. The status code is returned as well.
+
+#include "platform/Messages.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+enum class EFirmwareTarget
+{
+    Flash,
+    Ram,
+};
+
+constexpr std::uint32_t FIRMWARE_FLASH_LIMIT = 0x8000;  // the whole flash image
+constexpr std::uint32_t FIRMWARE_RAM_LIMIT = 0x2000;
+
+std::uint32_t FirmwareLimit(EFirmwareTarget target);
+
+struct SFirmwareImage
+{
+    std::vector<std::uint8_t> buffer;  // the limit's size, 0xFF beyond the file's bytes
+    std::uint32_t nFileLength = 0;
+};
+
+// Reads the file into a fresh image. Returns 0, 151 (cannot be opened or read) or 155
+// (longer than the target's limit); the image is only valid on 0.
+unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image);
+
+// Reads the file and sends it to the current controller: the whole 0xFF-padded image to the
+// flash, or exactly the file's bytes to the RAM. A file error sends nothing and leaves the
+// link alone.
+unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd);
+
+// Command 1 with the firmware's entry address, and command 0.
+unsigned ExecuteAdapterFirmware(HWND hMainWnd);
+unsigned ResetAdapter(HWND hMainWnd);
