@@ -1,0 +1,43 @@
+#pragma once
+// Hotplug events of the adapter (its vendor and product ID only) from libusb, received on an
+// event thread of the monitor's own and posted to the target window as WM_DEVICECHANGE with
+// lParam DBT_DEVTYP_DEVICEINTERFACE. Where libusb has no hotplug support, Start succeeds and
+// nothing is ever posted.
+
+#include "usb/HotplugMonitor.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+struct libusb_context;
+
+class CLibusbHotplugMonitor : public IHotplugMonitor
+{
+public:
+    CLibusbHotplugMonitor(std::uint16_t nVendorId, std::uint16_t nProductId);
+    ~CLibusbHotplugMonitor() override;
+    CLibusbHotplugMonitor(const CLibusbHotplugMonitor&) = delete;
+    CLibusbHotplugMonitor& operator=(const CLibusbHotplugMonitor&) = delete;
+
+    bool Start(HWND hTarget) override;
+    void Stop() override;
+
+    // True while an event thread runs (hotplug supported and registered).
+    bool IsWatching() const { return m_thread.joinable(); }
+
+    // Called on the event thread for each arrival or removal of the adapter.
+    void OnHotplug(bool bArrived);
+
+private:
+    void EventLoop();
+
+    std::uint16_t m_nVendorId;
+    std::uint16_t m_nProductId;
+    libusb_context* m_pContext = nullptr;
+    int m_hCallback = 0;
+    bool m_bRegistered = false;
+    std::atomic<HWND> m_hTarget{0};
+    std::atomic<int> m_nStop{0};
+    std::thread m_thread;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The transport on libusb-1.0, for the real adapter. The device list is a snapshot of every
+// device libusb sees, in libusb's order; the controller probes it by descriptor. A device
+// handle and the pipes opened on the same instance of one list share one libusb handle,
+// because the interface claim belongs to that handle.
+
+#include "usb/UsbTransport.h"
+
+#include <memory>
+
+struct libusb_context;
+
+class CLibusbTransport : public IUsbTransport, public std::enable_shared_from_this<CLibusbTransport>
+{
+public:
+    // Never fails: without a usable USB stack every list is empty.
+    CLibusbTransport();
+    ~CLibusbTransport() override;
+    CLibusbTransport(const CLibusbTransport&) = delete;
+    CLibusbTransport& operator=(const CLibusbTransport&) = delete;
+
+    HDEVLIST CreateDeviceList() override;
+    void DestroyDeviceList(HDEVLIST hList) override;
+    std::unique_ptr<IUsbHandle> CreateHandle() override;
+    std::vector<SUsbDeviceInfo> ListDevices() override;
+
+    bool IsInitialised() const { return m_pContext != nullptr; }
+
+    // libusb_error to transport status.
+    static USBSTATUS StatusFromLibusb(int nError);
+
+private:
+    libusb_context* m_pContext = nullptr;
+};
