@@ -1,0 +1,218 @@
+#include "drive/DriveUploadDlg.h"
+
+#include "drive/NumEdit.h"
+#include "drive/RangeRules.h"
+#include "drive/UploadWorker.h"
+#include "platform/RegisteredMessages.h"
+#include "res/DialogTemplates.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// CNumEdit adds nothing to QLineEdit, not even a meta-object, so qobject_cast cannot find it.
+CNumEdit* NumEditItem(const QWidget* pHost, int nId)
+{
+    return dynamic_cast<CNumEdit*>(GetDlgItem(pHost, nId));
+}
+
+} // namespace
+
+CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent)
+    : QDialog(pParent), m_hWnd(this)
+{
+    BuildDialog(DialogTemplate(IDD_DRIVE_UPLOAD), this);
+    m_pRadioEndAddr = GetDlgItemAs<QRadioButton>(this, IDC_END_ADDR);
+    m_pRadioLength = GetDlgItemAs<QRadioButton>(this, IDC_LENGTH);
+    m_pRadioFileLength = GetDlgItemAs<QRadioButton>(this, IDC_FILE_LENGTH);
+    m_pEditStart = NumEditItem(this, IDC_EDIT_START);
+    m_pEditEnd = NumEditItem(this, IDC_EDIT_END);
+    m_pEditLength = NumEditItem(this, IDC_EDIT_LENGTH);
+    m_pBtnUpload = GetDlgItemAs<QPushButton>(this, IDC_UPLOAD);
+    Q_ASSERT(m_pRadioEndAddr && m_pRadioLength && m_pRadioFileLength && m_pEditStart && m_pEditEnd
+             && m_pEditLength && m_pBtnUpload);
+
+    connect(m_pRadioEndAddr, &QRadioButton::clicked, this, [this] { OnBnClickedEndAddr(); });
+    connect(m_pRadioLength, &QRadioButton::clicked, this, [this] { OnBnClickedLength(); });
+    connect(m_pRadioFileLength, &QRadioButton::clicked, this, [this] { OnBnClickedFileLength(); });
+    connect(m_pBtnUpload, &QPushButton::clicked, this, [this] { OnBnClickedUpload(); });
+    if (auto* pCancel = GetDlgItemAs<QPushButton>(this, IDCANCEL))
+        connect(pCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
+    OnInitDialog();
+}
+
+CDriveUploadDlg::~CDriveUploadDlg()
+{
+    // Posts to a dying dialog are dropped from here on; a worker still running is stopped at
+    // its next chunk so that the dialog never outlives its thread object's join.
+    m_hWnd.Release();
+    if (m_pThread) {
+        g_bCancelUpload = 1;
+        JoinWorker();
+    }
+}
+
+void CDriveUploadDlg::OnInitDialog()
+{
+    m_pRadioFileLength->setChecked(true);
+    m_pEditEnd->setEnabled(false);
+    m_pEditLength->setEnabled(false);
+}
+
+void CDriveUploadDlg::OnBnClickedEndAddr()
+{
+    m_pEditLength->setEnabled(false);
+    m_pEditEnd->setEnabled(true);
+}
+
+void CDriveUploadDlg::OnBnClickedLength()
+{
+    m_pEditEnd->setEnabled(false);
+    m_pEditLength->setEnabled(true);
+}
+
+void CDriveUploadDlg::OnBnClickedFileLength()
+{
+    m_pEditEnd->setEnabled(false);
+    m_pEditLength->setEnabled(false);
+}
+
+void CDriveUploadDlg::OnBnClickedUpload()
+{
+    if (m_pThread)
+        return;
+    SRangeInput input;
+    input.op = EDriveOperation::Upload;
+    input.strStart = m_pEditStart->text();
+    input.strEnd = m_pEditEnd->text();
+    input.strLength = m_pEditLength->text();
+    input.mode = m_pRadioEndAddr->isChecked() ? ERangeMode::EndAddress
+        : m_pRadioLength->isChecked()         ? ERangeMode::Length
+                                              : ERangeMode::FileLength;
+
+    std::uint32_t nStart = 0;
+    unsigned nStatus = CheckStart(input.op, input.strStart, nStart);
+    QString strFileName;
+    if (nStatus == STATUS_OK && input.mode == ERangeMode::FileLength) {
+        // The file comes first here: its size decides the end.
+        strFileName = PromptForFile(m_strFileName);
+        if (strFileName.isEmpty())
+            return;
+        m_strFileName = strFileName;
+        QFile file(strFileName);
+        if (!file.open(QIODevice::ReadOnly))
+            nStatus = STATUS_FILE_ERROR;
+        else
+            input.nFileLength = static_cast<std::uint64_t>(file.size());
+    }
+    SRange range;
+    if (nStatus == STATUS_OK)
+        nStatus = CheckRange(input, range);
+    if (nStatus != STATUS_OK) {
+        PostMessage(AfxGetMainWnd(), UWM_SET_ERROR, nStatus, 0);
+        return;
+    }
+
+    if (input.mode != ERangeMode::FileLength) {
+        strFileName = PromptForFile(m_strFileName);
+        if (strFileName.isEmpty())
+            return;
+        m_strFileName = strFileName;
+    }
+    m_pBtnUpload->setEnabled(false);
+
+    auto* pParams = new TransferParams;
+    pParams->hMainWnd = AfxGetMainWnd();
+    pParams->hDialog = m_hWnd.Handle();
+    pParams->pFileName = new QString(strFileName);
+    pParams->nStart = range.nStart;
+    pParams->nEnd = range.nEnd;
+    g_bCancelUpload = 0;
+    m_pThread = std::make_unique<std::thread>(UploadThreadProc, pParams);
+}
+
+QString CDriveUploadDlg::PromptForFile(const QString& strInitialDir)
+{
+    // getOpenFileName accepts existing files only.
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Open file"), strInitialDir,
+                                        QStringLiteral("Binary files (*.bin)"));
+}
+
+void CDriveUploadDlg::JoinWorker()
+{
+    if (m_pThread) {
+        m_pThread->join();
+        m_pThread.reset();
+    }
+}
+
+void CDriveUploadDlg::OnThreadFinished(WPARAM, LPARAM)
+{
+    JoinWorker();
+    m_pBtnUpload->setEnabled(true);
+}
+
+void CDriveUploadDlg::OnBnClickedCancel()
+{
+    g_bCancelUpload = 1;
+    // The worker finishes the chunk in hand and posts its last messages.
+    JoinWorker();
+    QDialog::reject();
+}
+
+bool CDriveUploadDlg::event(QEvent* pEvent)
+{
+    if (pEvent->type() == CPostedMessageEvent::EventType()) {
+        const auto* pMsg = static_cast<CPostedMessageEvent*>(pEvent);
+        if (pMsg->message == UWM_THREAD3_FINISHED)
+            OnThreadFinished(pMsg->wParam, pMsg->lParam);
+        return true;
+    }
+    return QDialog::event(pEvent);
+}
+
+void CDriveUploadDlg::closeEvent(QCloseEvent* pEvent)
+{
+    // The close box cannot end a running upload; only "Cancel" stops it.
+    if (m_pThread) {
+        pEvent->ignore();
+        return;
+    }
+    QDialog::closeEvent(pEvent);
+}
+
+void CDriveUploadDlg::keyPressEvent(QKeyEvent* pEvent)
+{
+    switch (pEvent->key()) {
+    case Qt::Key_Escape:
+        OnBnClickedCancel();
+        pEvent->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // No default button: Enter does nothing, and never ends the dialog.
+        pEvent->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(pEvent);
+    }
+}
+
+void CDriveUploadDlg::accept()
+{
+    if (!m_pThread)
+        QDialog::accept();
+}
+
+void CDriveUploadDlg::reject()
+{
+    // Reached from the close box and from the window system; Esc and the button go to
+    // OnBnClickedCancel directly.
+    if (!m_pThread)
+        OnBnClickedCancel();
+}

@@ -1,0 +1,50 @@
+#include "drive/ScriptLine.h"
+
+#include "drive/MemoryMap.h"
+#include "drive/NumberParse.h"
+#include "drive/StatusCodes.h"
+
+QString UpperCaseScriptLine(const QByteArray& line)
+{
+    // Latin-1 keeps one character per byte, so nothing outside ASCII can turn into a digit.
+    QString s = QString::fromLatin1(line);
+    for (QChar& c : s) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return s;
+}
+
+void SplitScriptLine(const QString& strUpper, QString& strAddress, QString& strData)
+{
+    static const QLatin1String s_addressChars("X0123456789ABCDEF");
+    qsizetype n = 0;
+    while (n < strUpper.size() && s_addressChars.contains(strUpper.at(n)))
+        ++n;
+    strAddress = strUpper.left(n);
+    const qsizetype nBlank = strUpper.indexOf(QLatin1Char(' '));
+    strData = nBlank < 0 ? strUpper : strUpper.mid(nBlank + 1);
+}
+
+unsigned ParseScriptLine(const QByteArray& line, SScriptWrite& write)
+{
+    QString strAddress;
+    QString strData;
+    SplitScriptLine(UpperCaseScriptLine(line), strAddress, strData);
+
+    std::uint32_t nAddress = 0;
+    int nAddressWidth = 0;
+    if (!ParseScriptNumber(strAddress, nAddress, nAddressWidth)
+        || FindWindow(nAddress, EDriveOperation::Script) == nullptr)
+        return STATUS_INVALID_ADDRESS;
+
+    std::uint32_t nValue = 0;
+    int nWidth = 0;
+    if (!ParseScriptNumber(strData, nValue, nWidth) || (nWidth != 1 && nWidth != 2))
+        return STATUS_INVALID_DATA;
+
+    write.nAddress = nAddress;
+    write.nWidth = static_cast<unsigned>(nWidth);
+    write.nValue = nWidth == 1 ? (nValue & 0xFF) : (((nValue & 0xFF) << 8) | ((nValue >> 8) & 0xFF));
+    return STATUS_OK;
+}

@@ -1,0 +1,99 @@
+#include "drive/ScriptWorker.h"
+
+#include "drive/ScriptLine.h"
+#include "drive/StatusCodes.h"
+#include "platform/RegisteredMessages.h"
+#include "usb/SharedController.h"
+#include "usb/UsbException.h"
+
+#include <QFile>
+
+#include <cstdint>
+
+namespace {
+
+// The next line without its end (LF, or CR LF as one); false at the end of the file.
+// bError is set when the file could not be read.
+bool ReadScriptLine(QFile& file, QByteArray& line, bool& bError)
+{
+    line = file.readLine();
+    if (line.isEmpty()) {
+        bError = file.error() != QFileDevice::NoError;
+        return false;
+    }
+    if (line.endsWith('\n')) {
+        line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    return true;
+}
+
+// Command 1002 and the write go out as one group on the controller of the moment.
+void SendScriptWrite(const SScriptWrite& write, UsbControllerPtr& pController)
+{
+    pController = g_pUsbController.Get();
+    if (!pController)
+        throw CUsbException();
+    auto lock = pController->Lock();
+    pController->Command1002();
+    pController->WriteMemory(write.nAddress, write.nValue, write.nWidth);
+}
+
+// Runs the file; returns the status code to report, or STATUS_OK.
+unsigned RunScript(const QString& strFileName, HWND hMainWnd)
+{
+    QFile file(strFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return STATUS_FILE_ERROR;
+
+    // A tenth of the file, rounded up; thresholds kept in single precision.
+    const std::uint32_t nLength = static_cast<std::uint32_t>(file.size());
+    const std::uint32_t nSlice = (nLength + 9) / 10;
+    const float fSlice = static_cast<float>(nSlice);
+    float fThreshold = fSlice;
+
+    UsbControllerPtr pController;
+    for (;;) {
+        QByteArray line;
+        bool bError = false;
+        const bool bRead = ReadScriptLine(file, line, bError);
+        if (bError)
+            return STATUS_FILE_ERROR;
+
+        const float fPosition = static_cast<float>(static_cast<std::uint32_t>(file.pos()));
+        if (fThreshold <= fPosition) {
+            fThreshold += fSlice;
+            PostMessage(hMainWnd, UWM_STEP_PROGRESS, 0, 0);
+        }
+        if (!bRead)
+            return STATUS_OK;
+
+        SScriptWrite write;
+        if (const unsigned nStatus = ParseScriptLine(line, write))
+            return nStatus;
+        try {
+            SendScriptWrite(write, pController);
+        } catch (const CUsbException&) {
+            ReportUsbFailure(pController.get(), hMainWnd);
+            return STATUS_OK;  // already reported
+        }
+    }
+}
+
+} // namespace
+
+unsigned ScriptThreadProc(ScriptThreadParams* pParams)
+{
+    const HWND hMainWnd = pParams->hMainWnd;
+    const QString strFileName = *pParams->pFileName;
+    delete pParams->pFileName;
+    delete pParams;
+
+    PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
+    if (const unsigned nStatus = RunScript(strFileName, hMainWnd))
+        PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
+    PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
+    PostMessage(hMainWnd, UWM_THREAD1_FINISHED, 0, 0);
+    return 0;
+}
