@@ -1,0 +1,33 @@
+#include "cli/CliCommand.h"
+
+// One line per command: X(name, arguments, description, handler defined in cli/Cmd<Name>.cpp).
+#define PALOMIR_CLI_COMMANDS(X) \
+    X("devices", "", "list the USB devices present, the adapter marked", CmdDevices) \
+    X("read", "ADDR LEN", "print LEN bytes of drive memory from ADDR as hex lines", CmdRead) \
+    X("write", "ADDR VALUE [--16]", "write one 8-bit (or 16-bit) value to drive RAM", CmdWrite) \
+    /* end of the command list */
+
+#define PALOMIR_CLI_DECLARE(N, A, H, F) int F(CCliContext&, const QStringList&);
+#define PALOMIR_CLI_ROW(N, A, H, F) {N, A, H, &F},
+
+PALOMIR_CLI_COMMANDS(PALOMIR_CLI_DECLARE)
+
+namespace {
+
+const SCliCommand s_commands[] = {PALOMIR_CLI_COMMANDS(PALOMIR_CLI_ROW)};
+
+} // namespace
+
+std::span<const SCliCommand> CliCommands()
+{
+    return s_commands;
+}
+
+const SCliCommand* FindCliCommand(const QString& strName)
+{
+    for (const SCliCommand& cmd : s_commands) {
+        if (strName == QLatin1String(cmd.pszName))
+            return &cmd;
+    }
+    return nullptr;
+}

@@ -1,0 +1,131 @@
+#include "cli/CliContext.h"
+
+#include "cli/CliExit.h"
+#include "platform/RegisteredMessages.h"
+#include "platform/Strings.h"
+#include "usb/UsbException.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <cstdio>
+
+CCliContext::CCliContext(const SCliOptions& options, const STransportSetup& setup)
+    : m_options(options), m_setup(setup), m_out(stdout), m_err(stderr), m_wndHandle(this)
+{
+    AfxSetMainWnd(m_wndHandle.Handle());
+}
+
+CCliContext::~CCliContext()
+{
+    m_wndHandle.Release();
+    m_out.flush();
+    m_err.flush();
+}
+
+int CCliContext::ReportStatus(unsigned nStatus)
+{
+    QString strText = LoadString(nStatus);
+    if (strText.startsWith(QLatin1Char(' ')))
+        strText.remove(0, 1);
+    if (strText.isEmpty())
+        strText = QStringLiteral("Status %1").arg(nStatus);
+    m_err << strText << Qt::endl;
+    if (m_nFirstStatus == 0)
+        m_nFirstStatus = nStatus;
+    return CliExitForStatus(nStatus);
+}
+
+int CCliContext::UsageError(const QString& strSynopsis)
+{
+    m_err << "usage: palomir-cli [--simulate[=DIR]] [--trace FILE] [--quiet] " << strSynopsis << Qt::endl;
+    return CLI_EXIT_USAGE;
+}
+
+void CCliContext::Note(const QString& strText)
+{
+    if (!m_options.bQuiet)
+        m_err << strText << Qt::endl;
+}
+
+UsbControllerPtr CCliContext::Connect()
+{
+    auto pController = std::make_shared<CUsbController>();
+    // The previous controller, if any, closes as it goes.
+    g_pUsbController.Exchange(pController);
+    try {
+        pController->Open();
+    } catch (const CUsbException&) {
+        FailUsb(pController.get());
+        return nullptr;
+    }
+    return pController;
+}
+
+int CCliContext::FailUsb(CUsbController* pController)
+{
+    ReportUsbFailure(pController, Handle());
+    DeliverPosted();
+    return ExitCode();
+}
+
+bool CCliContext::RunUntil(UINT nMessage, int nTimeoutMs)
+{
+    QEventLoop loop;
+    QTimer timer;
+    if (nTimeoutMs >= 0) {
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(nTimeoutMs);
+    }
+    m_nAwaited = nMessage;
+    m_bAwaitedArrived = false;
+    m_pLoop = &loop;
+    loop.exec();
+    m_pLoop = nullptr;
+    m_nAwaited = 0;
+    return m_bAwaitedArrived;
+}
+
+void CCliContext::DeliverPosted()
+{
+    QCoreApplication::sendPostedEvents(this, CPostedMessageEvent::EventType());
+}
+
+int CCliContext::ExitCode() const
+{
+    return CliExitForStatus(m_nFirstStatus);
+}
+
+bool CCliContext::event(QEvent* pEvent)
+{
+    if (pEvent->type() == CPostedMessageEvent::EventType()) {
+        const auto* pMsg = static_cast<CPostedMessageEvent*>(pEvent);
+        OnPostedMessage({pMsg->message, pMsg->wParam, pMsg->lParam});
+        return true;
+    }
+    return QObject::event(pEvent);
+}
+
+void CCliContext::OnPostedMessage(const SCliMessage& msg)
+{
+    m_messages.push_back(msg);
+    if (msg.message == UWM_SET_ERROR) {
+        ReportStatus(static_cast<unsigned>(msg.wParam));
+    } else if (msg.message == UWM_SET_DISCONNECTED) {
+        m_bDisconnected = true;
+    } else if (msg.message == UWM_SET_PROGRESS) {
+        m_nProgress = 0;
+    } else if (msg.message == UWM_STEP_PROGRESS) {
+        m_nProgress = std::min(m_nProgress + 10, 100);
+        Note(QStringLiteral("%1%").arg(m_nProgress));
+    }
+    if (m_nAwaited != 0 && msg.message == m_nAwaited && !m_bAwaitedArrived) {
+        m_bAwaitedArrived = true;
+        if (m_pLoop != nullptr)
+            m_pLoop->quit();
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+// What a palomir-cli command works with: the options, the installed transport, the output
+// streams, and a window handle that collects the messages the core posts (status codes,
+// progress, disconnection, finished), so that workers written for the main frame can be
+// driven from the command line.
+
+#include "platform/Messages.h"
+#include "usb/SharedController.h"
+#include "usb/TransportFactory.h"
+
+#include <QObject>
+#include <QString>
+#include <QTextStream>
+
+#include <vector>
+
+class QEventLoop;
+
+struct SCliOptions
+{
+    bool bQuiet = false;
+    STransportOptions transport;
+};
+
+struct SCliMessage
+{
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class CCliContext : public QObject
+{
+    Q_OBJECT
+
+public:
+    CCliContext(const SCliOptions& options, const STransportSetup& setup);
+    ~CCliContext() override;
+
+    const SCliOptions& Options() const { return m_options; }
+    const STransportSetup& Transport() const { return m_setup; }
+    QTextStream& Out() { return m_out; }
+    QTextStream& Err() { return m_err; }
+    // Posts to this handle reach this context; it is also the process's main window.
+    HWND Handle() const { return m_wndHandle.Handle(); }
+
+    // Prints a status code's text (without its leading blank) on stderr, keeps the first
+    // one, and returns the exit code for it.
+    int ReportStatus(unsigned nStatus);
+    // Prints the command's synopsis on stderr; returns the usage exit code.
+    int UsageError(const QString& strSynopsis);
+    // A line on stderr that --quiet suppresses (progress and the like).
+    void Note(const QString& strText);
+
+    // A new controller, opened and installed in g_pUsbController. On failure the USB error
+    // is reported and null returned.
+    UsbControllerPtr Connect();
+    // What every catcher of a CUsbException does, for the controller it used; returns the
+    // exit code.
+    int FailUsb(CUsbController* pController);
+
+    // Runs the event loop until the next nMessage arrives; false on time-out (-1: none).
+    bool RunUntil(UINT nMessage, int nTimeoutMs = -1);
+    // Delivers what has been posted to this context so far.
+    void DeliverPosted();
+
+    unsigned FirstStatus() const { return m_nFirstStatus; }
+    int ExitCode() const;
+    bool IsDisconnected() const { return m_bDisconnected; }
+    int ProgressPercent() const { return m_nProgress; }
+    const std::vector<SCliMessage>& Messages() const { return m_messages; }
+
+protected:
+    bool event(QEvent* pEvent) override;
+
+private:
+    void OnPostedMessage(const SCliMessage& msg);
+
+    SCliOptions m_options;
+    STransportSetup m_setup;
+    QTextStream m_out;
+    QTextStream m_err;
+    std::vector<SCliMessage> m_messages;
+    unsigned m_nFirstStatus = 0;
+    bool m_bDisconnected = false;
+    int m_nProgress = 0;
+    UINT m_nAwaited = 0;
+    bool m_bAwaitedArrived = false;
+    QEventLoop* m_pLoop = nullptr;
+    CWindowHandle m_wndHandle;  // last: unregistered before anything else goes
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Exit codes of palomir-cli: 0 on success, a status code's (150 "Usb error" gives 1, 151
+// gives 2, ... 158 gives 9), or 64 for a command line that cannot be understood.
+
+constexpr int CLI_EXIT_OK = 0;
+constexpr int CLI_EXIT_USAGE = 64;
+constexpr unsigned CLI_STATUS_BASE = 149;
+
+constexpr int CliExitForStatus(unsigned nStatus)
+{
+    return nStatus == 0 ? CLI_EXIT_OK : static_cast<int>(nStatus - CLI_STATUS_BASE);
+}

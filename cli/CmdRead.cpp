@@ -1,0 +1,48 @@
+// read ADDR LEN: the whole 16-byte lines that hold the range, as the hex views show them.
+
+#include "cli/CliContext.h"
+#include "cli/CliExit.h"
+#include "drive/AccessPreamble.h"
+#include "drive/HexLineFormat.h"
+#include "drive/RangeRules.h"
+#include "usb/UsbException.h"
+
+#include <vector>
+
+int CmdRead(CCliContext& ctx, const QStringList& args)
+{
+    if (args.size() != 2)
+        return ctx.UsageError(QStringLiteral("read ADDR LEN"));
+
+    // The download's checks of a start and a length.
+    SRangeInput input;
+    input.op = EDriveOperation::Download;
+    input.strStart = args[0];
+    input.mode = ERangeMode::Length;
+    input.strLength = args[1];
+    SRange range;
+    if (const unsigned nStatus = CheckRange(input, range))
+        return ctx.ReportStatus(nStatus);
+
+    // Windows end on a line boundary, so the widened range stays inside the start's window.
+    const std::uint32_t nFirst = range.nStart & ~std::uint32_t(HEX_LINE_BYTES - 1);
+    const std::uint32_t nLast = range.nEnd | std::uint32_t(HEX_LINE_BYTES - 1);
+    const std::uint32_t nCount = nLast - nFirst + 1;
+    std::vector<std::uint8_t> buffer(nCount, 0);
+
+    UsbControllerPtr pController = ctx.Connect();
+    if (!pController)
+        return ctx.ExitCode();
+    try {
+        auto lock = pController->Lock();
+        SendAccessPreamble(*pController);
+        pController->ReadMemory(nFirst, buffer.data(), nCount);
+    } catch (const CUsbException&) {
+        return ctx.FailUsb(pController.get());
+    }
+
+    for (std::uint32_t nOffset = 0; nOffset < nCount; nOffset += HEX_LINE_BYTES)
+        ctx.Out() << FormatLine(nFirst + nOffset, buffer.data() + nOffset) << '\n';
+    ctx.Out().flush();
+    return CLI_EXIT_OK;
+}

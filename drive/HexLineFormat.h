@@ -1,0 +1,14 @@
+#pragma once
+// The text of one 16-byte line of a hex dump: address, the bytes in two groups of eight and
+// the printable characters, 79 characters in all.
+
+#include <QString>
+
+#include <cstdint>
+
+constexpr int HEX_LINE_BYTES = 16;
+constexpr int HEX_LINE_LENGTH = 79;
+
+// "AAAAAAAA   HH HH HH HH HH HH HH HH - HH HH HH HH HH HH HH HH   cccccccccccccccc"; bytes
+// outside 0x20..0x7E show as '.' in the text column.
+QString FormatLine(std::uint32_t nAddress, const std::uint8_t bytes[HEX_LINE_BYTES]);
