@@ -1,0 +1,150 @@
+#include "platform/DialogTemplate.h"
+
+#include "drive/NumEdit.h"
+#include "res/Icons.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVariant>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+const char* const kCtrlIdProperty = "ctrlId";
+
+// The dialog font's base units: average width of the Latin letters and the line height,
+// measured the way the system's dialog manager measures them.
+QSizeF DialogBaseUnits(const QWidget* pHost)
+{
+    const QFontMetricsF fm(pHost->font());
+    const qreal width = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {std::round(width / 52.0), std::ceil(fm.height())};
+}
+
+QButtonGroup* NewRadioGroup(QWidget* pHost)
+{
+    auto* pGroup = new QButtonGroup(pHost);
+    pGroup->setExclusive(true);
+    return pGroup;
+}
+
+QWidget* CreateControl(const SControlTemplate& ctl, QWidget* pHost)
+{
+    const QString strText = QString::fromUtf8(ctl.pszText != nullptr ? ctl.pszText : "");
+    switch (ctl.kind) {
+    case EControlKind::PushButton:
+    case EControlKind::DefPushButton: {
+        auto* pButton = new QPushButton(strText, pHost);
+        // Only the template's default button answers Enter; focus never makes one default.
+        const bool bDefault = ctl.kind == EControlKind::DefPushButton;
+        pButton->setAutoDefault(bDefault);
+        pButton->setDefault(bDefault);
+        return pButton;
+    }
+    case EControlKind::RadioButton:
+    case EControlKind::RadioButtonLeftText: {
+        auto* pRadio = new QRadioButton(strText, pHost);
+        pRadio->setAutoExclusive(false);  // the template's group decides, not the parent
+        if (ctl.kind == EControlKind::RadioButtonLeftText)
+            pRadio->setLayoutDirection(Qt::RightToLeft);
+        return pRadio;
+    }
+    case EControlKind::CheckBox:
+        return new QCheckBox(strText, pHost);
+    case EControlKind::Edit: {
+        auto* pEdit = new QLineEdit(pHost);
+        pEdit->setText(strText);
+        return pEdit;
+    }
+    case EControlKind::NumEdit: {
+        auto* pEdit = new CNumEdit(pHost);
+        pEdit->setText(strText);
+        return pEdit;
+    }
+    case EControlKind::Static: {
+        auto* pLabel = new QLabel(strText, pHost);
+        pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        pLabel->setTextFormat(Qt::PlainText);
+        return pLabel;
+    }
+    case EControlKind::Icon: {
+        auto* pLabel = new QLabel(pHost);
+        pLabel->setProperty("iconId", strText.toInt());
+        return pLabel;
+    }
+    }
+    return new QWidget(pHost);
+}
+
+} // namespace
+
+int DluToPixelsX(const QWidget* pHost, int dlu)
+{
+    return static_cast<int>(std::lround(dlu * DialogBaseUnits(pHost).width() / 4.0));
+}
+
+int DluToPixelsY(const QWidget* pHost, int dlu)
+{
+    return static_cast<int>(std::lround(dlu * DialogBaseUnits(pHost).height() / 8.0));
+}
+
+void BuildDialog(const SDialogTemplate& tmpl, QWidget* pHost)
+{
+    if (pHost == nullptr)
+        return;
+
+    // Every template asks for the 8-point dialog font; the platform's own UI family stands
+    // in for the system dialog face.
+    QFont font = pHost->font();
+    font.setPointSize(8);
+    pHost->setFont(font);
+
+    if (tmpl.pszCaption != nullptr)
+        pHost->setWindowTitle(QString::fromUtf8(tmpl.pszCaption));
+
+    QButtonGroup* pGroup = nullptr;
+    for (const SControlTemplate& ctl : tmpl.controls) {
+        if (ctl.bGroup)
+            pGroup = nullptr;
+        QWidget* pControl = CreateControl(ctl, pHost);
+        pControl->setProperty(kCtrlIdProperty, ctl.nId);
+        if (ctl.nId >= 0)
+            pControl->setObjectName(QStringLiteral("ctl%1").arg(ctl.nId));
+        pControl->setGeometry(DluToPixelsX(pHost, ctl.x), DluToPixelsY(pHost, ctl.y),
+                              DluToPixelsX(pHost, ctl.cx), DluToPixelsY(pHost, ctl.cy));
+
+        if (auto* pRadio = qobject_cast<QRadioButton*>(pControl)) {
+            if (pGroup == nullptr)
+                pGroup = NewRadioGroup(pHost);
+            pGroup->addButton(pRadio);
+        }
+        if (ctl.kind == EControlKind::Icon) {
+            auto* pLabel = static_cast<QLabel*>(pControl);
+            pLabel->setPixmap(RenderIcon(pLabel->property("iconId").toInt(), pLabel->size()));
+        }
+        pControl->show();
+    }
+
+    pHost->setFixedSize(DluToPixelsX(pHost, tmpl.cx), DluToPixelsY(pHost, tmpl.cy));
+}
+
+QWidget* GetDlgItem(const QWidget* pHost, int nId)
+{
+    if (pHost == nullptr || nId < 0)
+        return nullptr;
+    const auto children = pHost->findChildren<QWidget*>();
+    for (QWidget* pChild : children) {
+        const QVariant id = pChild->property(kCtrlIdProperty);
+        if (id.isValid() && id.toInt() == nId)
+            return pChild;
+    }
+    return nullptr;
+}

@@ -1,0 +1,85 @@
+#include "res/DialogTemplates.h"
+
+namespace {
+
+using K = EControlKind;
+
+const SControlTemplate s_about[] = {
+    {IDC_STATIC, K::Icon, "130", 11, 17, 20, 20},
+    {IDC_STATIC, K::Static, "Palomir Version 1.0", 36, 12, 119, 8},
+    {IDOK, K::DefPushButton, "OK", 178, 7, 50, 16},
+};
+
+const SControlTemplate s_download[] = {
+    {IDCANCEL, K::PushButton, "Cancel", 129, 77, 50, 14},
+    {IDC_STATIC, K::Static, "Start addr", 14, 7, 49, 8, true},
+    {IDC_END_ADDR, K::RadioButtonLeftText, "End addr", 14, 28, 49, 10},
+    {IDC_LENGTH, K::RadioButtonLeftText, "Length", 14, 49, 49, 10},
+    {IDC_EDIT_START, K::NumEdit, "", 70, 7, 40, 14},
+    {IDC_EDIT_END, K::NumEdit, "", 70, 28, 40, 14},
+    {IDC_EDIT_LENGTH, K::NumEdit, "", 70, 49, 40, 14},
+    {IDC_DOWNLOAD, K::PushButton, "Download", 7, 77, 50, 14},
+};
+
+const SControlTemplate s_firmware[] = {
+    {IDCANCEL, K::PushButton, "Cancel", 129, 90, 50, 14},
+    {IDC_RADIO_FLASH, K::RadioButton, "Flash", 14, 7, 33, 10, true},
+    {IDC_RADIO_RAM, K::RadioButton, "RAM", 14, 24, 38, 10},
+    {IDC_FIRMWARE, K::PushButton, "Firmware", 7, 48, 50, 14},
+    {IDC_EXECUTE, K::PushButton, "Execute", 7, 69, 50, 14},
+    {IDC_RESET, K::PushButton, "Reset", 7, 90, 50, 14},
+};
+
+const SControlTemplate s_upload[] = {
+    {IDCANCEL, K::PushButton, "Cancel", 129, 94, 50, 14},
+    {IDC_STATIC, K::Static, "Start addr", 14, 7, 49, 8, true},
+    {IDC_END_ADDR, K::RadioButtonLeftText, "End addr", 14, 28, 49, 10},
+    {IDC_LENGTH, K::RadioButtonLeftText, "Length", 14, 49, 49, 10},
+    {IDC_EDIT_START, K::NumEdit, "", 70, 7, 40, 14},
+    {IDC_EDIT_END, K::NumEdit, "", 70, 28, 40, 14},
+    {IDC_EDIT_LENGTH, K::NumEdit, "", 70, 49, 40, 14},
+    {IDC_UPLOAD, K::PushButton, "Upload", 7, 94, 50, 14},
+    {IDC_FILE_LENGTH, K::RadioButtonLeftText, "File length", 14, 70, 49, 10},
+};
+
+// The write bar's edits are plain edits, not number edits.
+const SControlTemplate s_driveWrite[] = {
+    {IDC_EDIT_ADDRESS, K::Edit, "", 7, 1, 40, 14},
+    {IDC_EDIT_DATA, K::Edit, "", 54, 1, 40, 14},
+    {IDC_WRITE, K::PushButton, "Write", 101, 1, 50, 14},
+    {IDC_16BITS, K::CheckBox, "16 bits", 158, 4, 35, 8},
+};
+
+const SControlTemplate s_goto[] = {
+    {IDC_EDIT_ADDRESS, K::NumEdit, "", 14, 7, 40, 14},
+    {IDC_GOTO, K::PushButton, "Goto", 7, 35, 50, 14},
+    {IDCANCEL, K::PushButton, "Cancel", 129, 35, 50, 14},
+};
+
+const SDialogTemplate s_templates[] = {
+    {IDD_ABOUTBOX, "About Palomir", 235, 55, s_about},
+    {IDD_DRIVE_DOWNLOAD, "Drive download", 186, 98, s_download},
+    {IDD_USB_FIRMWARE, "Usb firmware", 186, 111, s_firmware},
+    {IDD_DRIVE_UPLOAD, "Drive upload", 186, 115, s_upload},
+    {IDD_DRIVE_WRITE, nullptr, 200, 17, s_driveWrite},
+    {IDD_DRIVE_GOTO, "Drive goto", 186, 57, s_goto},
+};
+
+const SDialogTemplate s_empty{0, nullptr, 0, 0, {}};
+
+} // namespace
+
+const SDialogTemplate* FindDialogTemplate(int nId)
+{
+    for (const SDialogTemplate& tmpl : s_templates) {
+        if (tmpl.nId == nId)
+            return &tmpl;
+    }
+    return nullptr;
+}
+
+const SDialogTemplate& DialogTemplate(int nId)
+{
+    const SDialogTemplate* pTmpl = FindDialogTemplate(nId);
+    return pTmpl != nullptr ? *pTmpl : s_empty;
+}
