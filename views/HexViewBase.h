@@ -58,7 +58,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
     void timerEvent(QTimerEvent* pEvent) override;
     void scrollContentsBy(int dx, int dy) override;
-    bool viewportEvent(QEvent* pEvent) override;
 
     void OnSize();
     void OnVScroll(EScrollCode nCode);

@@ -77,7 +77,7 @@ public:
     void ClampCaret();
     // Where the caret block stands in client coordinates; false when it is out of sight (above
     // the first line or in or below the partly visible bottom row).
-    bool CaretRect(QRect& rc) const;
+    bool CaretPlacement(QRect& rc) const;
     // Moves the caret by nDelta bytes and scrolls by nScroll pixels when the caret has left the
     // page in the direction it moved (or always when forced). True when the view scrolled or
     // at least tried to: the caller then repaints.

@@ -1,0 +1,52 @@
+#include "views/DriveGotoDlg.h"
+
+#include "drive/NumEdit.h"
+#include "drive/StatusCodes.h"
+#include "platform/RegisteredMessages.h"
+#include "res/DialogTemplates.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+CDriveGotoDlg::CDriveGotoDlg(QWidget* pParent) : QDialog(pParent)
+{
+    BuildDialog(DialogTemplate(IDD_DRIVE_GOTO), this);
+    m_pEditAddress = dynamic_cast<CNumEdit*>(GetDlgItem(this, IDC_EDIT_ADDRESS));
+    if (auto* pGoto = GetDlgItemAs<QPushButton>(this, IDC_GOTO))
+        connect(pGoto, &QPushButton::clicked, this, &CDriveGotoDlg::OnGotoButton);
+    if (auto* pCancel = GetDlgItemAs<QPushButton>(this, IDCANCEL))
+        connect(pCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CDriveGotoDlg::OnGotoButton()
+{
+    OnOK();
+}
+
+void CDriveGotoDlg::OnOK()
+{
+    unsigned nStatus = STATUS_OK;
+    if (!GetWindowNumber(m_pEditAddress, m_nAddress))
+        nStatus = STATUS_INVALID_ADDRESS;
+    else if (m_nAddress < m_nMinAddress || m_nAddress >= m_nMaxAddress)
+        nStatus = STATUS_INVALID_ADDRESS;
+    if (nStatus != STATUS_OK) {
+        PostMessage(AfxGetMainWnd(), UWM_SET_ERROR, nStatus, 0);
+        return;
+    }
+    accept();
+}
+
+void CDriveGotoDlg::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter) {
+        // Enter means OK, unless a button has the focus: then it presses that button.
+        if (auto* pButton = qobject_cast<QPushButton*>(focusWidget()))
+            pButton->click();
+        else
+            OnOK();
+        pEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(pEvent);
+}

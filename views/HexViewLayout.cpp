@@ -1,0 +1,238 @@
+#include "views/HexViewLayout.h"
+
+#include <algorithm>
+
+namespace {
+
+// A position moved by delta, kept in 0 .. limit; true when it changed.
+bool ApplyScroll(std::int32_t& nPos, std::int64_t nDelta, std::int64_t nLimit)
+{
+    const std::int64_t nNew = std::int64_t(nPos) + nDelta;
+    if (nNew < 0)
+        nDelta = -std::int64_t(nPos);
+    else if (nNew > nLimit)
+        nDelta = nLimit - nPos;
+    if (nDelta == 0)
+        return false;
+    nPos = static_cast<std::int32_t>(nPos + nDelta);
+    return true;
+}
+
+} // namespace
+
+void CHexViewLayout::SetMetrics(const SHexMetrics& metrics)
+{
+    m_nLineHeight = metrics.nLineHeight;
+    m_nDigitPairWidth = metrics.nDigitPairWidth;
+    m_nByteStride = metrics.nByteStride;
+    m_nHex1Left = metrics.nHex1Left;
+    m_nHex1Right = metrics.nHex1Right;
+    m_nHex2Left = metrics.nHex2Left;
+    m_nHex2Right = metrics.nHex2Right;
+    m_nLineWidth = metrics.nLineWidth;
+    m_nTotalHeight = m_nLines * m_nLineHeight;
+}
+
+void CHexViewLayout::SetRegion(std::uint32_t nBaseAddress, std::uint32_t nEndAddress)
+{
+    m_nBaseAddress = nBaseAddress;
+    m_nEndAddress = nEndAddress;
+    m_nSize = nEndAddress - nBaseAddress;
+    m_nLines = m_nSize / 16;
+    m_nTotalHeight = m_nLineHeight * m_nLines;
+}
+
+std::uint32_t CHexViewLayout::FirstLine() const
+{
+    if (m_nLineHeight == 0 || m_nScrollY <= 0)
+        return 0;
+    return (std::uint32_t(m_nScrollY) + m_nLineHeight - 1) / m_nLineHeight;
+}
+
+std::uint32_t CHexViewLayout::RowCount(std::uint32_t nClientHeight) const
+{
+    if (m_nLines == 0 || m_nLineHeight == 0)
+        return 0;
+    return std::min(m_nLines - 1, nClientHeight / m_nLineHeight) + 1;
+}
+
+std::uint32_t CHexViewLayout::PageLines() const
+{
+    return m_nLineHeight == 0 ? 0 : m_nPageHeight / m_nLineHeight;
+}
+
+void CHexViewLayout::Resize(std::uint32_t nClientHeight, std::uint32_t nAvailWidth)
+{
+    if (m_nLineHeight != 0 && nClientHeight < m_nTotalHeight) {
+        m_nPageHeight = (nClientHeight / m_nLineHeight) * m_nLineHeight;
+        m_nScrollY = static_cast<std::int32_t>(std::min<std::int64_t>(m_nScrollY, VerticalLimit()));
+    } else {
+        // The whole region fits (or there is none): one page, nothing to scroll.
+        m_nPageHeight = m_nTotalHeight;
+        m_nScrollY = 0;
+    }
+
+    if (nAvailWidth < m_nLineWidth) {
+        m_nPageWidth = nAvailWidth;
+        m_nScrollX = static_cast<std::int32_t>(std::min<std::int64_t>(m_nScrollX, HorizontalLimit()));
+    } else {
+        m_nPageWidth = m_nLineWidth;
+        m_nScrollX = 0;
+    }
+    ClampCaret();
+}
+
+std::int64_t CHexViewLayout::VerticalLimit() const
+{
+    return std::max<std::int64_t>(0, std::int64_t(m_nTotalHeight) - m_nPageHeight);
+}
+
+std::int64_t CHexViewLayout::HorizontalLimit() const
+{
+    return std::max<std::int64_t>(0, std::int64_t(m_nLineWidth) - m_nPageWidth);
+}
+
+bool CHexViewLayout::ScrollDelta(bool bVertical, EScrollCode nCode, std::int64_t nTrackPos,
+                                 std::int64_t& nDelta) const
+{
+    const std::int64_t nLine = bVertical ? m_nLineHeight : 1;
+    const std::int64_t nPage = bVertical ? m_nPageHeight : m_nByteStride;
+    switch (nCode) {
+    case EScrollCode::LineUp:
+        nDelta = -nLine;
+        return true;
+    case EScrollCode::LineDown:
+        nDelta = nLine;
+        return true;
+    case EScrollCode::PageUp:
+        nDelta = -nPage;
+        return true;
+    case EScrollCode::PageDown:
+        nDelta = nPage;
+        return true;
+    case EScrollCode::ThumbTrack:
+        nDelta = nTrackPos - (bVertical ? m_nScrollY : m_nScrollX);
+        return true;
+    case EScrollCode::ThumbPosition:
+    case EScrollCode::Top:
+    case EScrollCode::Bottom:
+    case EScrollCode::EndScroll:
+        break;
+    }
+    return false;
+}
+
+bool CHexViewLayout::ScrollVertical(std::int64_t nDelta)
+{
+    return ApplyScroll(m_nScrollY, nDelta, VerticalLimit());
+}
+
+bool CHexViewLayout::ScrollHorizontal(std::int64_t nDelta)
+{
+    return ApplyScroll(m_nScrollX, nDelta, HorizontalLimit());
+}
+
+void CHexViewLayout::ClampCaret()
+{
+    if (m_nSize < 16)
+        m_nCaret = 0;
+    else if (m_nCaret < 0)
+        m_nCaret &= 15;
+    else if (std::uint32_t(m_nCaret) >= m_nSize)
+        m_nCaret = static_cast<std::int32_t>((m_nCaret & 15) + m_nSize - 16);
+}
+
+bool CHexViewLayout::CaretPlacement(QRect& rc) const
+{
+    const std::int64_t nRel = std::int64_t(m_nCaret) - 16 * std::int64_t(FirstLine());
+    if (nRel < 0)
+        return false;
+    const std::int64_t nRow = nRel / 16;
+    const std::int64_t nCol = nRel % 16;
+    if (nRow * m_nLineHeight >= m_nPageHeight)
+        return false;
+    std::int64_t x = nCol < 8 ? m_nHex1Left + nCol * m_nByteStride
+                              : m_nHex2Left + (nCol - 8) * m_nByteStride;
+    if (m_nNibble != 0)
+        x += m_nDigitPairWidth / 2;
+    rc = QRect(int(x - m_nScrollX), int(nRow * m_nLineHeight), int(m_nDigitPairWidth / 2),
+               int(m_nLineHeight));
+    return true;
+}
+
+bool CHexViewLayout::MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bForce)
+{
+    const std::int64_t nNew = std::int64_t(m_nCaret) + nDelta;
+    if (m_nSize < 16)
+        m_nCaret = 0;
+    else if (nNew < 0)
+        m_nCaret &= 15;
+    else if (nNew >= m_nSize)
+        m_nCaret = static_cast<std::int32_t>((m_nCaret & 15) + m_nSize - 16);
+    else
+        m_nCaret = static_cast<std::int32_t>(nNew);
+
+    const std::int64_t nRel = std::int64_t(m_nCaret) - 16 * std::int64_t(FirstLine());
+    const std::int64_t nPageBytes = std::int64_t(PageLines()) * 16;
+    const bool bScroll = (nRel < 0 && (bForce || nDelta < 0))
+                         || (nRel >= nPageBytes && (bForce || nDelta > 0));
+    if (bScroll)
+        ScrollVertical(nScroll);
+    return bScroll;
+}
+
+void CHexViewLayout::KeyDeltas(ECaretKey nKey, std::int32_t& nCaretDelta, std::int32_t& nScroll) const
+{
+    const auto nPageBytes = static_cast<std::int32_t>(PageLines() * 16);
+    const auto nPage = static_cast<std::int32_t>(m_nPageHeight);
+    const auto nLine = static_cast<std::int32_t>(m_nLineHeight);
+    switch (nKey) {
+    case ECaretKey::PageUp:
+        nCaretDelta = -nPageBytes;
+        nScroll = -nPage;
+        break;
+    case ECaretKey::PageDown:
+        nCaretDelta = nPageBytes;
+        nScroll = nPage;
+        break;
+    case ECaretKey::Left:
+        nCaretDelta = -1;
+        nScroll = -nLine;
+        break;
+    case ECaretKey::Up:
+        nCaretDelta = -16;
+        nScroll = -nLine;
+        break;
+    case ECaretKey::Right:
+        nCaretDelta = 1;
+        nScroll = nLine;
+        break;
+    case ECaretKey::Down:
+        nCaretDelta = 16;
+        nScroll = nLine;
+        break;
+    }
+}
+
+bool CHexViewLayout::HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const
+{
+    if (y < 0 || m_nLineHeight == 0 || m_nByteStride == 0)
+        return false;
+    const std::int64_t nX = std::int64_t(x) + m_nScrollX;
+    const std::int64_t nLineStart = (std::int64_t(FirstLine()) + std::uint32_t(y) / m_nLineHeight) * 16;
+    std::int64_t nOffset;
+    if (nX >= m_nHex1Left && nX < m_nHex1Right)
+        nOffset = nLineStart + (nX - m_nHex1Left) / m_nByteStride;
+    else if (nX >= m_nHex2Left && nX < m_nHex2Right)
+        nOffset = nLineStart + 8 + (nX - m_nHex2Left) / m_nByteStride;
+    else
+        return false;
+    // A click below the region's last line lands past its end; ClampCaret brings it back.
+    nCaret = static_cast<std::int32_t>(std::min<std::int64_t>(nOffset, 0x7FFFFFFF));
+    return true;
+}
+
+std::int32_t CHexViewLayout::GotoScroll() const
+{
+    return static_cast<std::int32_t>((m_nCaret / 16) * std::int64_t(m_nLineHeight) - m_nScrollY);
+}
