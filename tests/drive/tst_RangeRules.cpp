@@ -1,0 +1,135 @@
+#include "drive/RangeRules.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(EDriveOperation)
+Q_DECLARE_METATYPE(ERangeMode)
+
+class TestRangeRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checkRange_data();
+    void checkRange();
+    void writeAddress_data();
+    void writeAddress();
+};
+
+void TestRangeRules::checkRange_data()
+{
+    QTest::addColumn<EDriveOperation>("op");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<ERangeMode>("mode");
+    QTest::addColumn<QString>("endOrLength");  // the text of the mode's box
+    QTest::addColumn<qulonglong>("fileLength");
+    QTest::addColumn<uint>("status");
+    QTest::addColumn<uint>("first");
+    QTest::addColumn<uint>("last");
+
+    const auto D = EDriveOperation::Download;
+    const auto U = EDriveOperation::Upload;
+    const auto E = ERangeMode::EndAddress;
+    const auto L = ERangeMode::Length;
+    const auto F = ERangeMode::FileLength;
+
+    // Window edges.
+    QTest::newRow("last byte of internal RAM") << D << "0xFFFF" << L << "1" << 0ull << 0u << 0xFFFFu << 0xFFFFu;
+    QTest::newRow("length past internal RAM") << D << "0xFFFF" << L << "2" << 0ull << 154u << 0u << 0u;
+    QTest::newRow("end past internal RAM") << D << "0xFFFF" << E << "0x10000" << 0ull << 153u << 0u << 0u;
+    QTest::newRow("end in another window") << D << "0x8000" << E << "0x80000" << 0ull << 153u << 0u << 0u;
+    QTest::newRow("whole ROM") << D << "0x80000" << L << "0x20000" << 0ull << 0u << 0x80000u << 0x9FFFFu;
+    QTest::newRow("ROM plus one") << D << "0x80000" << L << "131073" << 0ull << 154u << 0u << 0u;
+    QTest::newRow("whole external RAM") << U << "0x400000" << E << "0x43FFFF" << 0ull << 0u << 0x400000u << 0x43FFFFu;
+
+    // Which windows each operation allows.
+    QTest::newRow("download reads ROM end") << D << "0x9FFFF" << L << "1" << 0ull << 0u << 0x9FFFFu << 0x9FFFFu;
+    QTest::newRow("upload refuses ROM") << U << "0x9FFFF" << L << "1" << 0ull << 152u << 0u << 0u;
+    QTest::newRow("download below internal RAM") << D << "0x7FFF" << L << "1" << 0ull << 152u << 0u << 0u;
+    QTest::newRow("upload below internal RAM") << U << "0x7FFF" << L << "1" << 0ull << 152u << 0u << 0u;
+    QTest::newRow("download past external RAM") << D << "0x440000" << L << "1" << 0ull << 152u << 0u << 0u;
+    QTest::newRow("upload past external RAM") << U << "0x440000" << L << "1" << 0ull << 152u << 0u << 0u;
+    QTest::newRow("saturated start") << D << "99999999999" << L << "1" << 0ull << 152u << 0u << 0u;
+
+    // Lengths and ends.
+    QTest::newRow("length 0") << D << "0x8000" << L << "0" << 0ull << 154u << 0u << 0u;
+    QTest::newRow("length wraps 32 bits") << D << "0x8000" << L << "0xFFFFFFFF" << 0ull << 154u << 0u << 0u;
+    QTest::newRow("end equals start") << D << "0x8000" << E << "0x8000" << 0ull << 0u << 0x8000u << 0x8000u;
+    QTest::newRow("end below start") << D << "0x8010" << E << "0x800F" << 0ull << 153u << 0u << 0u;
+    QTest::newRow("decimal length") << D << "32768" << L << "16" << 0ull << 0u << 0x8000u << 0x800Fu;
+
+    // Parsing, and the order of the checks.
+    QTest::newRow("start does not parse") << D << "8000h" << L << "1" << 0ull << 152u << 0u << 0u;
+    QTest::newRow("empty start beats bad end") << D << "" << E << "" << 0ull << 152u << 0u << 0u;
+    QTest::newRow("end does not parse") << D << "0x8000" << E << "0x" << 0ull << 153u << 0u << 0u;
+    QTest::newRow("length does not parse") << D << "0x8000" << L << "FF" << 0ull << 154u << 0u << 0u;
+
+    // The upload's file-length mode.
+    QTest::newRow("empty file passes") << U << "0x8000" << F << "" << 0ull << 0u << 0x8000u << 0x7FFFu;
+    QTest::newRow("file fills the window") << U << "0x400000" << F << "" << 0x40000ull << 0u << 0x400000u << 0x43FFFFu;
+    QTest::newRow("file one byte too long") << U << "0x400000" << F << "" << 0x40001ull << 154u << 0u << 0u;
+    // Its low 32 bits would fit; a 4 GiB file never does.
+    QTest::newRow("file past 4 GiB") << U << "0x8000" << F << "" << 0x100000001ull << 154u << 0u << 0u;
+}
+
+void TestRangeRules::checkRange()
+{
+    QFETCH(EDriveOperation, op);
+    QFETCH(QString, start);
+    QFETCH(ERangeMode, mode);
+    QFETCH(QString, endOrLength);
+    QFETCH(qulonglong, fileLength);
+    QFETCH(uint, status);
+    QFETCH(uint, first);
+    QFETCH(uint, last);
+
+    SRangeInput input;
+    input.op = op;
+    input.strStart = start;
+    input.mode = mode;
+    // The other mode's box holds something that would fail, to show it is not read.
+    input.strEnd = mode == ERangeMode::EndAddress ? endOrLength : QStringLiteral("junk");
+    input.strLength = mode == ERangeMode::Length ? endOrLength : QStringLiteral("junk");
+    input.nFileLength = fileLength;
+    SRange range;
+    QCOMPARE(CheckRange(input, range), status);
+    if (status == STATUS_OK) {
+        QCOMPARE(range.nStart, first);
+        QCOMPARE(range.nEnd, last);
+    }
+}
+
+void TestRangeRules::writeAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<uint>("status");
+    QTest::addColumn<uint>("value");
+
+    QTest::newRow("internal RAM first") << "0x8000" << 0u << 0x8000u;
+    QTest::newRow("internal RAM last") << "0xFFFF" << 0u << 0xFFFFu;
+    QTest::newRow("external RAM last") << "0x43FFFF" << 0u << 0x43FFFFu;
+    QTest::newRow("decimal") << "4194304" << 0u << 0x400000u;
+    QTest::newRow("ROM first") << "0x80000" << 157u << 0u;
+    QTest::newRow("ROM last") << "0x9FFFF" << 157u << 0u;
+    QTest::newRow("below internal RAM") << "0x7FFF" << 157u << 0u;
+    QTest::newRow("between windows") << "0x10000" << 157u << 0u;
+    QTest::newRow("past external RAM") << "0x440000" << 157u << 0u;
+    QTest::newRow("empty") << "" << 157u << 0u;
+    QTest::newRow("suffix") << "8000h" << 157u << 0u;
+    QTest::newRow("saturated") << "0x100000000" << 157u << 0u;
+}
+
+void TestRangeRules::writeAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(uint, status);
+    std::uint32_t nAddress = 0;
+    QCOMPARE(CheckWriteAddress(address, nAddress), status);
+    if (status == STATUS_OK) {
+        QFETCH(uint, value);
+        QCOMPARE(nAddress, value);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestRangeRules)
+#include "tst_RangeRules.moc"
