@@ -1,0 +1,387 @@
+// The hex view's geometry without a widget: rows, scrolling, caret moves and hit tests.
+
+#include "views/HexViewLayout.h"
+
+#include <QTest>
+
+namespace {
+
+// A fixed-pitch font of 8 px per character and 16 px per line.
+constexpr std::uint32_t CW = 8;
+constexpr std::uint32_t LH = 16;
+
+SHexMetrics Metrics()
+{
+    SHexMetrics m;
+    m.nLineHeight = LH;
+    m.nDigitPairWidth = 2 * CW;
+    m.nByteStride = 3 * CW;
+    m.nHex1Left = 11 * CW;
+    m.nHex1Right = 35 * CW;
+    m.nHex2Left = 37 * CW;
+    m.nHex2Right = 61 * CW;
+    m.nLineWidth = 79 * CW;
+    return m;
+}
+
+// The internal RAM region (2048 lines) in a client area of 10 whole lines and a bit.
+CHexViewLayout MakeLayout(std::uint32_t nClientHeight = 10 * LH + 5, std::uint32_t nAvail = 1000)
+{
+    CHexViewLayout layout;
+    layout.SetMetrics(Metrics());
+    layout.SetRegion(0x8000, 0x10000);
+    layout.Resize(nClientHeight, nAvail);
+    return layout;
+}
+
+constexpr std::int32_t LAST_LINE = 0x7FF0;  // offset of the region's last line
+
+} // namespace
+
+class CHexViewLayoutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void regionAndPage();
+    void rowCount_data();
+    void rowCount();
+    void wheelNotchesMoveUnevenLines();
+    void scrollDelta_data();
+    void scrollDelta();
+    void scrollClampsAtBothEnds();
+    void horizontalBarComesAndGoes();
+    void moveCaret_data();
+    void moveCaret();
+    void caretOutOfSight();
+    void caretPlacement_data();
+    void caretPlacement();
+    void hitTest_data();
+    void hitTest();
+    void gotoScroll_data();
+    void gotoScroll();
+};
+
+void CHexViewLayoutTest::regionAndPage()
+{
+    CHexViewLayout layout = MakeLayout();
+    QCOMPARE(layout.m_nSize, 0x8000u);
+    QCOMPARE(layout.m_nLines, 2048u);
+    QCOMPARE(layout.m_nTotalHeight, 2048u * LH);
+    QCOMPARE(layout.m_nPageHeight, 10u * LH);  // rounded down to whole lines
+    QCOMPARE(layout.PageLines(), 10u);
+    QCOMPARE(layout.VerticalLimit(), std::int64_t(2038 * LH));
+
+    // Shrinking the client area keeps the scroll position inside the new limit.
+    layout.ScrollVertical(1'000'000);
+    QCOMPARE(layout.m_nScrollY, std::int32_t(2038 * LH));
+    layout.Resize(20 * LH, 1000);
+    QCOMPARE(layout.m_nScrollY, std::int32_t(2028 * LH));
+}
+
+void CHexViewLayoutTest::rowCount_data()
+{
+    QTest::addColumn<std::uint32_t>("clientHeight");
+    QTest::addColumn<std::uint32_t>("rows");
+    QTest::newRow("whole lines: one more row is read") << 10 * LH << 11u;
+    QTest::newRow("partly visible bottom row") << 10 * LH + 5 << 11u;
+    QTest::newRow("less than a line") << 3u << 1u;
+    QTest::newRow("taller than the region") << 5000 * LH << 2048u;
+}
+
+void CHexViewLayoutTest::rowCount()
+{
+    QFETCH(std::uint32_t, clientHeight);
+    QFETCH(std::uint32_t, rows);
+    QCOMPARE(MakeLayout().RowCount(clientHeight), rows);
+
+    CHexViewLayout empty;
+    empty.SetMetrics(Metrics());
+    QCOMPARE(empty.RowCount(clientHeight), 0u);
+}
+
+void CHexViewLayoutTest::wheelNotchesMoveUnevenLines()
+{
+    CHexViewLayout layout = MakeLayout();
+    std::uint32_t nPrevious = layout.FirstLine();
+    QList<std::uint32_t> steps;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(layout.ScrollVertical(120));  // one notch down
+        steps << layout.FirstLine() - nPrevious;
+        nPrevious = layout.FirstLine();
+    }
+    QCOMPARE(steps, (QList<std::uint32_t>{8, 7, 8}));
+    QCOMPARE(layout.m_nScrollY, 360);
+}
+
+void CHexViewLayoutTest::scrollDelta_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<EScrollCode>("code");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<qint64>("delta");
+    QTest::newRow("line down") << true << EScrollCode::LineDown << true << qint64(LH);
+    QTest::newRow("line up") << true << EScrollCode::LineUp << true << -qint64(LH);
+    QTest::newRow("page down") << true << EScrollCode::PageDown << true << qint64(10 * LH);
+    QTest::newRow("page up") << true << EScrollCode::PageUp << true << -qint64(10 * LH);
+    QTest::newRow("track") << true << EScrollCode::ThumbTrack << true << qint64(1000 - 48);
+    QTest::newRow("line right: one pixel") << false << EScrollCode::LineDown << true << qint64(1);
+    QTest::newRow("page left: one byte column") << false << EScrollCode::PageUp << true << -qint64(3 * CW);
+    QTest::newRow("track right") << false << EScrollCode::ThumbTrack << true << qint64(1000 - 7);
+    QTest::newRow("thumb position") << true << EScrollCode::ThumbPosition << false << qint64(0);
+    QTest::newRow("top") << true << EScrollCode::Top << false << qint64(0);
+    QTest::newRow("bottom") << false << EScrollCode::Bottom << false << qint64(0);
+    QTest::newRow("end scroll") << false << EScrollCode::EndScroll << false << qint64(0);
+}
+
+void CHexViewLayoutTest::scrollDelta()
+{
+    QFETCH(bool, vertical);
+    QFETCH(EScrollCode, code);
+    QFETCH(bool, handled);
+    QFETCH(qint64, delta);
+    CHexViewLayout layout = MakeLayout(10 * LH, 400);
+    layout.m_nScrollY = 48;
+    layout.m_nScrollX = 7;
+    std::int64_t nDelta = 0;
+    QCOMPARE(layout.ScrollDelta(vertical, code, 1000, nDelta), handled);
+    if (handled)
+        QCOMPARE(qint64(nDelta), delta);
+}
+
+void CHexViewLayoutTest::scrollClampsAtBothEnds()
+{
+    CHexViewLayout layout = MakeLayout();
+    QVERIFY(!layout.ScrollVertical(-std::int64_t(LH)));
+    QCOMPARE(layout.m_nScrollY, 0);
+    QVERIFY(layout.ScrollVertical(5));
+    QVERIFY(layout.ScrollVertical(-100));  // only back to 0
+    QCOMPARE(layout.m_nScrollY, 0);
+
+    QVERIFY(layout.ScrollVertical(3'000'000));
+    QCOMPARE(layout.m_nScrollY, std::int32_t(layout.VerticalLimit()));
+    QVERIFY(!layout.ScrollVertical(LH));
+    // At the end the last line of the region is the last whole row.
+    QCOMPARE(layout.FirstLine() + layout.PageLines(), layout.m_nLines);
+}
+
+void CHexViewLayoutTest::horizontalBarComesAndGoes()
+{
+    CHexViewLayout layout = MakeLayout(10 * LH, 400);
+    QVERIFY(layout.NeedsHorizontalBar());
+    QCOMPARE(layout.m_nPageWidth, 400u);
+    QCOMPARE(layout.HorizontalLimit(), std::int64_t(79 * CW - 400));
+
+    // Fully right shows the end of the text column.
+    QVERIFY(layout.ScrollHorizontal(10'000));
+    QCOMPARE(layout.m_nScrollX + std::int32_t(layout.m_nPageWidth), std::int32_t(79 * CW));
+    QVERIFY(!layout.ScrollHorizontal(1));
+
+    // A bit wider: still scrolled, but kept inside the smaller limit.
+    layout.Resize(10 * LH, 500);
+    QCOMPARE(layout.m_nScrollX, std::int32_t(79 * CW - 500));
+
+    // Wide enough for a whole line: offset back to 0, no bar.
+    layout.Resize(10 * LH, 79 * CW);
+    QCOMPARE(layout.m_nScrollX, 0);
+    QVERIFY(!layout.NeedsHorizontalBar());
+    QVERIFY(!layout.ScrollHorizontal(5));
+}
+
+void CHexViewLayoutTest::moveCaret_data()
+{
+    QTest::addColumn<std::int32_t>("scrollY");
+    QTest::addColumn<std::int32_t>("caret");
+    QTest::addColumn<ECaretKey>("key");
+    QTest::addColumn<std::int32_t>("newCaret");
+    QTest::addColumn<std::int32_t>("newScrollY");
+    QTest::addColumn<bool>("repaint");
+
+    const std::int32_t nEnd = std::int32_t(2038 * LH);  // scrolled to the last page
+    QTest::newRow("right within a line") << 0 << 3 << ECaretKey::Right << 4 << 0 << false;
+    QTest::newRow("right wraps to the next line") << 0 << 15 << ECaretKey::Right << 16 << 0 << false;
+    QTest::newRow("left wraps to the line above") << 0 << 16 << ECaretKey::Left << 15 << 0 << false;
+    QTest::newRow("left at offset 0 stays") << 0 << 0 << ECaretKey::Left << 0 << 0 << false;
+    QTest::newRow("up in the first line stays") << 0 << 5 << ECaretKey::Up << 5 << 0 << false;
+    QTest::newRow("right at the last byte stays") << nEnd << 0x7FFF << ECaretKey::Right << 0x7FFF << nEnd << false;
+    QTest::newRow("down in the last line stays") << nEnd << LAST_LINE + 2 << ECaretKey::Down << LAST_LINE + 2 << nEnd << false;
+    QTest::newRow("down off the page scrolls a line")
+        << 0 << 9 * 16 + 4 << ECaretKey::Down << 10 * 16 + 4 << std::int32_t(LH) << true;
+    QTest::newRow("up off the page scrolls a line")
+        << std::int32_t(5 * LH) << 5 * 16 << ECaretKey::Up << 4 * 16 << std::int32_t(4 * LH) << true;
+    QTest::newRow("page up near the top: own column, first line, view at top")
+        << std::int32_t(3 * LH) << 5 * 16 + 7 << ECaretKey::PageUp << 7 << 0 << true;
+    QTest::newRow("page down near the end: own column, last line, last page")
+        << std::int32_t(2030 * LH) << 2040 * 16 + 9 << ECaretKey::PageDown << LAST_LINE + 9 << nEnd << true;
+    QTest::newRow("page down in the middle")
+        << 0 << 2 * 16 << ECaretKey::PageDown << 12 * 16 << std::int32_t(10 * LH) << true;
+}
+
+void CHexViewLayoutTest::moveCaret()
+{
+    QFETCH(std::int32_t, scrollY);
+    QFETCH(std::int32_t, caret);
+    QFETCH(ECaretKey, key);
+    QFETCH(std::int32_t, newCaret);
+    QFETCH(std::int32_t, newScrollY);
+    QFETCH(bool, repaint);
+
+    CHexViewLayout layout = MakeLayout();
+    layout.ScrollVertical(scrollY);
+    layout.m_nCaret = caret;
+    std::int32_t nDelta = 0;
+    std::int32_t nScroll = 0;
+    layout.KeyDeltas(key, nDelta, nScroll);
+    QCOMPARE(layout.MoveCaret(nDelta, nScroll, false), repaint);
+    QCOMPARE(layout.m_nCaret, newCaret);
+    QCOMPARE(layout.m_nScrollY, newScrollY);
+}
+
+void CHexViewLayoutTest::caretOutOfSight()
+{
+    // Caret 40 lines below a page that shows lines 0..9.
+    CHexViewLayout layout = MakeLayout();
+    layout.m_nCaret = 50 * 16;
+    QRect rc;
+
+    // Toward the page: the caret moves alone until it shows.
+    int nPresses = 0;
+    while (!layout.CaretPlacement(rc)) {
+        QVERIFY(!layout.MoveCaret(-16, -std::int32_t(LH), false));
+        QCOMPARE(layout.m_nScrollY, 0);
+        QVERIFY(++nPresses < 100);
+    }
+    QCOMPARE(nPresses, 41);
+    QCOMPARE(layout.m_nCaret, 9 * 16);
+
+    // Away from the page: caret and view move together, the caret stays out of sight.
+    layout.m_nCaret = 50 * 16;
+    QVERIFY(layout.MoveCaret(16, std::int32_t(LH), false));
+    QCOMPARE(layout.m_nCaret, 51 * 16);
+    QCOMPARE(layout.FirstLine(), 1u);
+    QVERIFY(!layout.CaretPlacement(rc));
+
+    // Held at the first line, further presses scroll the view alone until it shows.
+    layout.ScrollVertical(100 * LH);
+    layout.m_nCaret = 3;
+    const std::uint32_t nFirst = layout.FirstLine();
+    QVERIFY(layout.MoveCaret(-16, -std::int32_t(LH), false));
+    QCOMPARE(layout.m_nCaret, 3);
+    QCOMPARE(layout.FirstLine(), nFirst - 1);
+}
+
+void CHexViewLayoutTest::caretPlacement_data()
+{
+    QTest::addColumn<std::int32_t>("scrollY");
+    QTest::addColumn<std::int32_t>("scrollX");
+    QTest::addColumn<std::int32_t>("caret");
+    QTest::addColumn<std::uint32_t>("nibble");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QRect>("rect");
+
+    QTest::newRow("first byte, high digit") << 0 << 0 << 0 << 0u << true << QRect(88, 0, 8, 16);
+    QTest::newRow("low digit") << 0 << 0 << 0 << 1u << true << QRect(96, 0, 8, 16);
+    QTest::newRow("byte 7") << 0 << 0 << 7 << 0u << true << QRect(88 + 7 * 24, 0, 8, 16);
+    QTest::newRow("byte 8 in the second group") << 0 << 0 << 8 << 0u << true << QRect(296, 0, 8, 16);
+    QTest::newRow("line 2, byte 15") << 0 << 0 << 47 << 0u << true << QRect(296 + 7 * 24, 32, 8, 16);
+    QTest::newRow("scrolled right") << 0 << 50 << 0 << 0u << true << QRect(38, 0, 8, 16);
+    QTest::newRow("last whole row") << 0 << 0 << 9 * 16 << 0u << true << QRect(88, 9 * 16, 8, 16);
+    QTest::newRow("partly visible row: hidden") << 0 << 0 << 10 * 16 << 0u << false << QRect();
+    QTest::newRow("above the first line: hidden") << std::int32_t(2 * LH) << 0 << 16 << 0u << false << QRect();
+    QTest::newRow("odd scroll position: top row is the rounded-up line")
+        << 20 << 0 << 32 << 0u << true << QRect(88, 0, 8, 16);
+}
+
+void CHexViewLayoutTest::caretPlacement()
+{
+    QFETCH(std::int32_t, scrollY);
+    QFETCH(std::int32_t, scrollX);
+    QFETCH(std::int32_t, caret);
+    QFETCH(std::uint32_t, nibble);
+    QFETCH(bool, shown);
+    QFETCH(QRect, rect);
+
+    CHexViewLayout layout = MakeLayout(10 * LH + 5, 400);
+    layout.ScrollVertical(scrollY);
+    layout.ScrollHorizontal(scrollX);
+    layout.m_nCaret = caret;
+    layout.m_nNibble = nibble;
+    QRect rc;
+    QCOMPARE(layout.CaretPlacement(rc), shown);
+    if (shown)
+        QCOMPARE(rc, rect);
+}
+
+void CHexViewLayoutTest::hitTest_data()
+{
+    QTest::addColumn<std::int32_t>("scrollY");
+    QTest::addColumn<std::int32_t>("scrollX");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("hit");
+    QTest::addColumn<std::int32_t>("caret");
+
+    QTest::newRow("address column") << 0 << 0 << QPoint(10, 5) << false << 0;
+    QTest::newRow("blank before the bytes") << 0 << 0 << QPoint(87, 5) << false << 0;
+    QTest::newRow("first digit of byte 0") << 0 << 0 << QPoint(88, 5) << true << 0;
+    QTest::newRow("blank after byte 0") << 0 << 0 << QPoint(88 + 23, 5) << true << 0;
+    QTest::newRow("byte 1") << 0 << 0 << QPoint(88 + 24, 5) << true << 1;
+    QTest::newRow("blank after byte 7") << 0 << 0 << QPoint(279, 5) << true << 7;
+    QTest::newRow("separator") << 0 << 0 << QPoint(285, 5) << false << 0;
+    QTest::newRow("byte 8") << 0 << 0 << QPoint(296, 5) << true << 8;
+    QTest::newRow("byte 15, third row") << 0 << 0 << QPoint(487, 2 * 16 + 15) << true << 47;
+    QTest::newRow("text column") << 0 << 0 << QPoint(600, 5) << false << 0;
+    QTest::newRow("scrolled down") << std::int32_t(4 * LH) << 0 << QPoint(88, 16) << true << 5 * 16;
+    QTest::newRow("scrolled right") << 0 << 88 << QPoint(0, 0) << true << 0;
+    QTest::newRow("scrolled right, address column out of sight")
+        << 0 << 40 << QPoint(47, 0) << false << 0;
+}
+
+void CHexViewLayoutTest::hitTest()
+{
+    QFETCH(std::int32_t, scrollY);
+    QFETCH(std::int32_t, scrollX);
+    QFETCH(QPoint, point);
+    QFETCH(bool, hit);
+    QFETCH(std::int32_t, caret);
+
+    CHexViewLayout layout = MakeLayout(10 * LH, 400);
+    layout.ScrollVertical(scrollY);
+    layout.ScrollHorizontal(scrollX);
+    std::int32_t nCaret = -1;
+    QCOMPARE(layout.HitTest(point.x(), point.y(), nCaret), hit);
+    if (hit)
+        QCOMPARE(nCaret, caret);
+}
+
+void CHexViewLayoutTest::gotoScroll_data()
+{
+    QTest::addColumn<std::int32_t>("scrollY");
+    QTest::addColumn<std::int32_t>("offset");
+    QTest::addColumn<std::int32_t>("newScrollY");
+
+    const std::int32_t nEnd = std::int32_t(2038 * LH);
+    QTest::newRow("base from far down") << std::int32_t(500 * LH) << 0 << 0;
+    QTest::newRow("below the page: its line on top") << 0 << 0x1005 << std::int32_t(0x100 * LH);
+    QTest::newRow("above the page: its line on top") << std::int32_t(500 * LH) << 0x1005 << std::int32_t(0x100 * LH);
+    QTest::newRow("last page: stops at the last page") << 0 << 0x7FF5 << nEnd;
+    QTest::newRow("already on the page: no scroll") << std::int32_t(2 * LH) << 0x45 << std::int32_t(2 * LH);
+}
+
+void CHexViewLayoutTest::gotoScroll()
+{
+    QFETCH(std::int32_t, scrollY);
+    QFETCH(std::int32_t, offset);
+    QFETCH(std::int32_t, newScrollY);
+
+    CHexViewLayout layout = MakeLayout();
+    layout.ScrollVertical(scrollY);
+    layout.m_nCaret = offset;
+    layout.MoveCaret(0, layout.GotoScroll(), true);
+    QCOMPARE(layout.m_nCaret, offset);
+    QCOMPARE(layout.m_nScrollY, newScrollY);
+    QRect rc;
+    QVERIFY(layout.CaretPlacement(rc));
+}
+
+QTEST_APPLESS_MAIN(CHexViewLayoutTest)
+#include "tst_HexViewLayout.moc"
