@@ -1,0 +1,186 @@
+#pragma once
+// Shared fixtures of the transfer and script tests: a recorder of posted messages, a
+// transport tap that sees every command block before the simulated adapter does, and a rig
+// that puts an open controller on a simulated bus into g_pUsbController.
+
+#include "platform/Messages.h"
+#include "platform/RegisteredMessages.h"
+#include "sim/SimBus.h"
+#include "usb/SharedController.h"
+#include "usb/UsbException.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+// Records what workers post, as short names: "progress", "step", "error 150", "disconnected",
+// "update", "finished1".."finished3".
+class CMessageLog : public QObject
+{
+public:
+    CMessageLog() : m_hWnd(this) {}
+    HWND Handle() const { return m_hWnd.Handle(); }
+
+    QStringList Names() const { return m_names; }
+    int Count(const QString& name) const { return int(m_names.count(name)); }
+    bool Has(const QString& name) const { return m_names.contains(name); }
+    void Clear() { m_names.clear(); }
+    void Deliver() { QCoreApplication::sendPostedEvents(this); }
+
+protected:
+    bool event(QEvent* pEvent) override
+    {
+        if (pEvent->type() != CPostedMessageEvent::EventType())
+            return QObject::event(pEvent);
+        const auto* p = static_cast<CPostedMessageEvent*>(pEvent);
+        m_names << Name(p->message, p->wParam);
+        return true;
+    }
+
+private:
+    static QString Name(UINT msg, WPARAM w)
+    {
+        if (msg == UWM_SET_PROGRESS) return QStringLiteral("progress");
+        if (msg == UWM_STEP_PROGRESS) return QStringLiteral("step");
+        if (msg == UWM_SET_ERROR) return QStringLiteral("error %1").arg(w);
+        if (msg == UWM_SET_DISCONNECTED) return QStringLiteral("disconnected");
+        if (msg == UWM_UPDATE_VIEW) return QStringLiteral("update");
+        if (msg == UWM_THREAD1_FINISHED) return QStringLiteral("finished1");
+        if (msg == UWM_THREAD2_FINISHED) return QStringLiteral("finished2");
+        if (msg == UWM_THREAD3_FINISHED) return QStringLiteral("finished3");
+        return QStringLiteral("message %1").arg(msg);
+    }
+
+    QStringList m_names;
+    CWindowHandle m_hWnd;
+};
+
+// Forwards to an inner transport; calls the hook with every command block on its way out,
+// on the thread that sends it.
+class CTapTransport : public IUsbTransport
+{
+public:
+    using Hook = std::function<void(const SSimCommand&)>;
+
+    explicit CTapTransport(std::shared_ptr<IUsbTransport> pInner) : m_pInner(std::move(pInner)) {}
+
+    void SetHook(Hook hook)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hook = std::move(hook);
+    }
+
+    HDEVLIST CreateDeviceList() override { return m_pInner->CreateDeviceList(); }
+    void DestroyDeviceList(HDEVLIST hList) override { m_pInner->DestroyDeviceList(hList); }
+    std::vector<SUsbDeviceInfo> ListDevices() override { return m_pInner->ListDevices(); }
+    std::unique_ptr<IUsbHandle> CreateHandle() override
+    {
+        return std::make_unique<CHandle>(this, m_pInner->CreateHandle());
+    }
+
+private:
+    class CHandle : public IUsbHandle
+    {
+    public:
+        CHandle(CTapTransport* pTap, std::unique_ptr<IUsbHandle> pInner) : m_pTap(pTap), m_pInner(std::move(pInner)) {}
+        USBSTATUS OpenInstance(std::uint32_t n, HDEVLIST h) override { return m_pInner->OpenInstance(n, h); }
+        void CloseInstance() override { m_pInner->CloseInstance(); }
+        bool IsInstanceOpen() const override { return m_pInner->IsInstanceOpen(); }
+        USBSTATUS QueryDeviceDescriptor(std::uint8_t d[18]) override { return m_pInner->QueryDeviceDescriptor(d); }
+        USBSTATUS RequestReset() override { return m_pInner->RequestReset(); }
+        USBSTATUS Configure(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) override
+        {
+            return m_pInner->Configure(a, b, c, d);
+        }
+        USBSTATUS Unconfigure() override { return m_pInner->Unconfigure(); }
+        USBSTATUS BindEndpoint(std::uint8_t e) override { return m_pInner->BindEndpoint(e); }
+        USBSTATUS UnbindEndpoint() override { return m_pInner->UnbindEndpoint(); }
+        USBSTATUS BulkWrite(const void* pData, std::uint32_t& nLength, std::uint32_t nTimeout) override
+        {
+            m_pTap->Tap(pData, nLength);
+            return m_pInner->BulkWrite(pData, nLength, nTimeout);
+        }
+        USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t nTimeout) override
+        {
+            return m_pInner->BulkRead(pBuffer, nLength, nTimeout);
+        }
+
+    private:
+        CTapTransport* m_pTap;
+        std::unique_ptr<IUsbHandle> m_pInner;
+    };
+
+    void Tap(const void* pData, std::uint32_t nLength)
+    {
+        std::uint32_t words[6];
+        if (nLength != sizeof(words))
+            return;
+        std::memcpy(words, pData, sizeof(words));
+        if (words[0] != 0x87654321u)
+            return;
+        SSimCommand cmd;
+        cmd.nCode = words[1];
+        std::memcpy(cmd.nParam, words + 2, sizeof(cmd.nParam));
+        Hook hook;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            hook = m_hook;
+        }
+        if (hook)
+            hook(cmd);
+    }
+
+    std::shared_ptr<IUsbTransport> m_pInner;
+    std::mutex m_mutex;
+    Hook m_hook;
+};
+
+// An open controller on a simulated bus with one adapter, installed as g_pUsbController.
+struct SSimRig
+{
+    std::shared_ptr<CSimBus> pBus = std::make_shared<CSimBus>();
+    std::shared_ptr<CSimAdapter> pAdapter = pBus->AddAdapter();
+    std::shared_ptr<CTapTransport> pTap = std::make_shared<CTapTransport>(pBus);
+
+    SSimRig()
+    {
+        SetUsbTransport(pTap);
+        auto pController = std::make_shared<CUsbController>(pTap);
+        pController->Open();
+        g_pUsbController.Exchange(pController);
+        pAdapter->ClearLog();
+    }
+    ~SSimRig()
+    {
+        g_pUsbController.Reset();
+        SetUsbTransport(nullptr);
+    }
+
+    // The commands the adapter received since the rig was set up.
+    std::vector<SSimCommand> Commands() const { return pAdapter->Commands(); }
+
+    // What the frame does when the adapter goes away.
+    void Removal()
+    {
+        pBus->UnplugAdapter();
+        if (auto p = g_pUsbController.Get())
+            p->Close();
+    }
+    // What the frame does when the adapter arrives: a new, open controller replaces the old.
+    void Arrival()
+    {
+        pBus->PlugAdapter();
+        auto pFresh = std::make_shared<CUsbController>(pTap);
+        try {
+            pFresh->Open();
+        } catch (const CUsbException&) {
+        }
+        if (auto pOld = g_pUsbController.Exchange(pFresh))
+            pOld->Close();
+    }
+};

@@ -1,0 +1,326 @@
+// Write scripts: how one line becomes a write (or a status), and what a run sends, posts and
+// reports, against the simulated adapter.
+
+#include "TransferTestSupport.h"
+
+#include "drive/ScriptLine.h"
+#include "drive/ScriptWorker.h"
+#include "drive/StatusCodes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+namespace {
+
+// Commands as text: "1002", or "1000 <address hex> <value hex> <width>".
+QStringList Wire(const std::vector<SSimCommand>& cmds)
+{
+    QStringList out;
+    for (const auto& c : cmds) {
+        if (c.nCode == 1000)
+            out << QStringLiteral("1000 %1 %2 %3").arg(c.nParam[0], 0, 16).arg(c.nParam[1], 0, 16).arg(c.nParam[2]);
+        else
+            out << QString::number(c.nCode);
+    }
+    return out;
+}
+
+QStringList Writes(std::initializer_list<const char*> writes)
+{
+    QStringList out;
+    for (const char* w : writes)
+        out << "1002" << QString::fromLatin1(w);
+    return out;
+}
+
+// What a run posts: the opening reset, its steps, an optional status, the closing pair.
+QStringList Run(int nSteps, unsigned nStatus = 0)
+{
+    QStringList out{"progress"};
+    for (int i = 0; i < nSteps; ++i)
+        out << "step";
+    if (nStatus != 0)
+        out << QStringLiteral("error %1").arg(nStatus);
+    if (nStatus == 150)
+        out << "disconnected";
+    return out << "progress" << "finished1";
+}
+
+} // namespace
+
+class TestScriptWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void line_data();
+    void line();
+    void run_data();
+    void run();
+    void progress_data();
+    void progress();
+    void fileError_data();
+    void fileError();
+    void usbFailure_data();
+    void usbFailure();
+    void hotplugDuringRun_data();
+    void hotplugDuringRun();
+
+private:
+    QString WriteScript(const QByteArray& content);
+    void RunScript(const QString& strPath);
+
+    std::unique_ptr<QTemporaryDir> m_pDir;
+    std::unique_ptr<SSimRig> m_pRig;
+    std::unique_ptr<CMessageLog> m_pLog;
+};
+
+void TestScriptWorker::init()
+{
+    m_pDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_pDir->isValid());
+    m_pRig = std::make_unique<SSimRig>();
+    m_pLog = std::make_unique<CMessageLog>();
+}
+
+void TestScriptWorker::cleanup()
+{
+    m_pLog.reset();
+    m_pRig.reset();
+    m_pDir.reset();
+}
+
+QString TestScriptWorker::WriteScript(const QByteArray& content)
+{
+    const QString strPath = m_pDir->filePath("script.txt");
+    QFile f(strPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return {};
+    return strPath;
+}
+
+void TestScriptWorker::RunScript(const QString& strPath)
+{
+    auto* p = new ScriptThreadParams;
+    p->hMainWnd = m_pLog->Handle();
+    p->pFileName = new QString(strPath);
+    ScriptThreadProc(p);
+    m_pLog->Deliver();
+}
+
+void TestScriptWorker::line_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<uint>("status");
+    QTest::addColumn<uint>("address");
+    QTest::addColumn<uint>("value");  // as handed to the adapter
+    QTest::addColumn<uint>("width");
+
+    const uint ok = STATUS_OK, badAddress = STATUS_INVALID_ADDRESS, badData = STATUS_INVALID_DATA;
+    QTest::newRow("hex byte") << QByteArray("0x8000 0x12") << ok << 0x8000u << 0x12u << 1u;
+    QTest::newRow("decimal address and byte") << QByteArray("32768 18") << ok << 0x8000u << 0x12u << 1u;
+    QTest::newRow("decimal 255") << QByteArray("0x8001 255") << ok << 0x8001u << 0xFFu << 1u;
+    QTest::newRow("16 bits, bytes exchanged") << QByteArray("0x400000 0x1234") << ok << 0x400000u << 0x3412u << 2u;
+    QTest::newRow("four digits are 16 bits") << QByteArray("0x8002 0x0012") << ok << 0x8002u << 0x1200u << 2u;
+    QTest::newRow("decimal 256 is 16 bits") << QByteArray("0x8004 256") << ok << 0x8004u << 0x0001u << 2u;
+    QTest::newRow("three digits are 16 bits") << QByteArray("0x8000 0x123") << ok << 0x8000u << 0x2301u << 2u;
+    QTest::newRow("last internal address") << QByteArray("0xFFFF 1") << ok << 0xFFFFu << 1u << 1u;
+    QTest::newRow("16 bits at the window's end") << QByteArray("0xFFFF 0x1234") << ok << 0xFFFFu << 0x3412u << 2u;
+    QTest::newRow("last external address") << QByteArray("0x43FFFF 1") << ok << 0x43FFFFu << 1u << 1u;
+    QTest::newRow("lower case") << QByteArray("0x8000 0xab") << ok << 0x8000u << 0xABu << 1u;
+    QTest::newRow("upper case") << QByteArray("0X8000 0XAB") << ok << 0x8000u << 0xABu << 1u;
+    QTest::newRow("address alone is data too") << QByteArray("0x8000") << ok << 0x8000u << 0x0080u << 2u;
+    QTest::newRow("letter after address ignored") << QByteArray("0x8000G 0x12") << ok << 0x8000u << 0x12u << 1u;
+
+    QTest::newRow("below internal RAM") << QByteArray("0x7FFF 1") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("above internal RAM") << QByteArray("0x10000 1") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("above external RAM") << QByteArray("0x440000 1") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("ROM") << QByteArray("0x80000 1") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("address too large") << QByteArray("99999999999 1") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("empty line") << QByteArray("") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("leading blank") << QByteArray(" 0x8000 0x12") << badAddress << 0u << 0u << 0u;
+
+    QTest::newRow("five hex digits") << QByteArray("0x8000 0x12345") << badData << 0u << 0u << 0u;
+    QTest::newRow("decimal 65536") << QByteArray("0x8000 65536") << badData << 0u << 0u << 0u;
+    QTest::newRow("two blanks") << QByteArray("0x8000  0x12") << badData << 0u << 0u << 0u;
+    QTest::newRow("trailing blank") << QByteArray("0x8000 0x12 ") << badData << 0u << 0u << 0u;
+    QTest::newRow("nothing after the blank") << QByteArray("0x8000 ") << badData << 0u << 0u << 0u;
+    QTest::newRow("tab separator") << QByteArray("0x8000\t0x12") << badData << 0u << 0u << 0u;
+    QTest::newRow("lone carriage return") << QByteArray("0x8000 0x12\r") << badData << 0u << 0u << 0u;
+    QTest::newRow("byte beyond ASCII") << QByteArray("0x8000 1\xB9") << badData << 0u << 0u << 0u;
+}
+
+void TestScriptWorker::line()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(uint, status);
+    QFETCH(uint, address);
+    QFETCH(uint, value);
+    QFETCH(uint, width);
+
+    SScriptWrite write;
+    QCOMPARE(ParseScriptLine(text, write), status);
+    if (status == STATUS_OK) {
+        QCOMPARE(write.nAddress, address);
+        QCOMPARE(write.nValue, value);
+        QCOMPARE(write.nWidth, width);
+    }
+}
+
+void TestScriptWorker::run_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("wire");
+    QTest::addColumn<uint>("status");
+
+    QTest::newRow("last line without line end")
+        << QByteArray("0x8000 0x12\n0x400000 0x1234") << Writes({"1000 8000 12 1", "1000 400000 3412 2"}) << 0u;
+    QTest::newRow("CR LF line ends")
+        << QByteArray("0x8000 0x12\r\n0x8001 0x34\r\n") << Writes({"1000 8000 12 1", "1000 8001 34 1"}) << 0u;
+    QTest::newRow("ends with an empty line")
+        << QByteArray("0x8000 0x12\n0x8001 0x34\n\n") << Writes({"1000 8000 12 1", "1000 8001 34 1"}) << 157u;
+    QTest::newRow("stops at a bad value")
+        << QByteArray("0x8000 1\n0x8001 0x12345\n0x8002 3\n") << Writes({"1000 8000 1 1"}) << 158u;
+    QTest::newRow("stops at a bad address")
+        << QByteArray("0x8000 1\n0x7FFF 2\n0x8002 3\n") << Writes({"1000 8000 1 1"}) << 157u;
+    QTest::newRow("empty file") << QByteArray() << QStringList() << 0u;
+}
+
+void TestScriptWorker::run()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, wire);
+    QFETCH(uint, status);
+
+    RunScript(WriteScript(script));
+
+    QCOMPARE(Wire(m_pRig->Commands()), wire);  // no access preamble before a script
+    const QStringList names = m_pLog->Names();
+    QCOMPARE(names.first(), QString("progress"));
+    QCOMPARE(names.mid(names.size() - 2), (QStringList{"progress", "finished1"}));
+    QCOMPARE(names.filter("error"), status ? QStringList{QStringLiteral("error %1").arg(status)} : QStringList());
+}
+
+void TestScriptWorker::progress_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("messages");
+
+    // 25 bytes: a step after each line (thresholds 3, 6, 9) and one at the end of the file.
+    QTest::newRow("25 bytes in three lines") << QByteArray("32768 1\n32769 2\n0x8002 3\n") << Run(4);
+    QTest::newRow("empty file") << QByteArray() << Run(1);
+    // An 80-byte first line passes four thresholds of 17 but yields one step; the bad line
+    // after it yields the second.
+    const QByteArray longLine = "32768 " + QByteArray(72, '0') + "1\n";
+    QByteArray script = longLine + "0x7FFF 1\n";
+    for (int i = 0; i < 9; ++i)
+        script += "0x8000 1\n";
+    QTest::newRow("one step per line read") << script << Run(2, 157);
+}
+
+void TestScriptWorker::progress()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, messages);
+
+    RunScript(WriteScript(script));
+
+    QCOMPARE(m_pLog->Names(), messages);
+}
+
+void TestScriptWorker::fileError_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << "missing.txt";
+    QTest::newRow("a folder") << ".";
+}
+
+void TestScriptWorker::fileError()
+{
+    QFETCH(QString, name);
+
+    RunScript(m_pDir->filePath(name));
+
+    QCOMPARE(m_pLog->Names(), Run(0, 151));
+    QVERIFY(m_pRig->Commands().empty());
+}
+
+void TestScriptWorker::usbFailure_data()
+{
+    // Each line is two transfers: command 1002, then the write.
+    QTest::addColumn<uint>("failingTransfer");  // 0: the controller is closed from the start
+    QTest::addColumn<QStringList>("wire");
+
+    QTest::newRow("no adapter") << 0u << QStringList();
+    QTest::newRow("second line's 1002") << 3u << Writes({"1000 8000 1 1"});
+    QTest::newRow("second line's write") << 4u << (Writes({"1000 8000 1 1"}) << "1002");
+}
+
+void TestScriptWorker::usbFailure()
+{
+    QFETCH(uint, failingTransfer);
+    QFETCH(QStringList, wire);
+    const auto pController = g_pUsbController.Get();
+    if (failingTransfer == 0)
+        pController->Close();
+    else
+        m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
+
+    RunScript(WriteScript("0x8000 1\n0x8001 2\n0x8002 3\n"));
+
+    QCOMPARE(Wire(m_pRig->Commands()), wire);
+    // Three lines of 9 bytes: S = 3, so each line read posts one step.
+    const int nSteps = failingTransfer == 0 ? 1 : 2;
+    QCOMPARE(m_pLog->Names(), Run(nSteps, 150));
+    QVERIFY(!pController->IsOpen());
+}
+
+void TestScriptWorker::hotplugDuringRun_data()
+{
+    QTest::addColumn<bool>("arrival");
+    QTest::newRow("adapter removed") << false;
+    QTest::newRow("adapter arrives, controller replaced") << true;
+}
+
+void TestScriptWorker::hotplugDuringRun()
+{
+    QFETCH(bool, arrival);
+    QByteArray script;
+    for (int i = 0; i < 3000; ++i)
+        script += QByteArray("0x") + QByteArray::number(0x8000 + i, 16) + " 0x5A\n";
+    const QString strPath = WriteScript(script);
+    m_pRig->pBus->SetLinkDelay(100);
+
+    auto* p = new ScriptThreadParams;
+    p->hMainWnd = m_pLog->Handle();
+    p->pFileName = new QString(strPath);
+    std::thread worker(ScriptThreadProc, p);
+    const bool bStarted = QTest::qWaitFor([&] { return m_pRig->Commands().size() > 100; }, 20000);
+    if (arrival)
+        m_pRig->Arrival();
+    else
+        m_pRig->Removal();
+    QTRY_VERIFY_WITH_TIMEOUT(m_pLog->Has("finished1"), 60000);
+    worker.join();
+    QVERIFY(bStarted);
+
+    const QStringList names = m_pLog->Names();
+    QCOMPARE(names.mid(names.size() - 2), (QStringList{"progress", "finished1"}));
+    const int nError = int(names.indexOf("error 150"));
+    if (nError >= 0)
+        QCOMPARE(names.value(nError + 1), QString("disconnected"));
+    else
+        QCOMPARE(m_pRig->pAdapter->DriveByte(0x8000 + 2999), std::uint8_t(0x5A));
+    if (!arrival)
+        QVERIFY(nError >= 0);
+    QCOMPARE(names.filter("error").size(), nError >= 0 ? 1 : 0);
+}
+
+QTEST_GUILESS_MAIN(TestScriptWorker)
+#include "tst_ScriptWorker.moc"

@@ -1,0 +1,416 @@
+// The download and upload workers against the simulated adapter: what goes over the wire,
+// what lands in the file or the drive, and what the main frame is told.
+
+#include "TransferTestSupport.h"
+
+#include "drive/DownloadWorker.h"
+#include "drive/MemoryMap.h"
+#include "drive/UploadWorker.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+namespace {
+
+QByteArray Pattern(int nSize, int nSeed = 0)
+{
+    QByteArray bytes(nSize, '\0');
+    for (int i = 0; i < nSize; ++i)
+        bytes[i] = char((i * 13 + (i >> 8) + nSeed) & 0xFF);
+    return bytes;
+}
+
+QByteArray DriveBytes(const CSimAdapter& adapter, std::uint32_t nAddress, std::uint32_t nCount)
+{
+    const auto v = adapter.DriveBytes(nAddress, nCount);
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+void SetDrive(CSimAdapter& adapter, std::uint32_t nAddress, const QByteArray& bytes)
+{
+    adapter.SetDriveBytes(nAddress, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+bool WriteFile(const QString& strPath, const QByteArray& bytes)
+{
+    QFile f(strPath);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& strPath)
+{
+    QFile f(strPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TransferParams* NewParams(const CMessageLog& log, const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd)
+{
+    auto* p = new TransferParams;
+    p->hMainWnd = log.Handle();
+    p->hDialog = log.Handle();
+    p->pFileName = new QString(strPath);
+    p->nStart = nStart;
+    p->nEnd = nEnd;
+    return p;
+}
+
+bool IsPreamble(const std::vector<SSimCommand>& cmds)
+{
+    return cmds.size() >= 2 && cmds[0].nCode == 1000 && cmds[0].nParam[0] == 0x82BE && cmds[0].nParam[1] == 0x41
+        && cmds[0].nParam[2] == 1 && cmds[1].nCode == 1000 && cmds[1].nParam[0] == 0x82B6
+        && cmds[1].nParam[1] == 0x41 && cmds[1].nParam[2] == 1;
+}
+
+// The (address, count) of every read command.
+QList<QPair<uint, uint>> Reads(const std::vector<SSimCommand>& cmds)
+{
+    QList<QPair<uint, uint>> out;
+    for (const auto& c : cmds) {
+        if (c.nCode == 1001)
+            out.append({c.nParam[0], c.nParam[1]});
+    }
+    return out;
+}
+
+// What a worker posts: the opening reset, its progress steps, then the tail.
+QStringList Run(int nSteps, const QStringList& tail)
+{
+    QStringList out{"progress"};
+    for (int i = 0; i < nSteps; ++i)
+        out << "step";
+    return out + tail;
+}
+
+constexpr std::uint32_t kRomSize = 0x20000;
+constexpr std::uint32_t kRomChunk = (kRomSize + 9) / 10;  // 13108
+
+} // namespace
+
+class TestTransferWorkers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void download_data();
+    void download();
+    void downloadCancel_data();
+    void downloadCancel();
+    void downloadUsbFailure_data();
+    void downloadUsbFailure();
+    void downloadWithoutAdapter_data();
+    void downloadWithoutAdapter();
+    void downloadFileError_data();
+    void downloadFileError();
+
+    void upload_data();
+    void upload();
+    void uploadUnreadableFile();
+    void uploadUsbFailure();
+
+    void hotplugDuringUpload_data();
+    void hotplugDuringUpload();
+
+private:
+    QString Path(const QString& name) const { return m_pDir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_pDir;
+    std::unique_ptr<SSimRig> m_pRig;
+    std::unique_ptr<CMessageLog> m_pLog;
+};
+
+void TestTransferWorkers::init()
+{
+    m_pDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_pDir->isValid());
+    m_pRig = std::make_unique<SSimRig>();
+    m_pLog = std::make_unique<CMessageLog>();
+    g_bCancelDownload = 0;
+    g_bCancelUpload = 0;
+}
+
+void TestTransferWorkers::cleanup()
+{
+    m_pLog.reset();
+    m_pRig.reset();
+    m_pDir.reset();
+}
+
+void TestTransferWorkers::download_data()
+{
+    QTest::addColumn<uint>("start");
+    QTest::addColumn<uint>("end");
+    QTest::addColumn<QList<uint>>("chunks");
+
+    QTest::newRow("one byte") << 0x8000u << 0x8000u << QList<uint>{1};
+    QTest::newRow("five bytes, chunk of one") << 0x8010u << 0x8014u << QList<uint>{1, 1, 1, 1, 1};
+    QList<uint> ram(9, 3277);
+    ram << 3275;
+    QTest::newRow("internal RAM window") << 0x8000u << 0xFFFFu << ram;
+    QTest::newRow("ROM tail, 16 bytes in 8 steps") << 0x9FFF0u << 0x9FFFFu << QList<uint>(8, 2);
+}
+
+void TestTransferWorkers::download()
+{
+    QFETCH(uint, start);
+    QFETCH(uint, end);
+    QFETCH(QList<uint>, chunks);
+    const int nCount = int(end - start + 1);
+    if (start < 0x80000)
+        SetDrive(*m_pRig->pAdapter, start, Pattern(nCount, 5));
+    const QString strFile = Path("dump.bin");
+
+    DownloadThreadProc(NewParams(*m_pLog, strFile, start, end));
+    m_pLog->Deliver();
+
+    const auto cmds = m_pRig->Commands();
+    QVERIFY(IsPreamble(cmds));
+    QList<QPair<uint, uint>> expected;
+    uint nOffset = 0;
+    for (uint n : chunks) {
+        expected.append({start + nOffset, n});
+        nOffset += n;
+    }
+    QCOMPARE(Reads(cmds), expected);
+    QCOMPARE(cmds.size(), size_t(2 + chunks.size()));
+
+    QCOMPARE(ReadFile(strFile), DriveBytes(*m_pRig->pAdapter, start, nCount));
+    QCOMPARE(m_pLog->Names(), Run(int(chunks.size()), {"progress", "finished2"}));
+}
+
+void TestTransferWorkers::downloadCancel_data()
+{
+    QTest::addColumn<int>("cancelInChunk");  // 0: before the worker starts
+    QTest::addColumn<int>("savedChunks");
+
+    QTest::newRow("before the first chunk") << 0 << 0;
+    QTest::newRow("during chunk 1") << 1 << 1;
+    QTest::newRow("during chunk 4") << 4 << 4;
+    QTest::newRow("during chunk 9") << 9 << 9;
+    QTest::newRow("during the last chunk") << 10 << 10;
+}
+
+void TestTransferWorkers::downloadCancel()
+{
+    QFETCH(int, cancelInChunk);
+    QFETCH(int, savedChunks);
+    const QString strFile = Path("rom.bin");
+
+    // "Cancel" arrives while the worker reads the chunk: the flag is raised from the
+    // worker's own thread when the chunk's first read command goes out.
+    if (cancelInChunk == 0) {
+        g_bCancelDownload = 1;
+    } else {
+        const std::uint32_t nTrigger = 0x80000 + std::uint32_t(cancelInChunk - 1) * kRomChunk;
+        m_pRig->pTap->SetHook([nTrigger](const SSimCommand& c) {
+            if (c.nCode == 1001 && c.nParam[0] == nTrigger)
+                g_bCancelDownload = 1;
+        });
+    }
+    DownloadThreadProc(NewParams(*m_pLog, strFile, 0x80000, 0x9FFFF));
+    m_pLog->Deliver();
+
+    const std::uint32_t nSaved = std::min<std::uint32_t>(std::uint32_t(savedChunks) * kRomChunk, kRomSize);
+    QCOMPARE(QFile::exists(strFile), nSaved > 0);
+    if (nSaved > 0)
+        QCOMPARE(ReadFile(strFile), DriveBytes(*m_pRig->pAdapter, 0x80000, nSaved));
+    QVERIFY(IsPreamble(m_pRig->Commands()));
+    QCOMPARE(m_pLog->Names(), Run(savedChunks, {"progress", "finished2"}));
+}
+
+void TestTransferWorkers::downloadUsbFailure_data()
+{
+    // 0x8000 bytes: two preamble transfers, then a command and a read per chunk of 3277.
+    QTest::addColumn<uint>("failingTransfer");
+    QTest::addColumn<int>("savedBytes");
+
+    QTest::newRow("first preamble write") << 1u << 0;
+    QTest::newRow("second preamble write") << 2u << 0;
+    QTest::newRow("first chunk's command") << 3u << 0;
+    QTest::newRow("first chunk's read") << 4u << 0;
+    QTest::newRow("second chunk's command") << 5u << 3277;
+    QTest::newRow("fifth chunk's read") << 12u << 4 * 3277;
+    QTest::newRow("last chunk's read") << 22u << 9 * 3277;
+}
+
+void TestTransferWorkers::downloadUsbFailure()
+{
+    QFETCH(uint, failingTransfer);
+    QFETCH(int, savedBytes);
+    SetDrive(*m_pRig->pAdapter, 0x8000, Pattern(0x8000, 9));
+    const QString strFile = Path("partial.bin");
+    const auto pController = g_pUsbController.Get();
+    m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
+
+    DownloadThreadProc(NewParams(*m_pLog, strFile, 0x8000, 0xFFFF));
+    m_pLog->Deliver();
+
+    QCOMPARE(QFile::exists(strFile), savedBytes > 0);
+    if (savedBytes > 0) {
+        const QByteArray saved = ReadFile(strFile);
+        QCOMPARE(saved.size(), savedBytes);
+        // The drive as read, the preamble's two writes included.
+        QCOMPARE(saved, DriveBytes(*m_pRig->pAdapter, 0x8000, std::uint32_t(savedBytes)));
+    }
+    const int nSteps = savedBytes / 3277 + (failingTransfer > 2 ? 1 : 0);
+    QCOMPARE(m_pLog->Names(), Run(nSteps, {"error 150", "disconnected", "progress", "finished2"}));
+    QVERIFY(!pController->IsOpen());
+}
+
+void TestTransferWorkers::downloadWithoutAdapter_data()
+{
+    QTest::addColumn<bool>("controllerExists");
+    QTest::newRow("closed controller") << true;
+    QTest::newRow("no controller at all") << false;
+}
+
+void TestTransferWorkers::downloadWithoutAdapter()
+{
+    QFETCH(bool, controllerExists);
+    g_pUsbController.Exchange(controllerExists ? std::make_shared<CUsbController>(m_pRig->pTap) : nullptr);
+    const QString strFile = Path("old.bin");
+    QVERIFY(WriteFile(strFile, "old contents"));
+
+    DownloadThreadProc(NewParams(*m_pLog, strFile, 0x80000, 0x800FF));
+    m_pLog->Deliver();
+
+    QCOMPARE(ReadFile(strFile), QByteArray("old contents"));  // not even touched
+    QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 150", "disconnected", "progress", "finished2"}));
+    QVERIFY(m_pRig->Commands().empty());
+}
+
+void TestTransferWorkers::downloadFileError_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing folder") << "no/such/folder/dump.bin";
+    QTest::newRow("a folder") << ".";
+}
+
+void TestTransferWorkers::downloadFileError()
+{
+    QFETCH(QString, name);
+    const QString strFile = Path(name);
+
+    DownloadThreadProc(NewParams(*m_pLog, strFile, 0x80000, 0x80009));
+    m_pLog->Deliver();
+
+    QCOMPARE(Reads(m_pRig->Commands()).size(), 10);  // the drive was read all the same
+    QCOMPARE(m_pLog->Names(), Run(10, {"error 151", "progress", "finished2"}));
+    QVERIFY(!QFile::exists(Path("no")));
+}
+
+void TestTransferWorkers::upload_data()
+{
+    QTest::addColumn<uint>("start");
+    QTest::addColumn<uint>("end");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<int>("steps");
+
+    const QByteArray window = Pattern(0x8000, 3);
+    QTest::newRow("whole internal RAM window") << 0x8000u << 0xFFFFu << window << window << 10;
+    const QByteArray sixteen = Pattern(16, 7);
+    QTest::newRow("short file padded with zeros") << 0x8000u << 0x80FFu << sixteen
+                                                  << sixteen + QByteArray(240, '\0') << 10;
+    QTest::newRow("range shorter than the file") << 0x400000u << 0x400003u << sixteen << sixteen.left(4) << 4;
+    QTest::newRow("empty file, length 4") << 0x8000u << 0x8003u << QByteArray() << QByteArray(4, '\0') << 4;
+    QTest::newRow("empty file, file length") << 0x8000u << 0x7FFFu << QByteArray() << QByteArray() << 0;
+}
+
+void TestTransferWorkers::upload()
+{
+    QFETCH(uint, start);
+    QFETCH(uint, end);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, written);
+    QFETCH(int, steps);
+    const QString strFile = Path("up.bin");
+    QVERIFY(WriteFile(strFile, file));
+    // Old contents everywhere, so that written zeros show.
+    SetDrive(*m_pRig->pAdapter, start, QByteArray(int(written.size()) + 16, char(0xEE)));
+    m_pRig->pAdapter->ClearLog();
+
+    UploadThreadProc(NewParams(*m_pLog, strFile, start, end));
+    m_pLog->Deliver();
+
+    const auto cmds = m_pRig->Commands();
+    QVERIFY(IsPreamble(cmds));
+    QCOMPARE(cmds.size(), size_t(2 + written.size()));
+    for (int i = 0; i < written.size(); ++i) {
+        const SSimCommand& c = cmds[size_t(2 + i)];
+        QVERIFY2(c.nCode == 1000 && c.nParam[0] == start + uint(i) && c.nParam[1] == uchar(written[i])
+                     && c.nParam[2] == 1,
+                 qPrintable(QStringLiteral("byte %1").arg(i)));
+    }
+    QCOMPARE(DriveBytes(*m_pRig->pAdapter, start, std::uint32_t(written.size())), written);
+    const std::uint32_t nAfter = start + std::uint32_t(written.size());
+    if (FindWindow(nAfter, EDriveOperation::Upload) != nullptr)
+        QCOMPARE(m_pRig->pAdapter->DriveByte(nAfter), std::uint8_t(0xEE));
+    QCOMPARE(m_pLog->Names(), Run(steps, {"progress", "update", "finished3"}));
+}
+
+void TestTransferWorkers::uploadUnreadableFile()
+{
+    UploadThreadProc(NewParams(*m_pLog, Path("missing.bin"), 0x8000, 0x80FF));
+    m_pLog->Deliver();
+
+    QVERIFY(m_pRig->Commands().empty());  // not even the preamble
+    QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 151", "progress", "update", "finished3"}));
+}
+
+void TestTransferWorkers::uploadUsbFailure()
+{
+    const QString strFile = Path("up.bin");
+    QVERIFY(WriteFile(strFile, Pattern(100, 1)));
+    // Preamble (2), then one transfer per byte: byte 34, in the fourth chunk of ten, fails.
+    m_pRig->pBus->ArmFault(ESimFault::Fail, 2 + 35);
+
+    UploadThreadProc(NewParams(*m_pLog, strFile, 0x8000, 0x8063));
+    m_pLog->Deliver();
+
+    QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, 35), Pattern(34, 1) + QByteArray(1, '\0'));
+    QCOMPARE(m_pLog->Names(), Run(4, {"error 150", "disconnected", "progress", "update", "finished3"}));
+}
+
+void TestTransferWorkers::hotplugDuringUpload_data()
+{
+    QTest::addColumn<bool>("arrival");
+    QTest::newRow("adapter removed") << false;
+    QTest::newRow("adapter arrives, controller replaced") << true;
+}
+
+void TestTransferWorkers::hotplugDuringUpload()
+{
+    QFETCH(bool, arrival);
+    const QString strFile = Path("up.bin");
+    QVERIFY(WriteFile(strFile, Pattern(0x8000, 2)));
+    m_pRig->pBus->SetLinkDelay(40);
+
+    std::thread worker(UploadThreadProc, NewParams(*m_pLog, strFile, 0x8000, 0xFFFF));
+    const bool bStarted = QTest::qWaitFor([&] { return m_pRig->Commands().size() > 200; }, 20000);
+    if (arrival)
+        m_pRig->Arrival();
+    else
+        m_pRig->Removal();
+    QTRY_VERIFY_WITH_TIMEOUT(m_pLog->Has("finished3"), 60000);
+    worker.join();
+    QVERIFY(bStarted);
+
+    const QStringList names = m_pLog->Names();
+    QCOMPARE(names.mid(names.size() - 3), (QStringList{"progress", "update", "finished3"}));
+    const int nError = int(names.indexOf("error 150"));
+    if (nError >= 0)
+        QCOMPARE(names.value(nError + 1), QString("disconnected"));
+    else
+        QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, 0x8000), Pattern(0x8000, 2));
+    if (!arrival)
+        QVERIFY(nError >= 0);
+}
+
+QTEST_GUILESS_MAIN(TestTransferWorkers)
+#include "tst_TransferWorkers.moc"
