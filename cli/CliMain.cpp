@@ -96,6 +96,10 @@ int main(int argc, char* argv[])
     int nExit = CLI_EXIT_OK;
     {
         CCliContext ctx(options, setup);
+        // A simulator folder that cannot be made or read would silently lose this run's
+        // writes: refuse to run rather than work on memory that is not saved.
+        if (setup.bSimulated && !options.transport.strSimDir.isEmpty() && setup.strSimDir.isEmpty())
+            return ctx.ReportStatus(STATUS_FILE_ERROR);
         nExit = pCommand->pfnRun(ctx, args.mid(i + 1));
         // The link closes before the simulated memory is saved.
         g_pUsbController.Reset();
