@@ -1,0 +1,104 @@
+#pragma once
+// Emulated USB devices for the libusb back end's tests, under umockdev-wrapper: libusb's own
+// Linux back end runs against device nodes whose usbfs ioctls are answered here. The
+// adapter's URBs are fed to the simulated adapter (CSimAdapter), so both back ends are
+// answered by the same adapter model.
+//
+// One testbed per process, created before any thread and before libusb is initialised.
+
+#include "sim/SimAdapter.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
+typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
+typedef struct _UMockdevIoctlData UMockdevIoctlData;
+
+struct SUrbRecord
+{
+    std::uint8_t nEndpoint = 0;
+    int nLength = 0;
+};
+
+// The usbfs side of one device node. Ioctls arrive on umockdev's own thread.
+class CUrbAdapter
+{
+public:
+    explicit CUrbAdapter(std::shared_ptr<CSimAdapter> pSim);  // null: a device that is not the adapter
+    ~CUrbAdapter();
+    CUrbAdapter(const CUrbAdapter&) = delete;
+    CUrbAdapter& operator=(const CUrbAdapter&) = delete;
+
+    bool OnIoctl(UMockdevIoctlClient* pClient);
+
+    // Pulled out: URBs in flight end with -ESHUTDOWN, later requests fail with ENODEV.
+    void Vanish();
+    void Revive();
+
+    std::set<unsigned> ClaimedInterfaces() const;
+    int Opens() const;       // libusb asks for the capabilities once per open handle
+    int Resets() const;
+    int ConfigurationsSet() const;
+    std::vector<std::pair<unsigned, unsigned>> InterfaceSettings() const;
+    std::vector<SUrbRecord> Urbs() const;
+    int UrbsInFlight() const;  // submitted, not yet reaped
+    void ClearLog();
+
+private:
+    void SubmitLocked(UMockdevIoctlClient* pClient, UMockdevIoctlData* pArg);
+    void CompleteLocked(UMockdevIoctlData* pUrbData, int nStatus, int nActual);
+
+    std::shared_ptr<CSimAdapter> m_pSim;
+    mutable std::mutex m_mutex;
+    bool m_bGone = false;
+    std::deque<UMockdevIoctlData*> m_flying;  // waiting for the device
+    std::deque<UMockdevIoctlData*> m_ready;   // completed, waiting to be reaped
+    std::set<unsigned> m_claimed;
+    int m_nOpens = 0;
+    int m_nResets = 0;
+    int m_nConfigurationsSet = 0;
+    std::vector<std::pair<unsigned, unsigned>> m_settings;
+    std::vector<SUrbRecord> m_urbs;
+};
+
+class CUsbTestbed
+{
+public:
+    CUsbTestbed();
+    ~CUsbTestbed();  // after every libusb context is gone
+    CUsbTestbed(const CUsbTestbed&) = delete;
+    CUsbTestbed& operator=(const CUsbTestbed&) = delete;
+
+    // Whether the process runs under umockdev-wrapper; ask only after construction.
+    static bool InMockEnvironment();
+
+    // Device number nDevNum on bus 1 (/dev/bus/usb/001/00n). With a simulated adapter the
+    // device has the adapter's descriptors (interface 0, bulk 0x0E and 0x8F); without, it is
+    // some other device with one interrupt endpoint.
+    CUrbAdapter& AddDevice(int nDevNum, std::uint16_t nVendorId, std::uint16_t nProductId,
+                           std::shared_ptr<CSimAdapter> pSim);
+    // The device is pulled out: its URBs fail, then libusb hears the removal.
+    void RemoveDevice(int nDevNum);
+
+private:
+    struct SNode
+    {
+        int nDevNum = 0;
+        std::string strRecord;
+        std::unique_ptr<CUrbAdapter> pAdapter;
+        UMockdevIoctlBase* pHandler = nullptr;
+        bool bAttached = false;
+    };
+
+    SNode* FindNode(int nDevNum);
+
+    UMockdevTestbed* m_pTestbed;
+    std::vector<std::unique_ptr<SNode>> m_nodes;
+};

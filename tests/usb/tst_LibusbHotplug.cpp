@@ -1,0 +1,145 @@
+// The libusb hotplug monitor and a vanishing adapter, against emulated devices.
+
+#include "tests/usb/PostedMessageLog.h"
+#include "tests/usb/UsbTestbed.h"
+#include "usb/LibusbHotplugMonitor.h"
+#include "usb/LibusbTransport.h"
+#include "usb/TraceTransport.h"
+#include "usb/UsbController.h"
+#include "usb/UsbException.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int kAdapterDevNum = 2;
+constexpr int kOtherDevNum = 3;
+
+CUsbTestbed* g_pTestbed = nullptr;
+
+bool TransportSeesAdapter(IUsbTransport& transport)
+{
+    for (const SUsbDeviceInfo& info : transport.ListDevices()) {
+        if (info.nVendorId == AdapterVendorId() && info.nProductId == AdapterProductId())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestLibusbHotplug : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void adapterArrivesAndLeavesOtherDevicesIgnored();
+    void nothingIsPostedAfterStop();
+
+private:
+    std::shared_ptr<CSimAdapter> m_pSim;
+    std::shared_ptr<CLibusbTransport> m_pTransport;
+};
+
+void TestLibusbHotplug::initTestCase()
+{
+    m_pSim = std::make_shared<CSimAdapter>();
+    // Made while nothing is plugged in, as at a program start without the adapter.
+    m_pTransport = std::make_shared<CLibusbTransport>();
+    QVERIFY(m_pTransport->IsInitialised());
+    QVERIFY(m_pTransport->ListDevices().empty());
+}
+
+void TestLibusbHotplug::cleanupTestCase()
+{
+    m_pTransport.reset();
+}
+
+void TestLibusbHotplug::adapterArrivesAndLeavesOtherDevicesIgnored()
+{
+    CPostedMessageLog window;
+    CLibusbHotplugMonitor monitor(AdapterVendorId(), AdapterProductId());
+    QVERIFY(monitor.Start(window.Handle()));
+    QVERIFY(monitor.IsWatching());
+
+    CUrbAdapter& adapter = g_pTestbed->AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
+    QTRY_COMPARE(window.m_messages.size(), 1);
+    QCOMPARE(window.m_messages[0],
+             (SPostedMessage{WM_DEVICECHANGE, DBT_DEVICEARRIVAL, LPARAM(DBT_DEVTYP_DEVICEINTERFACE)}));
+
+    // The transport made before the arrival finds the new adapter.
+    QTemporaryDir dir;
+    const QString strTrace = dir.filePath("trace.txt");
+    auto pController = std::make_shared<CUsbController>(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
+    pController->Open();
+
+    // Pulled out while a read waits for its answer: the read ends at once with a failure.
+    std::atomic<bool> bThrew{false};
+    std::thread reader([&] {
+        unsigned char buffer[8];
+        try {
+            pController->ReceiveBlock(buffer, sizeof buffer);
+        } catch (const CUsbException&) {
+            bThrew = true;
+        }
+    });
+    QTRY_COMPARE(adapter.UrbsInFlight(), 1);
+    // Events arrive in order: anything posted for the other device would come before the
+    // adapter's removal.
+    g_pTestbed->AddDevice(kOtherDevNum, 0x046D, 0xC077, nullptr);
+    g_pTestbed->RemoveDevice(kOtherDevNum);
+    g_pTestbed->RemoveDevice(kAdapterDevNum);
+    reader.join();
+    QVERIFY(bThrew.load());
+    QVERIFY(pController->IsLatched());
+    QFile file(strTrace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\nin 8 0 e0001001\n"));
+
+    QTRY_VERIFY(window.m_messages.size() >= 2);
+    QCOMPARE(window.m_messages[1],
+             (SPostedMessage{WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, LPARAM(DBT_DEVTYP_DEVICEINTERFACE)}));
+    pController->Close();
+    monitor.Stop();
+}
+
+void TestLibusbHotplug::nothingIsPostedAfterStop()
+{
+    CPostedMessageLog window;
+    {
+        CLibusbHotplugMonitor monitor(AdapterVendorId(), AdapterProductId());
+        QVERIFY(monitor.Start(window.Handle()));
+        monitor.Stop();
+    }
+    g_pTestbed->AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
+    // Once libusb has taken in the arrival, any post would already be queued.
+    QTRY_VERIFY(TransportSeesAdapter(*m_pTransport));
+    QCoreApplication::processEvents();
+    QVERIFY(window.m_messages.isEmpty());
+    g_pTestbed->RemoveDevice(kAdapterDevNum);
+}
+
+int main(int argc, char** argv)
+{
+    // The testbed comes before any thread and before libusb is initialised.
+    CUsbTestbed testbed;
+    if (!CUsbTestbed::InMockEnvironment()) {
+        std::fprintf(stderr, "not under umockdev-wrapper; skipped\n");
+        return 77;
+    }
+    g_pTestbed = &testbed;
+    QCoreApplication app(argc, argv);
+    TestLibusbHotplug test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_LibusbHotplug.moc"

@@ -1,0 +1,217 @@
+// The libusb back end end to end: libusb's Linux back end against an emulated adapter whose
+// usbfs requests are answered by the simulated adapter.
+
+#include "tests/usb/UsbTestbed.h"
+#include "usb/LibusbTransport.h"
+#include "usb/TraceTransport.h"
+#include "usb/UsbController.h"
+#include "usb/UsbException.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kAdapterDevNum = 2;
+constexpr int kOtherDevNum = 3;
+
+CUsbTestbed* g_pTestbed = nullptr;
+
+int AdapterIndex(IUsbTransport& transport)
+{
+    const std::vector<SUsbDeviceInfo> devices = transport.ListDevices();
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i].nVendorId == AdapterVendorId() && devices[i].nProductId == AdapterProductId())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestLibusbTransport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void listsEveryDevice();
+    void openFindsAdapterAndClaimsItsInterface();
+    void commandGoesOutAndAnswerComesIn();
+    void overlongAnswerIsAcceptedAsOverflow();
+    void timeOutIsReportedAndLatches();
+
+private:
+    std::shared_ptr<CSimAdapter> m_pSim;
+    CUrbAdapter* m_pAdapter = nullptr;
+    CUrbAdapter* m_pOther = nullptr;
+    std::shared_ptr<CLibusbTransport> m_pTransport;
+};
+
+void TestLibusbTransport::initTestCase()
+{
+    m_pSim = std::make_shared<CSimAdapter>();
+    // Another device first, so the adapter does not have to be the only one probed.
+    m_pOther = &g_pTestbed->AddDevice(kOtherDevNum, 0x046D, 0xC077, nullptr);
+    m_pAdapter = &g_pTestbed->AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
+    m_pTransport = std::make_shared<CLibusbTransport>();
+    QVERIFY(m_pTransport->IsInitialised());
+}
+
+void TestLibusbTransport::cleanupTestCase()
+{
+    m_pTransport.reset();  // libusb_exit before the testbed goes
+}
+
+void TestLibusbTransport::listsEveryDevice()
+{
+    const std::vector<SUsbDeviceInfo> devices = m_pTransport->ListDevices();
+    QCOMPARE(devices.size(), std::size_t(2));
+    bool bSawAdapter = false, bSawOther = false;
+    for (const SUsbDeviceInfo& info : devices) {
+        QCOMPARE(info.nBus, std::uint8_t(1));
+        QCOMPARE(info.openStatus, USB_STATUS_SUCCESS);
+        if (info.nVendorId == AdapterVendorId() && info.nProductId == AdapterProductId()) {
+            QCOMPARE(info.nAddress, std::uint8_t(kAdapterDevNum));
+            bSawAdapter = true;
+        } else if (info.nVendorId == 0x046D && info.nProductId == 0xC077) {
+            QCOMPARE(info.nAddress, std::uint8_t(kOtherDevNum));
+            bSawOther = true;
+        }
+    }
+    QVERIFY(bSawAdapter);
+    QVERIFY(bSawOther);
+}
+
+void TestLibusbTransport::openFindsAdapterAndClaimsItsInterface()
+{
+    const int nAdapterIndex = AdapterIndex(*m_pTransport);  // opens every device to list it
+    m_pAdapter->ClearLog();
+    m_pOther->ClearLog();
+    {
+        CUsbController controller(m_pTransport);
+        controller.Open();
+        QVERIFY(controller.IsOpen());
+        QCOMPARE(int(controller.Instance()), nAdapterIndex);
+
+        // The device handle and both pipes share one open of the device.
+        QCOMPARE(m_pAdapter->Opens(), 1);
+        QCOMPARE(m_pAdapter->Resets(), 1);
+        QCOMPARE(m_pAdapter->ClaimedInterfaces(), std::set<unsigned>{0});
+        const std::vector<std::pair<unsigned, unsigned>> settings = m_pAdapter->InterfaceSettings();
+        QCOMPARE(settings.size(), std::size_t(1));
+        QCOMPARE(settings[0], std::make_pair(0u, 0u));
+        QCOMPARE(m_pAdapter->ConfigurationsSet(), 0);  // configuration 1 is active already
+        // The other device may have been opened to be probed, never configured.
+        QVERIFY(m_pOther->ClaimedInterfaces().empty());
+        QCOMPARE(m_pOther->Resets(), 0);
+
+        controller.Close();
+        QVERIFY(m_pAdapter->ClaimedInterfaces().empty());
+    }
+    // A new controller can take the adapter again.
+    CUsbController again(m_pTransport);
+    again.Open();
+    QVERIFY(again.IsOpen());
+}
+
+void TestLibusbTransport::commandGoesOutAndAnswerComesIn()
+{
+    CUsbController controller(m_pTransport);
+    controller.Open();
+    m_pSim->ClearLog();
+    m_pAdapter->ClearLog();
+
+    controller.WriteMemory(0x8123, 0x5A, 1);
+    const std::vector<SSimCommand> commands = m_pSim->Commands();
+    QCOMPARE(commands.size(), std::size_t(1));
+    QCOMPARE(commands[0].nCode, ADAPTER_CMD_WRITE_MEMORY);
+    QCOMPARE(commands[0].nParam[0], 0x8123u);
+    QCOMPARE(commands[0].nParam[1], 0x5Au);
+    QCOMPARE(commands[0].nParam[2], 1u);
+    QCOMPARE(m_pSim->DriveByte(0x8123), std::uint8_t(0x5A));
+
+    // A full block and a remainder, each answered on the IN endpoint.
+    std::vector<unsigned char> buffer(4100, 0);
+    controller.ReadMemory(0x80000, buffer.data(), 4100);
+    for (std::uint32_t i = 0; i < 4100; ++i) {
+        if (buffer[i] != CSimAdapter::InitialRomByte(0x80000 + i))
+            QFAIL(qPrintable(QStringLiteral("byte %1 differs").arg(i)));
+    }
+    const std::vector<SUrbRecord> urbs = m_pAdapter->Urbs();
+    QCOMPARE(urbs.size(), std::size_t(5));
+    const std::pair<int, int> expected[] = {{0x0E, 24}, {0x0E, 24}, {0x8F, 4096}, {0x0E, 24}, {0x8F, 4}};
+    for (std::size_t i = 0; i < urbs.size(); ++i)
+        QCOMPARE(std::make_pair(int(urbs[i].nEndpoint), urbs[i].nLength), expected[i]);
+    QVERIFY(!controller.IsLatched());
+}
+
+void TestLibusbTransport::overlongAnswerIsAcceptedAsOverflow()
+{
+    CUsbController controller(m_pTransport);
+    controller.Open();
+
+    // The adapter is asked for 32 bytes but the host reads only 16.
+    controller.SendCommand(ADAPTER_CMD_READ_MEMORY, 0x80000, 32);
+    unsigned char buffer[24];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    QCOMPARE(controller.ReceiveBlock(buffer, 16), USB_STATUS_OVERFLOW);
+    for (std::uint32_t i = 0; i < 16; ++i)
+        QCOMPARE(buffer[i], CSimAdapter::InitialRomByte(0x80000 + i));
+    for (std::uint32_t i = 16; i < sizeof buffer; ++i)
+        QCOMPARE(buffer[i], static_cast<unsigned char>(0xAA));
+    QVERIFY(!controller.IsLatched());
+
+    unsigned char next[4] = {};
+    controller.ReadMemory(0x80100, next, 4);
+    QCOMPARE(next[3], CSimAdapter::InitialRomByte(0x80103));
+}
+
+void TestLibusbTransport::timeOutIsReportedAndLatches()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strTrace = dir.filePath("trace.txt");
+    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
+    controller.Open();
+    m_pSim->ClearLog();
+
+    // Nothing was asked for, so the adapter never answers: the read runs out after 3 s.
+    unsigned char buffer[8] = {};
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.ReceiveBlock(buffer, sizeof buffer));
+    QVERIFY(controller.IsLatched());
+    // The cancelled URB was collected before the call returned.
+    QCOMPARE(m_pAdapter->UrbsInFlight(), 0);
+
+    QFile file(strTrace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines[lines.size() - 2], QByteArray("in 8 0 e000100c"));
+
+    // Latched: refused without traffic.
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.Command1002());
+    QVERIFY(m_pSim->Commands().empty());
+}
+
+int main(int argc, char** argv)
+{
+    // The testbed comes before any thread and before libusb is initialised.
+    CUsbTestbed testbed;
+    if (!CUsbTestbed::InMockEnvironment()) {
+        std::fprintf(stderr, "not under umockdev-wrapper; skipped\n");
+        return 77;
+    }
+    g_pTestbed = &testbed;
+    QCoreApplication app(argc, argv);
+    TestLibusbTransport test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_LibusbTransport.moc"
