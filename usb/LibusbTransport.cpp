@@ -1,7 +1,5 @@
 #include "usb/LibusbTransport.h"
 
-#include "usb/UsbController.h"
-
 #include <libusb.h>
 
 #include <algorithm>
@@ -309,8 +307,6 @@ std::vector<SUsbDeviceInfo> CLibusbTransport::ListDevices()
         info.openStatus = StatusFromLibusb(libusb_open(pDevice, &pHandle));
         if (pHandle != nullptr)
             libusb_close(pHandle);
-        if (info.nVendorId == AdapterVendorId() && info.nProductId == AdapterProductId())
-            info.strDescription = "adapter";
         out.push_back(info);
     }
     libusb_free_device_list(ppDevices, 1);
