@@ -1,0 +1,12 @@
+#pragma once
+// The About box: the application icon, "Palomir Version 1.0" and OK.
+
+#include <QDialog>
+
+class CAboutDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CAboutDlg(QWidget* pParent = nullptr);
+};

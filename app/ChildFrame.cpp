@@ -1,0 +1,36 @@
+#include "app/ChildFrame.h"
+
+#include "app/MorvelDoc.h"
+#include "res/Icons.h"
+#include "views/RegionViews.h"
+
+#include <QCloseEvent>
+
+CChildFrame::CChildFrame(CMorvelDoc* pDoc, unsigned nTemplateId, QWidget* pParent)
+    : QMdiSubWindow(pParent), m_pDoc(pDoc), m_nTemplateId(nTemplateId)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(LoadAppIcon(static_cast<int>(nTemplateId)));
+    if (CHexViewBase* pView = CreateRegionView(nTemplateId, this))
+        setWidget(pView);
+    if (m_pDoc != nullptr)
+        m_pDoc->AddFrame(this);
+}
+
+CChildFrame::~CChildFrame()
+{
+    if (m_pDoc != nullptr)
+        m_pDoc->RemoveFrame(this);
+}
+
+CHexViewBase* CChildFrame::View() const
+{
+    return qobject_cast<CHexViewBase*>(widget());
+}
+
+void CChildFrame::closeEvent(QCloseEvent* pEvent)
+{
+    QMdiSubWindow::closeEvent(pEvent);
+    if (pEvent->isAccepted())
+        emit Closing(this);
+}

@@ -1,0 +1,626 @@
+#include "app/MainFrame.h"
+
+#include "app/ChildFrame.h"
+#include "app/DocTemplate.h"
+#include "app/MorvelDoc.h"
+#include "app/StatusError.h"
+#include "app/StatusLed.h"
+#include "app/StatusProgress.h"
+#include "drive/DriveDownloadDlg.h"
+#include "drive/DriveUploadDlg.h"
+#include "drive/DriveWriteDlgBar.h"
+#include "drive/ScriptWorker.h"
+#include "platform/RegisteredMessages.h"
+#include "platform/Strings.h"
+#include "res/Icons.h"
+#include "res/Menus.h"
+#include "res/ToolBar.h"
+#include "usb/HotplugMonitor.h"
+#include "usb/SharedController.h"
+#include "usb/UsbException.h"
+#include "usb/UsbFirmwareDlg.h"
+#include "views/HexViewBase.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+std::optional<QRect> MainFramePlacement(int nScreenWidth, int nScreenHeight)
+{
+    if (nScreenWidth <= 1280)
+        return std::nullopt;
+    // Each division is an integer division done before the multiplication.
+    return QRect(nScreenWidth / 8, nScreenHeight / 8, (nScreenWidth / 8) * 3, (nScreenHeight / 4) * 3);
+}
+
+CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
+    : QMainWindow(pParent), m_hWnd(this), m_setup(setup)
+{
+    // The caption is always the application's title, never the active document's.
+    QString strTitle = LoadString(130);
+    if (m_setup.bSimulated)
+        strTitle += QStringLiteral(" [simulated adapter]");
+    setWindowTitle(strTitle);
+    setWindowIcon(LoadAppIcon(130));
+
+    if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
+        const QRect rcScreen = pScreen->geometry();
+        if (const auto rc = MainFramePlacement(rcScreen.width(), rcScreen.height())) {
+            resize(rc->size());
+            move(rc->topLeft());
+        }
+    }
+
+    m_chooseScriptFile = [](QWidget* pParent, const QString& strInitial) {
+        return QFileDialog::getOpenFileName(pParent, QStringLiteral("Open file"), strInitial,
+                                            QStringLiteral("Text files (*.txt)"));
+    };
+    m_scriptProc = ScriptThreadProc;
+}
+
+CMainFrame::~CMainFrame()
+{
+    // Nothing may reach this window while it is being torn down.
+    m_hWnd.Release();
+    if (m_pHotplug)
+        m_pHotplug->Stop();
+    if (m_pScriptThread && m_pScriptThread->joinable())
+        m_pScriptThread->join();
+    if (m_pMdiArea != nullptr) {
+        // Child frames tell their documents while this frame is still whole.
+        const auto windows = m_pMdiArea->subWindowList();
+        for (QMdiSubWindow* pWindow : windows)
+            delete pWindow;
+    }
+}
+
+bool CMainFrame::Create()
+{
+    if (m_bCreated)
+        return true;
+
+    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setViewMode(QMdiArea::SubWindowView);
+    setCentralWidget(m_pMdiArea);
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnChildActivated);
+
+    CreateMenus();
+    if (!CreateToolBar() || !CreateStatusBar() || !CreateDriveWriteBar())
+        return false;
+
+    AfxSetMainWnd(m_hWnd.Handle());
+
+    // Registration for the adapter's arrival and removal.
+    m_pHotplug = CreateHotplugMonitor(m_setup);
+    if (!m_pHotplug || !m_pHotplug->Start(m_hWnd.Handle())) {
+        m_pHotplug.reset();
+        return false;
+    }
+
+    ConnectFirst();
+    m_bCreated = true;
+    SetMenuResource(IDR_MAINFRAME);
+    UpdateCommandUI();
+    return true;
+}
+
+// ---- Actions, menus and bars ------------------------------------------------------------
+
+QAction* CMainFrame::NewAction(int nId, const QString& strText)
+{
+    auto* pAction = new QAction(strText, this);
+    pAction->setProperty("commandId", nId);
+    // A prompt is "status text\ntool tip"; the status text shows in the message pane.
+    QString strPrompt;
+    if (LoadString(static_cast<UINT>(nId), strPrompt)) {
+        const QStringList parts = strPrompt.split(QLatin1Char('\n'));
+        pAction->setStatusTip(parts.value(0));
+        if (parts.size() > 1)
+            pAction->setToolTip(parts.value(1));
+    }
+    connect(pAction, &QAction::triggered, this, [this, nId] { OnCommand(nId); });
+    m_actions.emplace(nId, pAction);
+    return pAction;
+}
+
+void CMainFrame::CreateMenus()
+{
+    for (const int nMenuId : {IDR_MAINFRAME, IDR_VIEW_MENU}) {
+        QList<QMenu*>& menus = m_menus[nMenuId];
+        for (const SMenuPopup& popup : MenuResource(nMenuId)) {
+            auto* pMenu = new QMenu(QString::fromUtf8(popup.pszText), this);
+            for (const SMenuItem& item : popup.items) {
+                if (item.nCommand == ID_SEPARATOR) {
+                    pMenu->addSeparator();
+                    continue;
+                }
+                const QString strText = QString::fromUtf8(item.pszText);
+                if (item.nCommand == ID_FILE_MRU_FILE1) {
+                    // The placeholder stands grey while the list is empty; the entries replace it.
+                    m_pRecentPlaceholder = new QAction(strText, this);
+                    m_pRecentPlaceholder->setEnabled(false);
+                    pMenu->addAction(m_pRecentPlaceholder);
+                    for (int i = 0; i < 4; ++i) {
+                        QAction* pEntry = NewAction(ID_FILE_MRU_FILE1 + i, QString());
+                        pEntry->setVisible(false);
+                        pMenu->addAction(pEntry);
+                        m_recentActions.append(pEntry);
+                    }
+                    continue;
+                }
+                QAction* pAction = NewAction(item.nCommand, strText);
+                if (item.nCommand == ID_VIEW_TOOLBAR || item.nCommand == ID_VIEW_STATUS_BAR
+                    || item.nCommand == ID_VIEW_DRIVE_WRITE)
+                    pAction->setCheckable(true);
+                pMenu->addAction(pAction);
+            }
+            menus.append(pMenu);
+        }
+    }
+}
+
+bool CMainFrame::CreateToolBar()
+{
+    m_wndToolBar = new QToolBar(QStringLiteral("Standard"), this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
+    m_wndToolBar->setProperty("ctrlId", AFX_IDW_TOOLBAR);
+    m_wndToolBar->setIconSize(kToolBarButtonSize);
+    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_wndToolBar->setMovable(true);
+    m_wndToolBar->setFloatable(true);
+    for (const int nId : ToolBarButtons()) {
+        if (nId == ID_SEPARATOR) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* pAction = NewAction(nId, QString());
+        pAction->setIcon(LoadToolBarIcon(nId));
+        if (pAction->toolTip().isEmpty())
+            pAction->setToolTip(pAction->statusTip());
+        m_wndToolBar->addAction(pAction);
+    }
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    return true;
+}
+
+bool CMainFrame::CreateStatusBar()
+{
+    m_wndStatusBar = new QStatusBar(this);
+    m_wndStatusBar->setObjectName(QStringLiteral("statusBar"));
+    m_wndStatusBar->setProperty("ctrlId", AFX_IDW_STATUS_BAR);
+    setStatusBar(m_wndStatusBar);
+
+    // Pane 0, the message pane: "Ready", or a command's prompt while it is under the pointer.
+    m_pReadyLabel = new QLabel(LoadString(57345), m_wndStatusBar);
+    m_wndStatusBar->addWidget(m_pReadyLabel, 1);
+
+    // Each pane is as wide as its template of digits in the status bar's font.
+    const QFontMetrics fm(m_wndStatusBar->font());
+    auto paneWidth = [&fm](int nIndicator) {
+        return fm.horizontalAdvance(LoadString(static_cast<UINT>(nIndicator)));
+    };
+    auto place = [this, &paneWidth](QWidget* pControl, int nIndicator) {
+        pControl->setProperty("ctrlId", nIndicator);
+        pControl->setObjectName(QStringLiteral("indicator%1").arg(nIndicator));
+        pControl->setFixedWidth(paneWidth(nIndicator));
+    };
+
+    m_wndStatusProgress = new CStatusProgress(m_wndStatusBar);
+    place(m_wndStatusProgress, ID_INDICATOR_PROGRESS);
+    m_wndStatusProgress->SetRange(0, 100);
+    m_wndStatusProgress->SetPos(0);
+    m_wndStatusError = new CStatusError(m_wndStatusBar);
+    place(m_wndStatusError, ID_INDICATOR_ERROR);
+    m_wndStatusLed = new CStatusLed(m_wndStatusBar);
+    place(m_wndStatusLed, ID_INDICATOR_LED);
+
+    // Left to right: error, progress, LED.
+    m_wndStatusBar->addPermanentWidget(m_wndStatusError);
+    m_wndStatusBar->addPermanentWidget(m_wndStatusProgress);
+    m_wndStatusBar->addPermanentWidget(m_wndStatusLed);
+    return true;
+}
+
+bool CMainFrame::CreateDriveWriteBar()
+{
+    m_pDriveWriteDock = new QDockWidget(QStringLiteral("Drive write"), this);
+    m_pDriveWriteDock->setObjectName(QStringLiteral("driveWriteBar"));
+    m_pDriveWriteDock->setProperty("ctrlId", IDW_DRIVE_WRITE_BAR);
+    m_pDriveWriteDock->setAllowedAreas(Qt::TopDockWidgetArea);
+    // Docked, the title bar stands on the left like a gripper; floating, it shows the caption.
+    const QDockWidget::DockWidgetFeatures features =
+        QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable;
+    m_pDriveWriteDock->setFeatures(features | QDockWidget::DockWidgetVerticalTitleBar);
+    connect(m_pDriveWriteDock, &QDockWidget::topLevelChanged, this, [this, features](bool bFloating) {
+        m_pDriveWriteDock->setFeatures(bFloating ? features : features | QDockWidget::DockWidgetVerticalTitleBar);
+    });
+    m_wndDriveWriteBar = new CDriveWriteDlgBar(m_pDriveWriteDock);
+    m_pDriveWriteDock->setWidget(m_wndDriveWriteBar);
+    addDockWidget(Qt::TopDockWidgetArea, m_pDriveWriteDock);
+    connect(m_pDriveWriteDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+    return true;
+}
+
+void CMainFrame::SetMenuResource(int nMenuId)
+{
+    if (nMenuId == m_nCurrentMenu)
+        return;
+    m_nCurrentMenu = nMenuId;
+    QMenuBar* pBar = menuBar();
+    pBar->clear();
+    for (QMenu* pMenu : std::as_const(m_menus[nMenuId]))
+        pBar->addMenu(pMenu);
+}
+
+void CMainFrame::SetRecentFiles(const QStringList& files)
+{
+    for (int i = 0; i < m_recentActions.size(); ++i) {
+        QAction* pEntry = m_recentActions[i];
+        const bool bUsed = i < files.size();
+        pEntry->setVisible(bUsed);
+        pEntry->setText(bUsed ? QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]) : QString());
+    }
+    if (m_pRecentPlaceholder != nullptr)
+        m_pRecentPlaceholder->setVisible(files.isEmpty());
+}
+
+QList<QAction*> CMainFrame::Actions(int nId) const
+{
+    QList<QAction*> actions;
+    const auto range = m_actions.equal_range(nId);
+    for (auto it = range.first; it != range.second; ++it)
+        actions.append(it->second);
+    return actions;
+}
+
+void CMainFrame::EnableCommand(int nId, bool bEnable)
+{
+    const auto range = m_actions.equal_range(nId);
+    for (auto it = range.first; it != range.second; ++it)
+        it->second->setEnabled(bEnable);
+}
+
+void CMainFrame::CheckCommand(int nId, bool bCheck)
+{
+    const auto range = m_actions.equal_range(nId);
+    for (auto it = range.first; it != range.second; ++it) {
+        it->second->setCheckable(true);
+        it->second->setChecked(bCheck);
+    }
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    if (m_pMdiArea == nullptr)
+        return;
+    // Commands that reach the adapter stay away from it while a script runs; whether the
+    // adapter is connected plays no part.
+    for (const int nId : {ID_DRIVE_DOWNLOAD, ID_DRIVE_UPLOAD, ID_USB_FIRMWARE, ID_DRIVE_WRITE_SCRIPT, ID_USB_RECONNECT})
+        EnableCommand(nId, !m_bScriptRunning);
+    // The bar's own command is routed to it only outside script runs.
+    if (m_wndDriveWriteBar != nullptr)
+        m_wndDriveWriteBar->SetRouted(!m_bScriptRunning);
+
+    CheckCommand(ID_VIEW_DRIVE_WRITE, m_pDriveWriteDock != nullptr && !m_pDriveWriteDock->isHidden());
+    CheckCommand(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
+    CheckCommand(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
+
+    const bool bActive = ActiveChild() != nullptr;
+    for (const int nId : {ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ})
+        EnableCommand(nId, bActive);
+}
+
+// ---- Child windows -------------------------------------------------------------------------
+
+void CMainFrame::AddChildFrame(CChildFrame* pChild)
+{
+    connect(pChild, &CChildFrame::Closing, this, &CMainFrame::OnChildClosing);
+    m_pMdiArea->addSubWindow(pChild);
+    pChild->show();
+    m_pMdiArea->setActiveSubWindow(pChild);
+    OnChildActivated(pChild);
+}
+
+CChildFrame* CMainFrame::ActiveChild() const
+{
+    if (m_pMdiArea == nullptr)
+        return nullptr;
+    // currentSubWindow: the active child even while the application itself is inactive.
+    return qobject_cast<CChildFrame*>(m_pMdiArea->currentSubWindow());
+}
+
+void CMainFrame::OnChildActivated(QMdiSubWindow* pWindow)
+{
+    // A window whose template has a menu installs it; the others leave the menu bar alone.
+    if (auto* pChild = qobject_cast<CChildFrame*>(pWindow)) {
+        if (CMorvelDoc* pDoc = pChild->Document()) {
+            if (pDoc->Template() != nullptr && pDoc->Template()->MenuId() != 0)
+                SetMenuResource(pDoc->Template()->MenuId());
+        }
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnChildClosing(CChildFrame* pChild)
+{
+    int nOthers = 0;
+    for (QMdiSubWindow* pWindow : m_pMdiArea->subWindowList()) {
+        if (pWindow != pChild)
+            ++nOthers;
+    }
+    // The last window going takes its own menu with it; the frame's menu comes back.
+    if (nOthers == 0 && pChild->Document() != nullptr && pChild->Document()->Template() != nullptr
+        && pChild->Document()->Template()->MenuId() == m_nCurrentMenu)
+        SetMenuResource(IDR_MAINFRAME);
+    UpdateCommandUI();
+}
+
+// ---- Command routing -------------------------------------------------------------------------
+
+void CMainFrame::OnCommand(int nId)
+{
+    switch (nId) {
+    case ID_DRIVE_DOWNLOAD: OnDriveDownload(); break;
+    case ID_DRIVE_UPLOAD: OnDriveUpload(); break;
+    case ID_DRIVE_WRITE_SCRIPT: OnDriveWriteScript(); break;
+    case ID_USB_FIRMWARE: OnUsbFirmware(); break;
+    case ID_USB_RECONNECT: OnUsbReconnect(); break;
+    case ID_VIEW_DRIVE_WRITE: OnViewDriveWrite(); break;
+    case ID_VIEW_TOOLBAR:
+        m_wndToolBar->setVisible(m_wndToolBar->isHidden());
+        UpdateCommandUI();
+        break;
+    case ID_VIEW_STATUS_BAR:
+        m_wndStatusBar->setVisible(m_wndStatusBar->isHidden());
+        UpdateCommandUI();
+        break;
+    case ID_FILE_CLOSE:
+        if (CChildFrame* pChild = ActiveChild())
+            pChild->close();
+        break;
+    case ID_APP_EXIT: close(); break;
+    case ID_WINDOW_NEW: OnWindowNew(); break;
+    case ID_WINDOW_CASCADE: m_pMdiArea->cascadeSubWindows(); break;
+    case ID_WINDOW_TILE_HORZ: m_pMdiArea->tileSubWindows(); break;
+    case ID_WINDOW_ARRANGE: OnWindowArrange(); break;
+    default:
+        if (m_appCommandHandler)
+            m_appCommandHandler(nId);
+        break;
+    }
+}
+
+void CMainFrame::OnDriveDownload()
+{
+    if (m_bScriptRunning)
+        return;
+    CDriveDownloadDlg dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnDriveUpload()
+{
+    if (m_bScriptRunning)
+        return;
+    CDriveUploadDlg dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnUsbFirmware()
+{
+    if (m_bScriptRunning)
+        return;
+    CUsbFirmwareDlg dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnUsbReconnect()
+{
+    if (m_bScriptRunning)
+        return;
+    ConnectProcedure();
+}
+
+void CMainFrame::OnViewDriveWrite()
+{
+    // At once, not at the next layout pass.
+    m_pDriveWriteDock->setVisible(m_pDriveWriteDock->isHidden());
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnWindowNew()
+{
+    CChildFrame* pActive = ActiveChild();
+    if (pActive == nullptr || pActive->Document() == nullptr || pActive->Document()->Template() == nullptr)
+        return;
+    pActive->Document()->Template()->CreateNewFrame(pActive->Document(), this);
+}
+
+void CMainFrame::OnWindowArrange()
+{
+    // Minimised windows in a row along the bottom of the client area.
+    int x = 0;
+    const int nBottom = m_pMdiArea->viewport()->height();
+    for (QMdiSubWindow* pWindow : m_pMdiArea->subWindowList()) {
+        if (!pWindow->isMinimized())
+            continue;
+        pWindow->move(x, nBottom - pWindow->height());
+        x += pWindow->width();
+    }
+}
+
+// ---- Write script ----------------------------------------------------------------------------
+
+void CMainFrame::OnDriveWriteScript()
+{
+    if (m_bScriptRunning || !m_scriptProc)
+        return;
+    const QString strPath = m_chooseScriptFile ? m_chooseScriptFile(this, m_strScriptPath) : QString();
+    if (strPath.isEmpty())
+        return;
+    m_strScriptPath = strPath;
+    m_bScriptRunning = true;
+    UpdateCommandUI();
+
+    auto* pParams = new ScriptThreadParams;
+    pParams->hMainWnd = AfxGetMainWnd();
+    pParams->pFileName = new QString(m_strScriptPath);
+    m_pScriptEnded = std::make_shared<std::atomic<bool>>(false);
+    m_pScriptThread = std::make_unique<std::thread>(
+        [proc = m_scriptProc, pParams, pEnded = m_pScriptEnded] {
+            proc(pParams);
+            pEnded->store(true);
+        });
+}
+
+void CMainFrame::OnThreadFinished()
+{
+    // The worker posts this as its last act, so the wait is short.
+    if (m_pScriptThread) {
+        if (m_pScriptThread->joinable())
+            m_pScriptThread->join();
+        m_pScriptThread.reset();
+    }
+    m_bScriptRunning = false;
+    UpdateCommandUI();
+}
+
+// ---- The adapter link ------------------------------------------------------------------------
+
+void CMainFrame::ConnectFirst()
+{
+    auto pController = std::make_shared<CUsbController>();
+    if (UsbControllerPtr pOld = g_pUsbController.Exchange(pController))
+        pOld->Close();
+    try {
+        pController->Open();
+        m_wndStatusLed->SetConnected(true);
+    } catch (const CUsbException&) {
+        // Silent: the program starts disconnected.
+        pController->Close();
+    }
+}
+
+void CMainFrame::ConnectProcedure()
+{
+    // Close waits for a command in flight on the old link; a worker still holding it then
+    // fails cleanly and never touches the new one by mistake.
+    if (UsbControllerPtr pOld = g_pUsbController.Get())
+        pOld->Close();
+    auto pController = std::make_shared<CUsbController>();
+    g_pUsbController.Exchange(pController);
+    try {
+        pController->Open();
+        m_wndStatusLed->SetConnected(true);
+        PostMessage(m_hWnd.Handle(), UWM_UPDATE_VIEW, 0, 0);
+    } catch (const CUsbException&) {
+        ReportUsbFailure(pController.get(), m_hWnd.Handle());
+    }
+}
+
+void CMainFrame::OnDeviceChange(WPARAM nEvent, LPARAM nDeviceType)
+{
+    // Only the adapter's interface counts; other devices' events change nothing.
+    if (nDeviceType != static_cast<LPARAM>(DBT_DEVTYP_DEVICEINTERFACE))
+        return;
+    if (nEvent == DBT_DEVICEARRIVAL) {
+        ConnectProcedure();
+    } else if (nEvent == DBT_DEVICEREMOVECOMPLETE) {
+        if (UsbControllerPtr pController = g_pUsbController.Get())
+            pController->Close();
+        PostMessage(m_hWnd.Handle(), UWM_SET_DISCONNECTED, 0, 0);
+    }
+}
+
+void CMainFrame::ReleaseLink()
+{
+    if (m_pHotplug) {
+        m_pHotplug->Stop();
+        m_pHotplug.reset();
+    }
+    if (UsbControllerPtr pController = g_pUsbController.Exchange(nullptr))
+        pController->Close();
+    SaveSimulatorState(m_setup);
+}
+
+// ---- Posted messages -------------------------------------------------------------------------
+
+void CMainFrame::OnSetProgress()
+{
+    m_wndStatusProgress->SetRange(0, 100);
+    m_wndStatusProgress->SetPos(0);
+}
+
+void CMainFrame::OnStepProgress()
+{
+    m_wndStatusProgress->StepIt();
+}
+
+void CMainFrame::OnSetError(WPARAM nStatus)
+{
+    m_wndStatusError->ShowStatusCode(static_cast<unsigned>(nStatus));
+}
+
+void CMainFrame::OnUpdateView()
+{
+    if (CChildFrame* pChild = ActiveChild()) {
+        if (CHexViewBase* pView = pChild->View())
+            pView->Invalidate();
+    }
+}
+
+void CMainFrame::OnSetDisconnected()
+{
+    m_wndStatusLed->SetConnected(false);
+}
+
+bool CMainFrame::event(QEvent* pEvent)
+{
+    if (pEvent->type() != CPostedMessageEvent::EventType())
+        return QMainWindow::event(pEvent);
+    if (!m_bCreated)
+        return true;
+    const auto* pMsg = static_cast<const CPostedMessageEvent*>(pEvent);
+    const UINT msg = pMsg->message;
+    if (msg == WM_DEVICECHANGE)
+        OnDeviceChange(pMsg->wParam, pMsg->lParam);
+    else if (msg == UWM_SET_PROGRESS)
+        OnSetProgress();
+    else if (msg == UWM_STEP_PROGRESS)
+        OnStepProgress();
+    else if (msg == UWM_SET_ERROR)
+        OnSetError(pMsg->wParam);
+    else if (msg == UWM_UPDATE_VIEW)
+        OnUpdateView();
+    else if (msg == UWM_SET_DISCONNECTED)
+        OnSetDisconnected();
+    else if (msg == UWM_THREAD1_FINISHED)
+        OnThreadFinished();
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent)
+{
+    if (m_pScriptThread) {
+        // A run's thread that is still alive keeps the window open, without a word.
+        if (!m_pScriptEnded->load()) {
+            pEvent->ignore();
+            return;
+        }
+        m_pScriptThread->join();
+        m_pScriptThread.reset();
+    }
+    ReleaseLink();
+    if (m_pMdiArea != nullptr)
+        m_pMdiArea->closeAllSubWindows();
+    QMainWindow::closeEvent(pEvent);
+}

@@ -1,0 +1,157 @@
+#pragma once
+// The program's one top-level window. It owns the link to the adapter (connects when it is
+// created, follows the adapter being plugged in and pulled out, reconnects on request), hosts
+// the memory view windows, the tool bar, the "Drive write" bar and the status bar, and is the
+// hub to which dialogs and workers post progress, status codes and disconnections.
+
+#include "platform/Messages.h"
+#include "usb/TransportFactory.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+class CChildFrame;
+class CDriveWriteDlgBar;
+class CStatusError;
+class CStatusLed;
+class CStatusProgress;
+class IHotplugMonitor;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+struct ScriptThreadParams;
+
+// Where the main window opens on a screen of that size: on screens wider than 1280 pixels
+// three eighths of the width and three quarters of the height at an eighth of each from the
+// top-left corner; otherwise nothing, and the system's default place and size stay.
+std::optional<QRect> MainFramePlacement(int nScreenWidth, int nScreenHeight);
+
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Control ids of the bars and the status bar's indicator panes.
+    static constexpr int AFX_IDW_TOOLBAR = 59392;
+    static constexpr int AFX_IDW_STATUS_BAR = 59393;
+    static constexpr int IDW_DRIVE_WRITE_BAR = 135;
+    static constexpr int ID_INDICATOR_PROGRESS = 59142;
+    static constexpr int ID_INDICATOR_ERROR = 59143;
+    static constexpr int ID_INDICATOR_LED = 59144;
+
+    explicit CMainFrame(const STransportSetup& setup = {}, QWidget* pParent = nullptr);
+    ~CMainFrame() override;
+
+    // The window's creation: bars, indicator panes, device notification, first connection.
+    // False when a step fails; the program then does not start.
+    bool Create();
+
+    // Commands the frame does not handle itself go to the application object.
+    void SetAppCommandHandler(std::function<void(int)> handler) { m_appCommandHandler = std::move(handler); }
+
+    void OnCommand(int nId);
+    // Recomputes every command's enabled and checked state.
+    void UpdateCommandUI();
+
+    void AddChildFrame(CChildFrame* pChild);
+    CChildFrame* ActiveChild() const;
+    QMdiArea* MdiArea() const { return m_pMdiArea; }
+    int CurrentMenuId() const { return m_nCurrentMenu; }
+    void SetMenuResource(int nMenuId);
+    // The recent-file entries shown in menu 130.
+    void SetRecentFiles(const QStringList& files);
+
+    HWND Handle() const { return m_hWnd.Handle(); }
+    bool IsScriptRunning() const { return m_bScriptRunning; }
+    const QString& ScriptPath() const { return m_strScriptPath; }
+
+    CStatusError* StatusError() const { return m_wndStatusError; }
+    CStatusProgress* StatusProgress() const { return m_wndStatusProgress; }
+    CStatusLed* StatusLed() const { return m_wndStatusLed; }
+    CDriveWriteDlgBar* DriveWriteBar() const { return m_wndDriveWriteBar; }
+    QDockWidget* DriveWriteDock() const { return m_pDriveWriteDock; }
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+    // The menu or tool bar actions of a command (several when it appears in several places).
+    QList<QAction*> Actions(int nId) const;
+
+    // The script file question and the worker; tests replace them.
+    using ScriptFileChooser = std::function<QString(QWidget* pParent, const QString& strInitial)>;
+    void SetScriptFileChooser(ScriptFileChooser chooser) { m_chooseScriptFile = std::move(chooser); }
+    using ScriptProc = std::function<unsigned(ScriptThreadParams*)>;
+    void SetScriptThreadProc(ScriptProc proc) { m_scriptProc = std::move(proc); }
+
+    // Handlers, public so that the message and command maps read as one table.
+    void OnDeviceChange(WPARAM nEvent, LPARAM nDeviceType);
+    void OnSetProgress();
+    void OnStepProgress();
+    void OnSetError(WPARAM nStatus);
+    void OnUpdateView();
+    void OnSetDisconnected();
+    void OnThreadFinished();
+    void OnDriveDownload();
+    void OnDriveUpload();
+    void OnDriveWriteScript();
+    void OnUsbFirmware();
+    void OnUsbReconnect();
+    void OnViewDriveWrite();
+    void OnWindowNew();
+    void OnWindowArrange();
+
+protected:
+    bool event(QEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+    QAction* NewAction(int nId, const QString& strText);
+    void CreateMenus();
+    bool CreateToolBar();
+    bool CreateStatusBar();
+    bool CreateDriveWriteBar();
+    void ConnectFirst();
+    void ConnectProcedure();
+    void ReleaseLink();
+    void OnChildActivated(QMdiSubWindow* pWindow);
+    void OnChildClosing(CChildFrame* pChild);
+    void EnableCommand(int nId, bool bEnable);
+    void CheckCommand(int nId, bool bCheck);
+
+    CWindowHandle m_hWnd;
+    STransportSetup m_setup;
+
+    QStatusBar* m_wndStatusBar = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    CStatusProgress* m_wndStatusProgress = nullptr;
+    CStatusError* m_wndStatusError = nullptr;
+    std::unique_ptr<IHotplugMonitor> m_pHotplug;  // the device notification; null when not registered
+    CDriveWriteDlgBar* m_wndDriveWriteBar = nullptr;
+    QDockWidget* m_pDriveWriteDock = nullptr;
+    CStatusLed* m_wndStatusLed = nullptr;
+    QString m_strScriptPath;
+    std::unique_ptr<std::thread> m_pScriptThread;
+    std::shared_ptr<std::atomic<bool>> m_pScriptEnded;  // set by the worker thread as it ends
+    bool m_bScriptRunning = false;
+
+    QMdiArea* m_pMdiArea = nullptr;
+    QLabel* m_pReadyLabel = nullptr;
+    std::multimap<int, QAction*> m_actions;
+    std::map<int, QList<QMenu*>> m_menus;  // by menu resource id
+    QList<QAction*> m_recentActions;
+    QAction* m_pRecentPlaceholder = nullptr;
+    int m_nCurrentMenu = 0;
+    bool m_bCreated = false;
+
+    std::function<void(int)> m_appCommandHandler;
+    ScriptFileChooser m_chooseScriptFile;
+    ScriptProc m_scriptProc;
+};

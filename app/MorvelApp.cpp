@@ -1,0 +1,156 @@
+#include "app/MorvelApp.h"
+
+#include "app/AboutDlg.h"
+#include "app/ChildFrame.h"
+#include "app/DocTemplate.h"
+#include "app/MainFrame.h"
+#include "app/MorvelDoc.h"
+#include "app/NewTypeDlg.h"
+#include "res/Menus.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+CMorvelApp::CMorvelApp()
+{
+    m_chooseNewType = [](QWidget* pParent, const QStringList& names) {
+        CNewTypeDlg dlg(names, pParent);
+        return dlg.exec() == QDialog::Accepted ? dlg.Selection() : -1;
+    };
+    m_chooseOpenFile = [](QWidget* pParent) {
+        return QFileDialog::getOpenFileName(pParent, QStringLiteral("Open"), QString(),
+                                            QStringLiteral("All Files (*)"));
+    };
+}
+
+CMorvelApp::~CMorvelApp()
+{
+    // Windows first: they tell their documents, which belong to the templates.
+    m_pMainFrame.reset();
+    m_templates.clear();
+}
+
+bool CMorvelApp::InitInstance()
+{
+    return InitInstance(InstallTransport(TransportOptionsFromEnvironment()));
+}
+
+bool CMorvelApp::InitInstance(const STransportSetup& setup)
+{
+    m_setup = setup;
+    m_recentFiles.ReadList();
+
+    for (const unsigned nId : {132u, 133u, 134u})
+        m_templates.push_back(std::make_unique<CDocTemplate>(nId));
+
+    // The frame connects to the adapter while it is created, before any view reads.
+    m_pMainFrame = std::make_unique<CMainFrame>(m_setup);
+    m_pMainFrame->SetAppCommandHandler([this](int nId) { OnCommand(nId); });
+    if (!m_pMainFrame->Create()) {
+        m_pMainFrame.reset();
+        return false;
+    }
+    m_pMainFrame->SetRecentFiles(m_recentFiles.Files());
+
+    // One window per region; the last one opened is the active one.
+    for (const auto& pTemplate : m_templates)
+        pTemplate->OpenDocumentFile(QString(), m_pMainFrame.get());
+
+    // The command line has no effect.
+    m_pMainFrame->show();
+    return true;
+}
+
+void CMorvelApp::OnCommand(int nId)
+{
+    if (nId >= ID_FILE_MRU_FILE1 && nId < ID_FILE_MRU_FILE1 + CRecentFileList::SIZE) {
+        OnOpenRecentFile(nId - ID_FILE_MRU_FILE1);
+        return;
+    }
+    switch (nId) {
+    case ID_FILE_NEW: OnFileNew(); break;
+    case ID_FILE_OPEN: OnFileOpen(); break;
+    case ID_FILE_PRINT_SETUP: OnFilePrintSetup(); break;
+    case ID_APP_ABOUT: OnAppAbout(); break;
+    default: break;
+    }
+}
+
+void CMorvelApp::OnFileNew()
+{
+    if (m_templates.empty() || !m_pMainFrame)
+        return;
+    QStringList names;
+    for (const auto& pTemplate : m_templates)
+        names.append(pTemplate->FileNewName());
+    const int nChoice = m_templates.size() == 1 ? 0 : m_chooseNewType(m_pMainFrame.get(), names);
+    if (nChoice < 0 || nChoice >= static_cast<int>(m_templates.size()))
+        return;
+    m_templates[static_cast<std::size_t>(nChoice)]->OpenDocumentFile(QString(), m_pMainFrame.get());
+}
+
+void CMorvelApp::OnFileOpen()
+{
+    if (!m_pMainFrame)
+        return;
+    const QString strPath = m_chooseOpenFile(m_pMainFrame.get());
+    if (!strPath.isEmpty())
+        OpenDocumentFile(strPath);
+}
+
+void CMorvelApp::OnOpenRecentFile(int nIndex)
+{
+    const QStringList files = m_recentFiles.Files();
+    if (nIndex < 0 || nIndex >= files.size())
+        return;
+    if (!QFileInfo(files[nIndex]).isFile()) {
+        // A file that has gone leaves the list instead of opening an empty window.
+        m_recentFiles.Remove(nIndex);
+        m_recentFiles.WriteList();
+        if (m_pMainFrame)
+            m_pMainFrame->SetRecentFiles(m_recentFiles.Files());
+        return;
+    }
+    OpenDocumentFile(files[nIndex]);
+}
+
+CMorvelDoc* CMorvelApp::OpenDocumentFile(const QString& strPath)
+{
+    if (m_templates.empty() || !m_pMainFrame)
+        return nullptr;
+    const QString strFull = QFileInfo(strPath).absoluteFilePath();
+    CMorvelDoc* pDoc = nullptr;
+    for (const auto& pTemplate : m_templates) {
+        for (CMorvelDoc* pOpen : pTemplate->Documents()) {
+            if (!pOpen->Frames().isEmpty() && pOpen->PathName() == strFull)
+                pDoc = pOpen;
+        }
+    }
+    if (pDoc != nullptr)
+        m_pMainFrame->MdiArea()->setActiveSubWindow(pDoc->Frames().front());
+    else
+        pDoc = m_templates.front()->OpenDocumentFile(strFull, m_pMainFrame.get());
+    if (pDoc != nullptr) {
+        m_recentFiles.Add(strFull);
+        m_recentFiles.WriteList();
+        m_pMainFrame->SetRecentFiles(m_recentFiles.Files());
+    }
+    return pDoc;
+}
+
+void CMorvelApp::OnFilePrintSetup()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>();
+    QPageSetupDialog dlg(m_pPrinter.get(), m_pMainFrame.get());
+    dlg.exec();
+}
+
+void CMorvelApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainFrame.get());
+    dlg.exec();
+}

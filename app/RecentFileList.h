@@ -1,0 +1,21 @@
+#pragma once
+// The recent-file list of File, Open: four entries, newest first, kept in the settings under
+// "Local AppWizard-Generated Applications" / "Morvel".
+
+#include <QStringList>
+
+class CRecentFileList
+{
+public:
+    static constexpr int SIZE = 4;
+
+    void ReadList();
+    void WriteList() const;
+    // Moves the path to the top, dropping a duplicate and the oldest entry beyond four.
+    void Add(const QString& strPath);
+    void Remove(int nIndex);
+    const QStringList& Files() const { return m_files; }
+
+private:
+    QStringList m_files;
+};

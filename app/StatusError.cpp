@@ -1,0 +1,52 @@
+#include "app/StatusError.h"
+
+#include "platform/Strings.h"
+
+#include <QPainter>
+#include <QPalette>
+#include <QTimerEvent>
+
+CStatusError::CStatusError(QWidget* pParent)
+    : QWidget(pParent), m_font(QStringLiteral("Arial"))
+{
+    m_font.setPointSize(9);
+    // Painting covers the whole pane; nothing is erased first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CStatusError::~CStatusError()
+{
+    m_timer.stop();
+    m_bShowing = false;
+}
+
+void CStatusError::ShowStatusCode(unsigned nId)
+{
+    LoadString(nId, m_strText);
+    // start() on a running timer restarts the 3 s.
+    m_timer.start(DISPLAY_MS, this);
+    m_bShowing = true;
+    update();
+}
+
+void CStatusError::timerEvent(QTimerEvent* /*pEvent*/)
+{
+    m_timer.stop();
+    m_bShowing = false;
+    update();
+}
+
+void CStatusError::paintEvent(QPaintEvent* /*pEvent*/)
+{
+    QPainter painter(this);
+    const QRect rc = rect();
+    if (!m_bShowing) {
+        painter.fillRect(rc, palette().color(QPalette::Button));
+        return;
+    }
+    painter.fillRect(rc, QColor(255, 0, 0));
+    painter.setPen(QColor(255, 255, 255));
+    painter.setFont(m_font);
+    painter.setClipRect(rc);
+    painter.drawText(rc, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_strText);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The status bar's error pane: white text on red showing a status code's text for 3 seconds.
+
+#include <QBasicTimer>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+class CStatusError : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DISPLAY_MS = 3000;
+
+    explicit CStatusError(QWidget* pParent = nullptr);
+    ~CStatusError() override;
+
+    // Shows the text of string resource nId (the previous text when there is none) for 3 s.
+    void ShowStatusCode(unsigned nId);
+
+    const QString& Text() const { return m_strText; }
+    bool IsShowing() const { return m_bShowing; }
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void timerEvent(QTimerEvent* pEvent) override;
+
+private:
+    QFont m_font;
+    QString m_strText;
+    bool m_bShowing = false;
+    QBasicTimer m_timer;
+};

@@ -1,0 +1,61 @@
+#include "app/StatusLed.h"
+
+#include <QPainter>
+#include <QPalette>
+#include <QTimerEvent>
+
+CStatusLed::CStatusLed(QWidget* pParent)
+    : QWidget(pParent), m_font(QStringLiteral("Arial"))
+{
+    m_font.setPointSize(8);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_timer.start(BLINK_MS, this);
+}
+
+CStatusLed::~CStatusLed()
+{
+    m_timer.stop();
+}
+
+void CStatusLed::SetConnected(bool bConnected)
+{
+    m_bConnected = bConnected;
+    update();
+}
+
+QColor CStatusLed::LedColor() const
+{
+    const int nShade = m_bLit ? 250 : 150;
+    return m_bConnected ? QColor(0, nShade, 0) : QColor(nShade, 0, 0);
+}
+
+QString CStatusLed::Caption() const
+{
+    return m_bConnected ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
+}
+
+void CStatusLed::timerEvent(QTimerEvent* /*pEvent*/)
+{
+    m_bLit = !m_bLit;
+    update();
+}
+
+void CStatusLed::paintEvent(QPaintEvent* /*pEvent*/)
+{
+    QPainter painter(this);
+    const QRect rc = rect();
+    painter.fillRect(rc, palette().color(QPalette::Button));
+
+    const QColor color = LedColor();
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(color);
+    // The bounding box from (left, top) to (left + height, bottom), exclusive of its right and
+    // bottom edges: QPainter's rectangle outlines reach one pixel further, hence the -1.
+    const int nDiameter = rc.height();
+    painter.drawEllipse(QRect(rc.left(), rc.top(), nDiameter - 1, nDiameter - 1));
+
+    painter.setFont(m_font);
+    painter.setPen(QColor(0, 0, 0));
+    const QFontMetrics fm(m_font);
+    painter.drawText(QPoint(nDiameter + 2, 2 + fm.ascent()), Caption());
+}

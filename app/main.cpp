@@ -1,0 +1,13 @@
+#include "app/MorvelApp.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    CMorvelApp theApp;
+    // Nothing on the command line has an effect beyond Qt's own options.
+    if (!theApp.InitInstance())
+        return 1;
+    return app.exec();
+}

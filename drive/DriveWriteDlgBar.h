@@ -1,0 +1,26 @@
+#pragma once
+// The "Drive write" bar: writes one 8-bit or 16-bit value to a drive RAM address at once, on
+// the user-interface thread. It keeps no state of its own; it reads its controls on "Write".
+
+#include <QWidget>
+
+class CDriveWriteDlgBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CDriveWriteDlgBar(QWidget* pParent = nullptr);
+
+    void OnBnClickedWrite();
+
+    // While a script runs the frame stops passing commands to the bar, so "Write" is grey.
+    void SetRouted(bool bRouted);
+    bool IsRouted() const { return m_bRouted; }
+
+private:
+    bool m_bRouted = true;
+};
+
+// The value and width a write sends for the typed data: the low byte, or the low 16 bits
+// with their two bytes exchanged.
+void DriveWriteValue(unsigned nData, bool b16Bits, unsigned& nValue, unsigned& nWidth);

@@ -1,0 +1,51 @@
+#pragma once
+// The menu resources: 130, the frame's own menu, and 132, the view windows' menu.
+
+#include <span>
+
+enum : int
+{
+    IDR_MAINFRAME = 130,
+    IDR_VIEW_MENU = 132,
+};
+
+// Command ids of the menus and the tool bar.
+enum : int
+{
+    ID_DRIVE_DOWNLOAD = 32773,
+    ID_DRIVE_UPLOAD = 32774,
+    ID_USB_FIRMWARE = 32775,
+    ID_VIEW_DRIVE_WRITE = 32776,
+    ID_DRIVE_WRITE_SCRIPT = 32784,
+    ID_USB_RECONNECT = 32786,
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_PRINT_SETUP = 57606,
+    ID_FILE_MRU_FILE1 = 57616,  // and the three ids after it
+    ID_WINDOW_NEW = 57648,
+    ID_WINDOW_ARRANGE = 57649,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORZ = 57651,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+};
+
+constexpr int ID_SEPARATOR = 0;
+
+struct SMenuItem
+{
+    const char* pszText;  // null for a separator
+    int nCommand;         // ID_SEPARATOR for a separator
+};
+
+struct SMenuPopup
+{
+    const char* pszText;
+    std::span<const SMenuItem> items;
+};
+
+// The popups of a menu resource, left to right; empty for an unknown id.
+std::span<const SMenuPopup> MenuResource(int nId);
