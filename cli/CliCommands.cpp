@@ -5,6 +5,9 @@
     X("devices", "", "list the USB devices present, the adapter marked", CmdDevices) \
     X("read", "ADDR LEN", "print LEN bytes of drive memory from ADDR as hex lines", CmdRead) \
     X("write", "ADDR VALUE [--16]", "write one 8-bit (or 16-bit) value to drive RAM", CmdWrite) \
+    X("firmware", "(flash|ram) FILE", "load a firmware file into the adapter's flash or RAM", CmdFirmware) \
+    X("execute", "", "tell the adapter to execute its firmware", CmdExecute) \
+    X("reset", "", "reset the adapter", CmdReset) \
     /* end of the command list */
 
 #define PALOMIR_CLI_DECLARE(N, A, H, F) int F(CCliContext&, const QStringList&);

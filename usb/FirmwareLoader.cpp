@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -74,12 +75,24 @@ unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND h
         PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
         return nStatus;
     }
+    return SendFirmwareImage(image, target, hMainWnd);
+}
+
+unsigned SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, HWND hMainWnd)
+{
+    // The flash always takes a whole image; never let a short buffer be read past its end.
+    std::vector<std::uint8_t> flashImage;
+    if (target == EFirmwareTarget::Flash) {
+        flashImage = image.buffer;
+        flashImage.resize(FIRMWARE_FLASH_LIMIT, 0xFF);
+    }
+    const auto nRamLength = static_cast<unsigned>(std::min<std::size_t>(image.nFileLength, image.buffer.size()));
     return RunAndDisconnect(
         [&](CUsbController& controller) {
             if (target == EFirmwareTarget::Flash)
-                controller.FlashFirmware(image.buffer.data());
+                controller.FlashFirmware(flashImage.data());
             else
-                controller.LoadRam(image.nFileLength, image.buffer.data());
+                controller.LoadRam(nRamLength, image.buffer.data());
         },
         hMainWnd);
 }

@@ -35,6 +35,10 @@ struct SFirmwareImage
 // (longer than the target's limit); the image is only valid on 0.
 unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image);
 
+// Sends a read image to the current controller: the whole 0xFF-padded buffer to the flash,
+// or exactly the file's bytes to the RAM.
+unsigned SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, HWND hMainWnd);
+
 // Reads the file and sends it to the current controller: the whole 0xFF-padded image to the
 // flash, or exactly the file's bytes to the RAM. A file error sends nothing and leaves the
 // link alone.

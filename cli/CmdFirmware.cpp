@@ -1,0 +1,53 @@
+// firmware (flash|ram) FILE, execute, reset: the firmware dialog's three buttons. The file is
+// checked before the adapter is reached, and each command that reaches it leaves the link
+// closed, as the dialog does.
+
+#include "cli/CliContext.h"
+#include "cli/CliExit.h"
+#include "usb/FirmwareLoader.h"
+
+namespace {
+
+int Finish(CCliContext& ctx, unsigned nStatus)
+{
+    ctx.DeliverPosted();
+    if (nStatus == 0)
+        ctx.Note(QStringLiteral("the adapter is disconnected now"));
+    return nStatus == 0 ? CLI_EXIT_OK : ctx.ExitCode();
+}
+
+int RunAdapterCommand(CCliContext& ctx, const QStringList& args, const char* pszName, unsigned (*pfnRun)(HWND))
+{
+    if (!args.isEmpty())
+        return ctx.UsageError(QLatin1String(pszName));
+    if (!ctx.Connect())
+        return ctx.ExitCode();
+    return Finish(ctx, pfnRun(ctx.Handle()));
+}
+
+} // namespace
+
+int CmdFirmware(CCliContext& ctx, const QStringList& args)
+{
+    const QString strSynopsis = QStringLiteral("firmware (flash|ram) FILE");
+    if (args.size() != 2 || (args[0] != QLatin1String("flash") && args[0] != QLatin1String("ram")))
+        return ctx.UsageError(strSynopsis);
+    const EFirmwareTarget target = args[0] == QLatin1String("flash") ? EFirmwareTarget::Flash : EFirmwareTarget::Ram;
+
+    SFirmwareImage image;
+    if (const unsigned nStatus = ReadFirmwareFile(args[1], target, image))
+        return ctx.ReportStatus(nStatus);
+    if (!ctx.Connect())
+        return ctx.ExitCode();
+    return Finish(ctx, SendFirmwareImage(image, target, ctx.Handle()));
+}
+
+int CmdExecute(CCliContext& ctx, const QStringList& args)
+{
+    return RunAdapterCommand(ctx, args, "execute", &ExecuteAdapterFirmware);
+}
+
+int CmdReset(CCliContext& ctx, const QStringList& args)
+{
+    return RunAdapterCommand(ctx, args, "reset", &ResetAdapter);
+}

@@ -1,0 +1,247 @@
+#include "FirmwareTestFixture.h"
+
+#include "res/DialogTemplates.h"
+#include "usb/UsbFirmwareDlg.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <vector>
+
+namespace {
+
+struct SChooserCall
+{
+    QString strCaption;
+    QString strDir;
+    QString strFilter;
+};
+
+// Stands in for the open-file dialog: records how it was asked and answers from a queue
+// (an empty answer is the user cancelling).
+class CFakeChooser
+{
+public:
+    explicit CFakeChooser(CUsbFirmwareDlg& dlg)
+    {
+        dlg.SetFileChooser([this](QWidget*, const QString& strCaption, const QString& strDir, const QString& strFilter) {
+            m_calls.push_back({strCaption, strDir, strFilter});
+            return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        });
+    }
+    void Answer(const QString& strPath) { m_answers << strPath; }
+    const std::vector<SChooserCall>& Calls() const { return m_calls; }
+
+private:
+    QStringList m_answers;
+    std::vector<SChooserCall> m_calls;
+};
+
+void Click(CUsbFirmwareDlg& dlg, int nId)
+{
+    auto* pButton = GetDlgItemAs<QPushButton>(&dlg, nId);
+    QVERIFY(pButton != nullptr);
+    QTest::mouseClick(pButton, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestFirmwareDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void layout();
+    void firmware_data();
+    void firmware();
+    void cancelledChoiceChangesNothing();
+    void executeAndReset_data();
+    void executeAndReset();
+    void onlyCancelCloses();
+
+private:
+    std::unique_ptr<SFirmwareRig> m_pRig;
+    std::unique_ptr<CMessageSink> m_pMainWnd;
+};
+
+void TestFirmwareDlg::init()
+{
+    m_pRig = std::make_unique<SFirmwareRig>();
+    m_pMainWnd = std::make_unique<CMessageSink>();
+    AfxSetMainWnd(m_pMainWnd->Handle());
+}
+
+void TestFirmwareDlg::cleanup()
+{
+    AfxSetMainWnd(0);
+    m_pMainWnd.reset();
+    m_pRig.reset();
+}
+
+void TestFirmwareDlg::layout()
+{
+    CUsbFirmwareDlg dlg;
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Usb firmware"));
+    auto* pFlash = GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_FLASH);
+    auto* pRam = GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_RAM);
+    QVERIFY(pFlash && pRam);
+    QVERIFY(pFlash->isChecked());
+    QVERIFY(!pRam->isChecked());
+    pRam->click();
+    QVERIFY(!pFlash->isChecked());
+    QCOMPARE(GetDlgItem(&dlg, IDOK), nullptr);
+    for (int nId : {IDC_FIRMWARE, IDC_EXECUTE, IDC_RESET, IDCANCEL})
+        QVERIFY(GetDlgItemAs<QPushButton>(&dlg, nId) != nullptr);
+    QVERIFY(dlg.FirmwarePath().isEmpty());
+}
+
+void TestFirmwareDlg::firmware_data()
+{
+    QTest::addColumn<bool>("bRam");
+    QTest::addColumn<qint64>("nSize");
+    QTest::addColumn<uint>("nStatus");
+    QTest::newRow("flash, short file") << false << qint64(100) << 0u;
+    QTest::newRow("flash, too long") << false << qint64(32769) << 155u;
+    QTest::newRow("ram, whole limit") << true << qint64(8192) << 0u;
+    QTest::newRow("ram, too long") << true << qint64(8193) << 155u;
+}
+
+void TestFirmwareDlg::firmware()
+{
+    QFETCH(bool, bRam);
+    QFETCH(qint64, nSize);
+    QFETCH(uint, nStatus);
+
+    CUsbFirmwareDlg dlg;
+    CFakeChooser chooser(dlg);
+    dlg.show();
+    if (bRam)
+        GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_RAM)->click();
+    const QString strPath = m_pRig->WriteFile("fw.bin", nSize);
+    chooser.Answer(strPath);
+
+    Click(dlg, IDC_FIRMWARE);
+
+    QCOMPARE(chooser.Calls().size(), std::size_t(1));
+    QCOMPARE(chooser.Calls()[0].strCaption, QStringLiteral("Open file"));
+    QCOMPARE(chooser.Calls()[0].strFilter, QStringLiteral("Binary files (*.bin)"));
+    QVERIFY(chooser.Calls()[0].strDir.isEmpty());
+    QCOMPARE(dlg.FirmwarePath(), strPath);
+    QVERIFY(dlg.isVisible());
+
+    const CSimAdapter& adapter = *m_pRig->pAdapter;
+    if (nStatus != 0) {
+        QCOMPARE(m_pMainWnd->Take(), Error(nStatus));
+        QVERIFY(adapter.OutTransferSizes().empty());
+        QVERIFY(m_pRig->pController->IsOpen());
+        return;
+    }
+    QCOMPARE(m_pMainWnd->Take(), Disconnected());
+    QVERIFY(!m_pRig->pController->IsOpen());
+    const QByteArray file = Pattern(nSize);
+    if (bRam) {
+        QCOMPARE(adapter.Commands().size(), std::size_t(1));
+        QCOMPARE(adapter.Commands()[0].nCode, 2u);
+        QCOMPARE(adapter.Commands()[0].nParam[0], quint32(nSize));
+        QCOMPARE(adapter.OutTransferSizes(), (std::vector<std::uint32_t>{24, 4096, 4096}));
+        const auto ram = adapter.RamLoad();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(ram.data()), ram.size()), file);
+    } else {
+        QCOMPARE(adapter.Commands().size(), std::size_t(17));
+        const auto flash = adapter.Flash();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(flash.data()), flash.size()),
+                 file + QByteArray(32768 - nSize, '\xFF'));
+    }
+
+    // The next choice starts in the folder of this file.
+    Click(dlg, IDC_FIRMWARE);
+    QCOMPARE(chooser.Calls().size(), std::size_t(2));
+    QCOMPARE(chooser.Calls()[1].strDir, QFileInfo(strPath).absolutePath());
+}
+
+void TestFirmwareDlg::cancelledChoiceChangesNothing()
+{
+    CUsbFirmwareDlg dlg;
+    CFakeChooser chooser(dlg);
+    dlg.show();
+    const QString strTooLong = m_pRig->WriteFile("big.bin", 40000);
+    chooser.Answer(strTooLong);
+    Click(dlg, IDC_FIRMWARE);
+    QCOMPARE(m_pMainWnd->Take(), Error(155));
+
+    chooser.Answer(QString());
+    Click(dlg, IDC_FIRMWARE);
+    QCOMPARE(chooser.Calls().size(), std::size_t(2));
+    QCOMPARE(dlg.FirmwarePath(), strTooLong);
+    QCOMPARE(m_pMainWnd->Take(), MessageList());
+    QVERIFY(m_pRig->pAdapter->OutTransferSizes().empty());
+    QVERIFY(m_pRig->pController->IsOpen());
+    QVERIFY(dlg.isVisible());
+}
+
+void TestFirmwareDlg::executeAndReset_data()
+{
+    QTest::addColumn<int>("nFirst");
+    QTest::addColumn<int>("nSecond");
+    QTest::newRow("execute, then reset") << int(IDC_EXECUTE) << int(IDC_RESET);
+    QTest::newRow("reset, then execute") << int(IDC_RESET) << int(IDC_EXECUTE);
+}
+
+void TestFirmwareDlg::executeAndReset()
+{
+    QFETCH(int, nFirst);
+    QFETCH(int, nSecond);
+
+    CUsbFirmwareDlg dlg;
+    dlg.show();
+    Click(dlg, nFirst);
+    QCOMPARE(m_pMainWnd->Take(), Disconnected());
+    const auto commands = m_pRig->pAdapter->Commands();
+    QCOMPARE(commands.size(), std::size_t(1));
+    QCOMPARE(commands[0].nCode, nFirst == IDC_EXECUTE ? 1u : 0u);
+    QCOMPARE(commands[0].nParam[0], nFirst == IDC_EXECUTE ? 0x40001C00u : 0u);
+
+    // The link closed with the first button: the second reaches nothing.
+    Click(dlg, nSecond);
+    QCOMPARE(m_pMainWnd->Take(), UsbFailure());
+    QCOMPARE(m_pRig->pAdapter->Commands().size(), std::size_t(1));
+    QVERIFY(dlg.isVisible());
+}
+
+void TestFirmwareDlg::onlyCancelCloses()
+{
+    CUsbFirmwareDlg dlg;
+    CFakeChooser chooser(dlg);
+    bool bEnterIgnored = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (QApplication::activeWindow() != &dlg || dlg.focusWidget() == nullptr)
+            return;
+        driver.stop();
+        for (int nId : {IDC_RADIO_FLASH, IDC_RADIO_RAM, IDC_FIRMWARE, IDC_EXECUTE, IDC_RESET, IDCANCEL}) {
+            QWidget* pControl = GetDlgItem(&dlg, nId);
+            pControl->setFocus();
+            QTest::keyClick(pControl, Qt::Key_Return);
+            QTest::keyClick(pControl, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        bEnterIgnored = dlg.isVisible();
+        Click(dlg, IDCANCEL);
+    });
+    driver.start();
+
+    QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+    QVERIFY(bEnterIgnored);
+    QVERIFY(chooser.Calls().empty());
+    QVERIFY(m_pRig->pAdapter->OutTransferSizes().empty());
+    QCOMPARE(m_pMainWnd->Take(), MessageList());
+}
+
+QTEST_MAIN(TestFirmwareDlg)
+#include "tst_FirmwareDlg.moc"

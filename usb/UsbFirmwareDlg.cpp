@@ -1,0 +1,72 @@
+#include "usb/UsbFirmwareDlg.h"
+
+#include "platform/Messages.h"
+#include "res/DialogTemplates.h"
+#include "usb/FirmwareLoader.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+QString ChooseFirmwareFile(QWidget* pParent, const QString& strCaption, const QString& strDir, const QString& strFilter)
+{
+    // getOpenFileName accepts only existing files and shows no read-only box.
+    return QFileDialog::getOpenFileName(pParent, strCaption, strDir, strFilter);
+}
+
+} // namespace
+
+CUsbFirmwareDlg::CUsbFirmwareDlg(QWidget* pParent) : QDialog(pParent), m_fnChooseFile(ChooseFirmwareFile)
+{
+    BuildDialog(DialogTemplate(IDD_USB_FIRMWARE), this);
+
+    if (auto* pFlash = GetDlgItemAs<QRadioButton>(this, IDC_RADIO_FLASH))
+        pFlash->setChecked(true);
+    // No OK: Cancel, Escape or the close box are the only ways out, and Enter presses nothing.
+    const std::pair<int, void (CUsbFirmwareDlg::*)()> handlers[] = {
+        {IDC_FIRMWARE, &CUsbFirmwareDlg::OnFirmware},
+        {IDC_EXECUTE, &CUsbFirmwareDlg::OnExecute},
+        {IDC_RESET, &CUsbFirmwareDlg::OnReset},
+        {IDCANCEL, &QDialog::reject},
+    };
+    for (const auto& [nId, pfnHandler] : handlers) {
+        if (auto* pButton = GetDlgItemAs<QPushButton>(this, nId)) {
+            pButton->setAutoDefault(false);
+            pButton->setDefault(false);
+            connect(pButton, &QPushButton::clicked, this, pfnHandler);
+        }
+    }
+}
+
+bool CUsbFirmwareDlg::IsFlashChecked() const
+{
+    const auto* pFlash = GetDlgItemAs<QRadioButton>(this, IDC_RADIO_FLASH);
+    return pFlash != nullptr && pFlash->isChecked();
+}
+
+void CUsbFirmwareDlg::OnFirmware()
+{
+    // The folder of the last file; the file itself is not preselected.
+    QString strFolder = m_strFirmwarePath;
+    if (!strFolder.isEmpty() && QFileInfo(strFolder).isFile())
+        strFolder = QFileInfo(strFolder).absolutePath();
+    const QString strPath = m_fnChooseFile(this, tr("Open file"), strFolder, tr("Binary files (*.bin)"));
+    if (strPath.isEmpty())
+        return;
+    m_strFirmwarePath = strPath;
+
+    LoadFirmwareFile(strPath, IsFlashChecked() ? EFirmwareTarget::Flash : EFirmwareTarget::Ram, AfxGetMainWnd());
+}
+
+void CUsbFirmwareDlg::OnExecute()
+{
+    ExecuteAdapterFirmware(AfxGetMainWnd());
+}
+
+void CUsbFirmwareDlg::OnReset()
+{
+    ResetAdapter(AfxGetMainWnd());
+}
