@@ -299,8 +299,15 @@ void CSimBus::ApplyDelay(std::uint32_t nBytes) const
         std::lock_guard<std::mutex> lock(m_mutex);
         nNanos = std::uint64_t(m_nMicrosPerTransfer) * 1000 + std::uint64_t(m_nNanosPerByte) * nBytes;
     }
-    if (nNanos > 0)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(nNanos));
+    if (nNanos == 0)
+        return;
+    // Sleep most of it and spin the rest: a plain sleep overshoots by tens of microseconds,
+    // which would make the link model slower than the figures it is given.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(nNanos);
+    if (nNanos > 200000)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(nNanos - 150000));
+    while (std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
 }
 
 void CSimBus::ReportUnplug(const std::shared_ptr<SSimDevice>& pDevice)
