@@ -29,6 +29,10 @@ public:
     bool IsWorkerRunning() const { return m_pThread != nullptr; }
     HWND Handle() const { return m_hWnd.Handle(); }
 
+    // Refused while the worker runs; reject() otherwise ends the dialog as "Cancel" does.
+    void accept() override;
+    void reject() override;
+
 protected:
     // The open-file question; tests replace it. An empty result means the user cancelled.
     virtual QString PromptForFile(const QString& strInitialDir);
@@ -36,8 +40,6 @@ protected:
     bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
-    void accept() override;
-    void reject() override;
 
 private:
     void OnInitDialog();
