@@ -23,6 +23,11 @@ CChildFrame::~CChildFrame()
         m_pDoc->RemoveFrame(this);
 }
 
+CMorvelDoc* CChildFrame::Document() const
+{
+    return m_pDoc;
+}
+
 CHexViewBase* CChildFrame::View() const
 {
     return qobject_cast<CHexViewBase*>(widget());
@@ -31,6 +36,10 @@ CHexViewBase* CChildFrame::View() const
 void CChildFrame::closeEvent(QCloseEvent* pEvent)
 {
     QMdiSubWindow::closeEvent(pEvent);
-    if (pEvent->isAccepted())
-        emit Closing(this);
+    if (!pEvent->isAccepted())
+        return;
+    // The document lets go at once (titles of its other windows), not when Qt deletes us.
+    if (m_pDoc != nullptr)
+        m_pDoc->RemoveFrame(this);
+    emit Closing(this);
 }

@@ -15,7 +15,7 @@ public:
     CChildFrame(CMorvelDoc* pDoc, unsigned nTemplateId, QWidget* pParent = nullptr);
     ~CChildFrame() override;
 
-    CMorvelDoc* Document() const { return m_pDoc; }
+    CMorvelDoc* Document() const;
     unsigned TemplateId() const { return m_nTemplateId; }
     // The region view, or null when it could not be made.
     CHexViewBase* View() const;

@@ -69,12 +69,17 @@ CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
 
 CMainFrame::~CMainFrame()
 {
-    // Nothing may reach this window while it is being torn down.
+    // Nothing may reach this window while it is being torn down: no posted message, and no
+    // signal of a child that hides as the base class closes the window.
     m_hWnd.Release();
-    if (m_pHotplug)
-        m_pHotplug->Stop();
+    for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock}) {
+        if (pSender != nullptr)
+            disconnect(pSender, nullptr, this, nullptr);
+    }
     if (m_pScriptThread && m_pScriptThread->joinable())
         m_pScriptThread->join();
+    // Ended without a close (the application quit): the link goes all the same.
+    ReleaseLink();
     if (m_pMdiArea != nullptr) {
         // Child frames tell their documents while this frame is still whole.
         const auto windows = m_pMdiArea->subWindowList();
@@ -543,6 +548,9 @@ void CMainFrame::OnDeviceChange(WPARAM nEvent, LPARAM nDeviceType)
 
 void CMainFrame::ReleaseLink()
 {
+    if (!m_bCreated || m_bLinkReleased)
+        return;
+    m_bLinkReleased = true;
     if (m_pHotplug) {
         m_pHotplug->Stop();
         m_pHotplug.reset();

@@ -150,6 +150,7 @@ private:
     QAction* m_pRecentPlaceholder = nullptr;
     int m_nCurrentMenu = 0;
     bool m_bCreated = false;
+    bool m_bLinkReleased = false;
 
     std::function<void(int)> m_appCommandHandler;
     ScriptFileChooser m_chooseScriptFile;

@@ -28,7 +28,8 @@ void CMorvelDoc::AddFrame(CChildFrame* pFrame)
 
 void CMorvelDoc::RemoveFrame(CChildFrame* pFrame)
 {
-    m_frames.removeAll(pFrame);
+    if (m_frames.removeAll(pFrame) == 0)
+        return;
     if (m_frames.isEmpty()) {
         deleteLater();
         return;

@@ -1,0 +1,159 @@
+#include "drive/DriveWriteDlgBar.h"
+#include "res/DialogTemplates.h"
+#include "drive/NumberParse.h"
+#include "TransferTestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// A bar on a simulated adapter whose posts go to a recording main window.
+class TestDriveWriteDlgBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void write_data();
+    void write();
+    void unpluggedAdapterReports150();
+    void noControllerReports150();
+    void greyAndDeafWhileNotRouted();
+
+private:
+    void Type(const QString& strAddress, const QString& strData, bool b16Bits);
+    void Click() { QTest::mouseClick(GetDlgItem(m_pBar.get(), IDC_WRITE), Qt::LeftButton); }
+
+    std::shared_ptr<CSimBus> m_pBus;
+    std::shared_ptr<CSimAdapter> m_pAdapter;
+    std::unique_ptr<CMessageLog> m_pLog;
+    std::unique_ptr<CDriveWriteDlgBar> m_pBar;
+};
+
+void TestDriveWriteDlgBar::init()
+{
+    m_pBus = std::make_shared<CSimBus>();
+    m_pAdapter = m_pBus->AddAdapter();
+    SetUsbTransport(m_pBus);
+    auto pController = std::make_shared<CUsbController>(m_pBus);
+    pController->Open();
+    g_pUsbController.Exchange(pController);
+    m_pAdapter->ClearLog();
+
+    m_pLog = std::make_unique<CMessageLog>();
+    AfxSetMainWnd(m_pLog->Handle());
+    m_pBar = std::make_unique<CDriveWriteDlgBar>();
+    m_pBar->show();
+}
+
+void TestDriveWriteDlgBar::cleanup()
+{
+    m_pBar.reset();
+    m_pLog.reset();
+    if (UsbControllerPtr p = g_pUsbController.Exchange(nullptr))
+        p->Close();
+    SetUsbTransport(nullptr);
+}
+
+void TestDriveWriteDlgBar::Type(const QString& strAddress, const QString& strData, bool b16Bits)
+{
+    GetDlgItemAs<QLineEdit>(m_pBar.get(), IDC_EDIT_ADDRESS)->setText(strAddress);
+    GetDlgItemAs<QLineEdit>(m_pBar.get(), IDC_EDIT_DATA)->setText(strData);
+    GetDlgItemAs<QCheckBox>(m_pBar.get(), IDC_16BITS)->setChecked(b16Bits);
+}
+
+void TestDriveWriteDlgBar::write_data()
+{
+    QTest::addColumn<QString>("strAddress");
+    QTest::addColumn<QString>("strData");
+    QTest::addColumn<bool>("b16Bits");
+    QTest::addColumn<QString>("strPosted");  // what the main window receives
+    QTest::addColumn<uint>("nValue");        // of the one write command; unused on errors
+    QTest::addColumn<uint>("nWidth");
+
+    QTest::newRow("8 bits keeps the low byte") << "0x8000" << "0x1FF" << false << "update" << 0xFFu << 1u;
+    QTest::newRow("16 bits exchanges the bytes") << "0x8000" << "0x12345" << true << "update" << 0x4523u << 2u;
+    QTest::newRow("decimal data") << "0x8000" << "12" << false << "update" << 0x0Cu << 1u;
+    QTest::newRow("last external address, 16 bits") << "0x43FFFF" << "0xABCD" << true << "update" << 0xCDABu << 2u;
+    QTest::newRow("decimal address") << "32769" << "0x7F" << false << "update" << 0x7Fu << 1u;
+    QTest::newRow("ROM window") << "0x80000" << "1" << false << "error 157" << 0u << 0u;
+    QTest::newRow("below internal RAM") << "0x7FFF" << "1" << false << "error 157" << 0u << 0u;
+    QTest::newRow("past external RAM") << "0x440000" << "1" << false << "error 157" << 0u << 0u;
+    QTest::newRow("hex without prefix") << "0x8000" << "FF" << false << "error 158" << 0u << 0u;
+    QTest::newRow("empty data") << "0x8000" << "" << false << "error 158" << 0u << 0u;
+    QTest::newRow("address checked first") << "" << "" << false << "error 157" << 0u << 0u;
+    QTest::newRow("blank in address") << "0x8000 " << "1" << false << "error 157" << 0u << 0u;
+}
+
+void TestDriveWriteDlgBar::write()
+{
+    QFETCH(QString, strAddress);
+    QFETCH(QString, strData);
+    QFETCH(bool, b16Bits);
+    QFETCH(QString, strPosted);
+    QFETCH(uint, nValue);
+    QFETCH(uint, nWidth);
+
+    Type(strAddress, strData, b16Bits);
+    Click();
+    m_pLog->Deliver();
+    QCOMPARE(m_pLog->Names(), QStringList{strPosted});
+
+    const std::vector<SSimCommand> commands = m_pAdapter->Commands();
+    if (strPosted != QLatin1String("update")) {
+        QVERIFY(commands.empty());  // a failed check sends nothing at all
+    } else {
+        // One write command, no access preamble before it.
+        QCOMPARE(commands.size(), std::size_t(1));
+        std::uint32_t nAddress = 0;
+        QVERIFY(ParseNumber(strAddress, nAddress));
+        QCOMPARE(commands[0].nCode, 1000u);
+        QCOMPARE(commands[0].nParam[0], nAddress);
+        QCOMPARE(commands[0].nParam[1], nValue);
+        QCOMPARE(commands[0].nParam[2], nWidth);
+    }
+    // The boxes keep what was typed.
+    QCOMPARE(GetDlgItemAs<QLineEdit>(m_pBar.get(), IDC_EDIT_ADDRESS)->text(), strAddress);
+    QCOMPARE(GetDlgItemAs<QLineEdit>(m_pBar.get(), IDC_EDIT_DATA)->text(), strData);
+}
+
+void TestDriveWriteDlgBar::unpluggedAdapterReports150()
+{
+    const UsbControllerPtr pController = g_pUsbController.Get();
+    m_pBus->UnplugAdapter();
+    Type(QStringLiteral("0x8000"), QStringLiteral("1"), false);
+    Click();
+    m_pLog->Deliver();
+    QCOMPARE(m_pLog->Names(), (QStringList{QStringLiteral("error 150"), QStringLiteral("disconnected")}));
+    QVERIFY(!pController->IsOpen());
+}
+
+void TestDriveWriteDlgBar::noControllerReports150()
+{
+    g_pUsbController.Exchange(nullptr);
+    Type(QStringLiteral("0x8000"), QStringLiteral("1"), false);
+    Click();
+    m_pLog->Deliver();
+    QCOMPARE(m_pLog->Names(), (QStringList{QStringLiteral("error 150"), QStringLiteral("disconnected")}));
+}
+
+void TestDriveWriteDlgBar::greyAndDeafWhileNotRouted()
+{
+    Type(QStringLiteral("0x8000"), QStringLiteral("1"), false);
+    m_pBar->SetRouted(false);
+    QVERIFY(!GetDlgItem(m_pBar.get(), IDC_WRITE)->isEnabled());
+    m_pBar->OnBnClickedWrite();
+    m_pLog->Deliver();
+    QVERIFY(m_pLog->Names().isEmpty());
+    QVERIFY(m_pAdapter->Commands().empty());
+
+    m_pBar->SetRouted(true);
+    Click();
+    m_pLog->Deliver();
+    QCOMPARE(m_pLog->Names(), QStringList{QStringLiteral("update")});
+}
+
+QTEST_MAIN(TestDriveWriteDlgBar)
+#include "tst_DriveWriteDlgBar.moc"

@@ -1,0 +1,220 @@
+#include "drive/NumEdit.h"
+#include "platform/DialogTemplate.h"
+#include "res/DialogTemplates.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cmath>
+
+class TestDialogTemplate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsOfEveryTemplate_data();
+    void controlsOfEveryTemplate();
+    void geometryFollowsDialogUnits_data();
+    void geometryFollowsDialogUnits();
+    void radioGroupsFollowTheTemplate();
+    void onlyTheDefaultButtonAnswersEnter();
+    void iconControlShowsTheIcon();
+    void unknownIdsGiveNothing();
+};
+
+void TestDialogTemplate::controlsOfEveryTemplate_data()
+{
+    QTest::addColumn<int>("nDialog");
+    QTest::addColumn<QString>("strCaption");
+    QTest::addColumn<int>("nControl");
+    QTest::addColumn<QString>("strClass");
+    QTest::addColumn<QString>("strText");
+
+    QTest::newRow("about OK") << 100 << "About Palomir" << 1 << "QPushButton" << "OK";
+    QTest::newRow("download start") << 130 << "Drive download" << 1002 << "CNumEdit" << "";
+    QTest::newRow("download end addr") << 130 << "Drive download" << 1000 << "QRadioButton" << "End addr";
+    QTest::newRow("download button") << 130 << "Drive download" << 1005 << "QPushButton" << "Download";
+    QTest::newRow("firmware flash") << 131 << "Usb firmware" << 1006 << "QRadioButton" << "Flash";
+    QTest::newRow("firmware reset") << 131 << "Usb firmware" << 1009 << "QPushButton" << "Reset";
+    QTest::newRow("upload file length") << 132 << "Drive upload" << 1011 << "QRadioButton" << "File length";
+    QTest::newRow("upload length edit") << 132 << "Drive upload" << 1004 << "CNumEdit" << "";
+    QTest::newRow("write bar address is plain") << 135 << "" << 1012 << "QLineEdit" << "";
+    QTest::newRow("write bar 16 bits") << 135 << "" << 1015 << "QCheckBox" << "16 bits";
+    QTest::newRow("goto address") << 136 << "Drive goto" << 1012 << "CNumEdit" << "";
+    QTest::newRow("goto cancel") << 136 << "Drive goto" << 2 << "QPushButton" << "Cancel";
+}
+
+void TestDialogTemplate::controlsOfEveryTemplate()
+{
+    QFETCH(int, nDialog);
+    QFETCH(QString, strCaption);
+    QFETCH(int, nControl);
+    QFETCH(QString, strClass);
+    QFETCH(QString, strText);
+
+    QDialog host;
+    BuildDialog(DialogTemplate(nDialog), &host);
+    QCOMPARE(host.windowTitle(), strCaption);
+
+    QWidget* pControl = GetDlgItem(&host, nControl);
+    QVERIFY(pControl != nullptr);
+    QCOMPARE(pControl->objectName(), QStringLiteral("ctl%1").arg(nControl));
+    QCOMPARE(pControl->property("ctrlId").toInt(), nControl);
+    // CNumEdit has no meta-object of its own: tell it apart by its C++ type.
+    const QString strActual = dynamic_cast<CNumEdit*>(pControl) != nullptr
+                                  ? QStringLiteral("CNumEdit")
+                                  : QString::fromLatin1(pControl->metaObject()->className());
+    QCOMPARE(strActual, strClass);
+    if (auto* pButton = qobject_cast<QAbstractButton*>(pControl))
+        QCOMPARE(pButton->text(), strText);
+    if (auto* pEdit = qobject_cast<QLineEdit*>(pControl))
+        QCOMPARE(pEdit->text(), strText);
+}
+
+void TestDialogTemplate::geometryFollowsDialogUnits_data()
+{
+    QTest::addColumn<int>("nDialog");
+    QTest::addColumn<int>("nControl");
+    QTest::addColumn<QRect>("rcDlu");
+    QTest::addColumn<QSize>("sizeDlu");
+
+    QTest::newRow("write bar Write") << 135 << 1014 << QRect(101, 1, 50, 14) << QSize(200, 17);
+    QTest::newRow("write bar check") << 135 << 1015 << QRect(158, 4, 35, 8) << QSize(200, 17);
+    QTest::newRow("about text") << 100 << -1 << QRect(36, 12, 119, 8) << QSize(235, 55);
+    QTest::newRow("goto Goto") << 136 << 1016 << QRect(7, 35, 50, 14) << QSize(186, 57);
+}
+
+void TestDialogTemplate::geometryFollowsDialogUnits()
+{
+    QFETCH(int, nDialog);
+    QFETCH(int, nControl);
+    QFETCH(QRect, rcDlu);
+    QFETCH(QSize, sizeDlu);
+
+    QWidget host;
+    BuildDialog(DialogTemplate(nDialog), &host);
+    QCOMPARE(host.font().pointSize(), 8);
+
+    // Base units measured independently: the alphabet's average width and the line height.
+    const QFontMetricsF fm(host.font());
+    const double baseX = std::round(fm.horizontalAdvance(
+                             QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0);
+    const double baseY = std::ceil(fm.height());
+    QVERIFY(baseX >= 4 && baseY >= 8);
+    auto px = [](int dlu, double base, int div) { return static_cast<int>(std::lround(dlu * base / div)); };
+
+    QCOMPARE(host.size(), QSize(px(sizeDlu.width(), baseX, 4), px(sizeDlu.height(), baseY, 8)));
+    QCOMPARE(host.minimumSize(), host.maximumSize());
+
+    QWidget* pControl = nullptr;
+    if (nControl >= 0) {
+        pControl = GetDlgItem(&host, nControl);
+    } else {
+        const auto labels = host.findChildren<QLabel*>();
+        for (QLabel* pLabel : labels) {
+            if (pLabel->text() == QLatin1String("Palomir Version 1.0"))
+                pControl = pLabel;
+        }
+    }
+    QVERIFY(pControl != nullptr);
+    QCOMPARE(pControl->geometry(), QRect(px(rcDlu.x(), baseX, 4), px(rcDlu.y(), baseY, 8),
+                                         px(rcDlu.width(), baseX, 4), px(rcDlu.height(), baseY, 8)));
+    // The conversion helpers agree with the placement.
+    QCOMPARE(DluToPixelsX(&host, rcDlu.x()), pControl->x());
+    QCOMPARE(DluToPixelsY(&host, rcDlu.y()), pControl->y());
+}
+
+void TestDialogTemplate::radioGroupsFollowTheTemplate()
+{
+    // Two groups, the second started by a control that is not a radio button.
+    using K = EControlKind;
+    const SControlTemplate controls[] = {
+        {10, K::RadioButton, "a", 0, 0, 20, 10, true},
+        {11, K::RadioButtonLeftText, "b", 0, 10, 20, 10},
+        {12, K::Static, "next", 0, 20, 20, 8, true},
+        {13, K::RadioButton, "c", 0, 30, 20, 10},
+        {14, K::RadioButton, "d", 0, 40, 20, 10},
+    };
+    const SDialogTemplate tmpl{999, "t", 100, 60, controls};
+    QWidget host;
+    BuildDialog(tmpl, &host);
+    auto radio = [&host](int nId) { return GetDlgItemAs<QRadioButton>(&host, nId); };
+
+    radio(10)->setChecked(true);
+    radio(13)->setChecked(true);
+    radio(11)->click();
+    QVERIFY(!radio(10)->isChecked());
+    QVERIFY(radio(11)->isChecked());
+    QVERIFY(radio(13)->isChecked());  // the other group is untouched
+    radio(14)->click();
+    QVERIFY(!radio(13)->isChecked());
+    QVERIFY(radio(11)->isChecked());
+    QCOMPARE(radio(11)->layoutDirection(), Qt::RightToLeft);
+
+    // The upload dialog's three radios form one group although edits stand between them.
+    QWidget upload;
+    BuildDialog(DialogTemplate(IDD_DRIVE_UPLOAD), &upload);
+    GetDlgItemAs<QRadioButton>(&upload, IDC_FILE_LENGTH)->click();
+    GetDlgItemAs<QRadioButton>(&upload, IDC_END_ADDR)->click();
+    QVERIFY(!GetDlgItemAs<QRadioButton>(&upload, IDC_FILE_LENGTH)->isChecked());
+}
+
+void TestDialogTemplate::onlyTheDefaultButtonAnswersEnter()
+{
+    QDialog about;
+    BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about);
+    QVERIFY(GetDlgItemAs<QPushButton>(&about, IDOK)->isDefault());
+
+    // No default button: a focused push button must not turn into one.
+    QDialog download;
+    BuildDialog(DialogTemplate(IDD_DRIVE_DOWNLOAD), &download);
+    const auto buttons = download.findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 2);
+    for (QPushButton* pButton : buttons) {
+        QVERIFY(!pButton->isDefault());
+        QVERIFY(!pButton->autoDefault());
+    }
+}
+
+void TestDialogTemplate::iconControlShowsTheIcon()
+{
+    QDialog about;
+    BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about);
+    QLabel* pIcon = nullptr;
+    const auto labels = about.findChildren<QLabel*>();
+    for (QLabel* pLabel : labels) {
+        if (pLabel->text().isEmpty())
+            pIcon = pLabel;
+    }
+    QVERIFY(pIcon != nullptr);
+    const QPixmap pixmap = pIcon->pixmap();
+    QVERIFY(!pixmap.isNull());
+    QCOMPARE(pixmap.size(), pIcon->size());
+    // Something was drawn, not just a transparent square.
+    const QImage image = pixmap.toImage();
+    QVERIFY(qAlpha(image.pixel(image.width() / 2, image.height() / 2)) > 0);
+}
+
+void TestDialogTemplate::unknownIdsGiveNothing()
+{
+    QVERIFY(FindDialogTemplate(4711) == nullptr);
+    QWidget host;
+    BuildDialog(DialogTemplate(4711), &host);
+    QVERIFY(host.findChildren<QWidget*>().isEmpty());
+
+    QWidget about;
+    BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about);
+    QVERIFY(GetDlgItem(&about, 4711) == nullptr);
+    QVERIFY(GetDlgItem(&about, IDC_STATIC) == nullptr);  // id-less controls are not found by id
+    QVERIFY(GetDlgItem(nullptr, IDOK) == nullptr);
+}
+
+QTEST_MAIN(TestDialogTemplate)
+#include "tst_DialogTemplate.moc"
