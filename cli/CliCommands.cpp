@@ -8,6 +8,9 @@
     X("firmware", "(flash|ram) FILE", "load a firmware file into the adapter's flash or RAM", CmdFirmware) \
     X("execute", "", "tell the adapter to execute its firmware", CmdExecute) \
     X("reset", "", "reset the adapter", CmdReset) \
+    X("download", "START (END|+LEN) FILE", "save a range of drive memory to FILE (Ctrl+C stops, keeping whole chunks)", CmdDownload) \
+    X("upload", "START [END|+LEN] FILE", "write FILE into drive RAM from START; without END, as far as the file goes", CmdUpload) \
+    X("script", "FILE", "run a write script: one \"ADDR VALUE\" a line", CmdScript) \
     /* end of the command list */
 
 #define PALOMIR_CLI_DECLARE(N, A, H, F) int F(CCliContext&, const QStringList&);

@@ -1,0 +1,29 @@
+#pragma once
+// Runs a download, upload or script worker from the command line: the same thread function
+// the dialogs and the main frame start, its messages relayed to the context (status codes,
+// disconnection), its progress drawn as a bar on a terminal, Ctrl+C as "Cancel".
+
+#include <QString>
+
+#include <cstdint>
+
+class CCliContext;
+
+enum class ECliWorker
+{
+    Download,
+    Upload,
+    Script,
+};
+
+// A new controller in g_pUsbController, opened if the adapter answers. A failure stays
+// silent, as the main frame's first connect does: the worker reports it where it matters.
+void ConnectQuietly();
+
+// Runs the worker to its finished message; the exit code: the first status reported, or
+// CLI_EXIT_INTERRUPTED when Ctrl+C stopped a download or upload.
+int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName,
+                   std::uint32_t nStart = 0, std::uint32_t nEnd = 0);
+
+// 128 + SIGINT, as shells report an interrupted program.
+constexpr int CLI_EXIT_INTERRUPTED = 130;

@@ -1,0 +1,29 @@
+// download START (END|+LEN) FILE: the download dialog from the command line. Same checks,
+// same worker; Ctrl+C stops at a chunk boundary and saves the chunks read.
+
+#include "cli/CliContext.h"
+#include "cli/CliWorkerRun.h"
+#include "drive/RangeRules.h"
+
+int CmdDownload(CCliContext& ctx, const QStringList& args)
+{
+    if (args.size() != 3)
+        return ctx.UsageError(QStringLiteral("download START (END|+LEN) FILE"));
+
+    SRangeInput input;
+    input.op = EDriveOperation::Download;
+    input.strStart = args[0];
+    if (args[1].startsWith(QLatin1Char('+'))) {
+        input.mode = ERangeMode::Length;
+        input.strLength = args[1].mid(1);
+    } else {
+        input.mode = ERangeMode::EndAddress;
+        input.strEnd = args[1];
+    }
+    SRange range;
+    if (const unsigned nStatus = CheckRange(input, range))
+        return ctx.ReportStatus(nStatus);
+
+    ConnectQuietly();
+    return RunDriveWorker(ctx, ECliWorker::Download, args[2], range.nStart, range.nEnd);
+}

@@ -1,0 +1,41 @@
+// upload START [END|+LEN] FILE: the upload dialog from the command line. Without END or
+// +LEN the file's length decides the end ("File length"). Ctrl+C stops at a chunk boundary.
+
+#include "cli/CliContext.h"
+#include "cli/CliWorkerRun.h"
+#include "drive/RangeRules.h"
+
+#include <QFile>
+
+int CmdUpload(CCliContext& ctx, const QStringList& args)
+{
+    if (args.size() != 2 && args.size() != 3)
+        return ctx.UsageError(QStringLiteral("upload START [END|+LEN] FILE"));
+    const QString strFileName = args.last();
+
+    SRangeInput input;
+    input.op = EDriveOperation::Upload;
+    input.strStart = args[0];
+    std::uint32_t nStart = 0;
+    if (const unsigned nStatus = CheckStart(input.op, input.strStart, nStart))
+        return ctx.ReportStatus(nStatus);
+    if (args.size() == 2) {
+        input.mode = ERangeMode::FileLength;
+        QFile file(strFileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return ctx.ReportStatus(STATUS_FILE_ERROR);
+        input.nFileLength = static_cast<std::uint64_t>(file.size());
+    } else if (args[1].startsWith(QLatin1Char('+'))) {
+        input.mode = ERangeMode::Length;
+        input.strLength = args[1].mid(1);
+    } else {
+        input.mode = ERangeMode::EndAddress;
+        input.strEnd = args[1];
+    }
+    SRange range;
+    if (const unsigned nStatus = CheckRange(input, range))
+        return ctx.ReportStatus(nStatus);
+
+    ConnectQuietly();
+    return RunDriveWorker(ctx, ECliWorker::Upload, strFileName, range.nStart, range.nEnd);
+}

@@ -1,0 +1,247 @@
+// palomir-cli's download, upload and script commands: their checks and exit codes through
+// the real binary on the simulated adapter, and Ctrl+C during a transfer, in process.
+
+#include "../drive/TransferTestSupport.h"
+
+#include "cli/CliContext.h"
+#include "cli/CliWorkerRun.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+struct SRun
+{
+    int nExit = -1;
+    QString strErr;
+};
+
+SRun RunCli(const QStringList& args)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PALOMIR_SIMULATOR"));
+    environment.remove(QStringLiteral("PALOMIR_TRACE"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PALOMIR_CLI), args);
+    SRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.nExit = process.exitCode();
+    run.strErr = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray ReadFile(const QString& strPath)
+{
+    QFile f(strPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& strPath, const QByteArray& bytes)
+{
+    QFile f(strPath);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray Rom(std::uint32_t nAddress, std::uint32_t nCount)
+{
+    QByteArray out;
+    for (std::uint32_t i = 0; i < nCount; ++i)
+        out.append(char(CSimAdapter::InitialRomByte(nAddress + i)));
+    return out;
+}
+
+QByteArray Pattern(int nSize)
+{
+    QByteArray bytes(nSize, '\0');
+    for (int i = 0; i < nSize; ++i)
+        bytes[i] = char(0x80 + i * 3);
+    return bytes;
+}
+
+} // namespace
+
+class TestCliTransfers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void download_data();
+    void download();
+    void upload_data();
+    void upload();
+    void script_data();
+    void script();
+    void interruptKeepsWholeChunks_data();
+    void interruptKeepsWholeChunks();
+
+private:
+    QString Path(const QString& name) const { return m_pDir->filePath(name); }
+    QString Simulate() const { return QStringLiteral("--simulate=") + m_pDir->path(); }
+    QStringList Expand(const QStringList& args) const;
+
+    std::unique_ptr<QTemporaryDir> m_pDir;
+};
+
+void TestCliTransfers::init()
+{
+    m_pDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_pDir->isValid());
+}
+
+QStringList TestCliTransfers::Expand(const QStringList& args) const
+{
+    QStringList out;
+    for (const QString& a : args)
+        out << (a == "IN" ? Path("in.bin") : a == "OUT" ? Path("out.bin") : a == "SCRIPT" ? Path("s.txt") : a);
+    return out;
+}
+
+void TestCliTransfers::download_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("file");  // empty: no file
+
+    QTest::newRow("end address") << QStringList{"download", "0x80000", "0x800ff", "OUT"} << 0 << Rom(0x80000, 0x100);
+    QTest::newRow("length") << QStringList{"download", "0x9FFF0", "+16", "OUT"} << 0 << Rom(0x9FFF0, 16);
+    QTest::newRow("start outside the windows") << QStringList{"download", "0x7FFF", "+1", "OUT"} << 3 << QByteArray();
+    QTest::newRow("end below start") << QStringList{"download", "0x8001", "0x8000", "OUT"} << 4 << QByteArray();
+    QTest::newRow("length 0") << QStringList{"download", "0x8000", "+0", "OUT"} << 5 << QByteArray();
+    QTest::newRow("missing operand") << QStringList{"download", "0x8000", "OUT"} << 64 << QByteArray();
+}
+
+void TestCliTransfers::download()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, file);
+
+    const SRun run = RunCli(QStringList{Simulate(), "--quiet"} + Expand(args));
+
+    QCOMPARE(run.nExit, exitCode);
+    QCOMPARE(QFile::exists(Path("out.bin")), !file.isEmpty());
+    QCOMPARE(ReadFile(Path("out.bin")), file);
+}
+
+void TestCliTransfers::upload_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("fileSize");  // -1: no file
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("ramAfter");  // the first 0x20 bytes of internal RAM
+
+    const QByteArray zeros(0x20, '\0');
+    QTest::newRow("file length") << QStringList{"upload", "0x8000", "IN"} << 0x20 << 0 << Pattern(0x20);
+    QTest::newRow("end address pads zeros")
+        << QStringList{"upload", "0x8000", "0x801F", "IN"} << 0x10 << 0 << Pattern(0x10) + QByteArray(0x10, '\0');
+    QTest::newRow("length shorter than the file")
+        << QStringList{"upload", "0x8000", "+4", "IN"} << 0x20 << 0 << Pattern(4) + QByteArray(0x1C, '\0');
+    QTest::newRow("ROM start") << QStringList{"upload", "0x80000", "IN"} << 0x20 << 3 << zeros;
+    QTest::newRow("file past the window") << QStringList{"upload", "0x8001", "IN"} << 0x8000 << 5 << zeros;
+    QTest::newRow("missing file, file length") << QStringList{"upload", "0x8000", "IN"} << -1 << 2 << zeros;
+    QTest::newRow("missing file, length") << QStringList{"upload", "0x8000", "+4", "IN"} << -1 << 2 << zeros;
+}
+
+void TestCliTransfers::upload()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, fileSize);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, ramAfter);
+    if (fileSize >= 0)
+        QVERIFY(WriteFile(Path("in.bin"), Pattern(fileSize)));
+
+    QCOMPARE(RunCli(QStringList{Simulate(), "--quiet"} + Expand(args)).nExit, exitCode);
+
+    // A second run reads back what the first left in the simulated drive.
+    QCOMPARE(RunCli({Simulate(), "--quiet", "download", "0x8000", "+0x20", Path("out.bin")}).nExit, 0);
+    QCOMPARE(ReadFile(Path("out.bin")), ramAfter);
+}
+
+void TestCliTransfers::script_data()
+{
+    QTest::addColumn<QByteArray>("script");  // empty: no script file
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("ramAfter");  // the first 4 bytes of internal RAM
+
+    QTest::newRow("two writes") << QByteArray("0x8000 0x12\n0x8002 0x3456\n") << 0 << QByteArray("\x12\0\x34\x56", 4);
+    QTest::newRow("stops at a bad address") << QByteArray("0x8000 1\n0x7FFF 2\n0x8001 3\n") << 8
+                                            << QByteArray("\x01\0\0\0", 4);
+    QTest::newRow("stops at bad data") << QByteArray("0x8000 1\n0x8001 0x12345\n") << 9 << QByteArray("\x01\0\0\0", 4);
+    QTest::newRow("no such file") << QByteArray() << 2 << QByteArray(4, '\0');
+}
+
+void TestCliTransfers::script()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, ramAfter);
+    if (!script.isEmpty())
+        QVERIFY(WriteFile(Path("s.txt"), script));
+
+    QCOMPARE(RunCli({Simulate(), "--quiet", "script", Path("s.txt")}).nExit, exitCode);
+
+    QCOMPARE(RunCli({Simulate(), "--quiet", "download", "0x8000", "+4", Path("out.bin")}).nExit, 0);
+    QCOMPARE(ReadFile(Path("out.bin")), ramAfter);
+}
+
+void TestCliTransfers::interruptKeepsWholeChunks_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("download") << false;
+    QTest::newRow("upload") << true;
+}
+
+void TestCliTransfers::interruptKeepsWholeChunks()
+{
+    QFETCH(bool, upload);
+    SSimRig rig;
+    SCliOptions options;
+    options.bQuiet = true;
+    CCliContext ctx(options, STransportSetup{});
+    const std::uint32_t nStart = upload ? 0x400000 : 0x80000;
+    const std::uint32_t nCount = upload ? 0x40000 : 0x20000;
+    const std::uint32_t nChunk = (nCount + 9) / 10;
+    if (upload)
+        QVERIFY(WriteFile(Path("in.bin"), QByteArray(int(nCount), char(0x5A))));
+
+    // Ctrl+C arrives while the third chunk is under way.
+    const std::uint32_t nTrigger = nStart + 2 * nChunk;
+    rig.pTap->SetHook([&](const SSimCommand& c) {
+        if ((c.nCode == 1001 || c.nCode == 1000) && c.nParam[0] == nTrigger)
+            std::raise(SIGINT);
+    });
+    struct sigaction before = {};
+    sigaction(SIGINT, nullptr, &before);
+    const int nExit = RunDriveWorker(ctx, upload ? ECliWorker::Upload : ECliWorker::Download,
+                                     upload ? Path("in.bin") : Path("out.bin"), nStart, nStart + nCount - 1);
+
+    QCOMPARE(nExit, CLI_EXIT_INTERRUPTED);
+    if (upload) {
+        const auto ram = rig.pAdapter->DriveBytes(nStart, nCount);
+        const auto nWritten = std::count(ram.begin(), ram.end(), std::uint8_t(0x5A));
+        QCOMPARE(std::uint32_t(nWritten), 3 * nChunk);
+        QCOMPARE(ram[3 * nChunk - 1], std::uint8_t(0x5A));
+    } else {
+        QCOMPARE(ReadFile(Path("out.bin")), Rom(nStart, 3 * nChunk));
+    }
+    // The handler is gone again: Ctrl+C outside a transfer keeps its usual meaning.
+    struct sigaction after = {};
+    sigaction(SIGINT, nullptr, &after);
+    QVERIFY(after.sa_handler == before.sa_handler);
+}
+
+QTEST_GUILESS_MAIN(TestCliTransfers)
+#include "tst_CliTransfers.moc"
