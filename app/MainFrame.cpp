@@ -30,9 +30,33 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPalette>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+
+namespace {
+
+// The docked bar's handle: a narrow strip of dots on its left, dragged to float the bar.
+class CBarGripper : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {8, 8}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* /*pEvent*/) override
+    {
+        QPainter painter(this);
+        const QColor dark = palette().color(QPalette::Dark);
+        for (int y = 3; y < height() - 3; y += 3)
+            painter.fillRect(3, y, 2, 2, dark);
+    }
+};
+
+} // namespace
 
 std::optional<QRect> MainFramePlacement(int nScreenWidth, int nScreenHeight)
 {
@@ -241,12 +265,16 @@ bool CMainFrame::CreateDriveWriteBar()
     m_pDriveWriteDock->setObjectName(QStringLiteral("driveWriteBar"));
     m_pDriveWriteDock->setProperty("ctrlId", IDW_DRIVE_WRITE_BAR);
     m_pDriveWriteDock->setAllowedAreas(Qt::TopDockWidgetArea);
-    // Docked, the title bar stands on the left like a gripper; floating, it shows the caption.
+    // Docked, a gripper stands on the bar's left; floating, the bar shows its caption.
     const QDockWidget::DockWidgetFeatures features =
         QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable;
     m_pDriveWriteDock->setFeatures(features | QDockWidget::DockWidgetVerticalTitleBar);
-    connect(m_pDriveWriteDock, &QDockWidget::topLevelChanged, this, [this, features](bool bFloating) {
+    auto* pGripper = new CBarGripper(m_pDriveWriteDock);
+    m_pDriveWriteDock->setTitleBarWidget(pGripper);
+    connect(m_pDriveWriteDock, &QDockWidget::topLevelChanged, this, [this, features, pGripper](bool bFloating) {
         m_pDriveWriteDock->setFeatures(bFloating ? features : features | QDockWidget::DockWidgetVerticalTitleBar);
+        m_pDriveWriteDock->setTitleBarWidget(bFloating ? nullptr : pGripper);
+        pGripper->setVisible(!bFloating);
     });
     m_wndDriveWriteBar = new CDriveWriteDlgBar(m_pDriveWriteDock);
     m_pDriveWriteDock->setWidget(m_wndDriveWriteBar);
