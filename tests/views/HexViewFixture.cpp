@@ -1,0 +1,135 @@
+#include "HexViewFixture.h"
+
+#include "platform/RegisteredMessages.h"
+#include "usb/SharedController.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+bool CMessageLog::event(QEvent* pEvent)
+{
+    if (pEvent->type() == CPostedMessageEvent::EventType()) {
+        const auto* p = static_cast<CPostedMessageEvent*>(pEvent);
+        m_messages.append({p->message, p->wParam});
+        return true;
+    }
+    return QObject::event(pEvent);
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void WhenVisible(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
+{
+    auto* pTimer = new QTimer;
+    pTimer->setInterval(10);
+    QObject::connect(pTimer, &QTimer::timeout, pTimer, [pTimer, find, action] {
+        QWidget* p = find();
+        if (p == nullptr || !p->isVisible())
+            return;
+        pTimer->stop();
+        pTimer->deleteLater();
+        action(p);
+    });
+    pTimer->start();
+}
+
+void CHexViewFixture::InitFixture()
+{
+    m_pBus = std::make_shared<CSimBus>();
+    m_pAdapter = m_pBus->AddAdapter();
+    auto pController = std::make_shared<CUsbController>(m_pBus);
+    pController->Open();
+    g_pUsbController.Exchange(pController);
+    m_pLog = std::make_unique<CMessageLog>();
+    AfxSetMainWnd(m_pLog->Handle());
+
+    // Internal RAM with a pattern that differs from line to line.
+    std::vector<std::uint8_t> bytes(0x8000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8) + 1);
+    m_pAdapter->SetDriveBytes(RAM_BASE, bytes);
+    m_pAdapter->ClearLog();
+}
+
+void CHexViewFixture::CleanupFixture()
+{
+    delete m_pView;
+    m_pView = nullptr;
+    AfxSetMainWnd(0);
+    m_pLog.reset();
+    g_pUsbController.Reset();
+    m_pAdapter.reset();
+    m_pBus.reset();
+}
+
+CHexViewBase* CHexViewFixture::MakeView(unsigned nId, int nWidth)
+{
+    m_pView = CreateRegionView(nId, nullptr);
+    m_pView->resize(nWidth, 300);
+    m_pView->show();
+    if (!QTest::qWaitForWindowExposed(m_pView))
+        return nullptr;
+    return m_pView;
+}
+
+// Ten whole lines and a partly visible eleventh by default.
+void CHexViewFixture::SetViewportHeight(int nHeight)
+{
+    const int nExtra = m_pView->height() - m_pView->viewport()->height();
+    m_pView->resize(m_pView->width(), nHeight + nExtra);
+    Settle();
+}
+
+bool CHexViewFixture::Activate()
+{
+    m_pView->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_pView))
+        return false;
+    m_pView->setFocus();
+    return QTest::qWaitFor([this] { return m_pView->hasFocus(); });
+}
+
+int CHexViewFixture::Reads() const
+{
+    int n = 0;
+    for (const SSimCommand& cmd : m_pAdapter->Commands())
+        n += cmd.nCode == 1001;
+    return n;
+}
+
+QList<SSimCommand> CHexViewFixture::Writes() const
+{
+    QList<SSimCommand> writes;
+    const auto commands = m_pAdapter->Commands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const SSimCommand& cmd = commands[i];
+        if (cmd.nCode != 1000 || cmd.nParam[0] == 0x82BE || cmd.nParam[0] == 0x82B6)
+            continue;
+        // Every typed byte comes right after the access preamble.
+        if (i < 2 || commands[i - 2].nParam[0] != 0x82BE || commands[i - 1].nParam[0] != 0x82B6)
+            return {};
+        writes.append(cmd);
+    }
+    return writes;
+}
+
+QList<QPair<UINT, WPARAM>> CHexViewFixture::UsbFailureMessages()
+{
+    return {{UWM_SET_ERROR, 150}, {UWM_SET_DISCONNECTED, 0}};
+}
+
+void CHexViewFixture::OpenMenu(QContextMenuEvent::Reason reason, const QPoint& ptGlobal,
+                               const std::function<void(QMenu*)>& inspect)
+{
+    WhenVisible([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                [inspect](QWidget* p) { inspect(static_cast<QMenu*>(p)); });
+    const QPoint ptLocal = m_pView->viewport()->mapFromGlobal(ptGlobal);
+    QContextMenuEvent event(reason, ptLocal, ptGlobal);
+    QApplication::sendEvent(m_pView->viewport(), &event);
+}

@@ -1,0 +1,354 @@
+// The hex view on the simulated adapter: caret keys, typing, clicks, focus, the context menu,
+// auto refresh and the goto dialog.
+
+#include "HexViewFixture.h"
+
+#include "drive/NumEdit.h"
+#include "platform/RegisteredMessages.h"
+#include "res/DialogTemplates.h"
+#include "usb/SharedController.h"
+#include "views/DriveGotoDlg.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+class CHexViewEditingTest : public QObject, private CHexViewFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { InitFixture(); }
+    void cleanup() { CleanupFixture(); }
+
+    void typing_data();
+    void typing();
+    void usbFailureWhileTyping();
+    void focusRereadsAndHidesCaret();
+    void contextMenu_data();
+    void contextMenu();
+    void autoRefreshOnAndOff();
+    void gotoDialog_data();
+    void gotoDialog();
+};
+
+void CHexViewEditingTest::typing_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("offset");  // where the one byte is written
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("caret");   // afterwards
+
+    QTest::newRow("a then f") << QStringList{"a", "f"} << 0 << 0xAF << 1;
+    QTest::newRow("upper case") << QStringList{"A", "F"} << 0 << 0xAF << 1;
+    QTest::newRow("g and blank ignored") << QStringList{"a", "g", " ", "f"} << 0 << 0xAF << 1;
+    QTest::newRow("Home and End ignored") << QStringList{"1", "<Home>", "<End>", "2"} << 0 << 0x12 << 1;
+    QTest::newRow("digit, arrow") << QStringList{"1", "<Down>", "5", "6"} << 16 << 0x56 << 17;
+    QTest::newRow("digit, scroll bar") << QStringList{"1", "<scroll>", "5", "6"} << 0 << 0x56 << 1;
+    QTest::newRow("digit, wheel") << QStringList{"1", "<wheel>", "5", "6"} << 0 << 0x56 << 1;
+    QTest::newRow("digit, click") << QStringList{"1", "<click byte 2>", "5", "6"} << 2 << 0x56 << 3;
+    QTest::newRow("digit, focus change") << QStringList{"1", "<refocus>", "5", "6"} << 0 << 0x56 << 1;
+    QTest::newRow("right wraps at the line end")
+        << QStringList{"<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>",
+                       "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "9", "9"}
+        << 16 << 0x99 << 17;
+    QTest::newRow("click on the address column")
+        << QStringList{"<Down>", "<Right>", "<click address>", "1", "2"} << 0 << 0x12 << 1;
+    QTest::newRow("click on the text column")
+        << QStringList{"<Down>", "<Right>", "<click text>", "1", "2"} << 0 << 0x12 << 1;
+    QTest::newRow("two digits on the last byte") << QStringList{"<last byte>", "7", "e"} << 0x7FFF << 0x7E << 0x7FFF;
+}
+
+void CHexViewEditingTest::typing()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, offset);
+    QFETCH(int, value);
+    QFETCH(int, caret);
+
+    QVERIFY(MakeView());
+    const CHexViewLayout& layout = m_pView->Layout();
+    const int lh = int(layout.m_nLineHeight);
+    SetViewportHeight(10 * lh + 5);
+    QVERIFY(Activate());
+    QVERIFY(m_pView->IsCaretShown());
+    Settle();
+    m_pAdapter->ClearLog();
+    const QPoint ptByte2(int(layout.m_nHex1Left + 2 * layout.m_nByteStride + 1), 2);
+
+    for (const QString& step : steps) {
+        if (step == "<Down>")
+            QTest::keyClick(m_pView, Qt::Key_Down);
+        else if (step == "<Right>")
+            QTest::keyClick(m_pView, Qt::Key_Right);
+        else if (step == "<Home>")
+            QTest::keyClick(m_pView, Qt::Key_Home);
+        else if (step == "<End>")
+            QTest::keyClick(m_pView, Qt::Key_End);
+        else if (step == "<scroll>")
+            m_pView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (step == "<wheel>") {
+            QWheelEvent wheel(QPointF(5, 5), m_pView->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(m_pView->viewport(), &wheel);
+        } else if (step == "<click byte 2>") {
+            QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, ptByte2);
+            QCOMPARE(layout.m_nCaret, 2);
+            QVERIFY(m_pView->IsCaretShown());
+        } else if (step == "<click address>" || step == "<click text>") {
+            const int x = step == "<click address>" ? 3 : int(layout.m_nHex2Right + 3 * layout.m_nByteStride);
+            QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, QPoint(x, 2));
+            QCOMPARE(layout.m_nCaret, 0);
+            QVERIFY(!m_pView->IsCaretShown());
+        } else if (step == "<refocus>") {
+            m_pView->clearFocus();
+            QVERIFY(!m_pView->IsCaretShown());
+            m_pView->setFocus();
+            QVERIFY(m_pView->IsCaretShown());
+        } else if (step == "<last byte>") {
+            m_pView->verticalScrollBar()->setSliderPosition(m_pView->verticalScrollBar()->maximum());
+            const int y = int(layout.PageLines() - 1) * lh + 2;
+            const int x = int(layout.m_nHex2Left + 7 * layout.m_nByteStride + 1);
+            QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+            QCOMPARE(layout.m_nCaret, 0x7FFF);
+        } else {
+            QTest::keyClicks(m_pView, step);
+        }
+        // Nothing reaches the drive until the second digit.
+        if (m_pView->Layout().m_nNibble == 1)
+            QVERIFY(Writes().isEmpty());
+    }
+
+    const QList<SSimCommand> writes = Writes();
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes[0].nParam[0], RAM_BASE + std::uint32_t(offset));
+    QCOMPARE(writes[0].nParam[1], std::uint32_t(value));
+    QCOMPARE(writes[0].nParam[2], 1u);
+    QCOMPARE(m_pAdapter->DriveByte(RAM_BASE + offset), std::uint8_t(value));
+    QCOMPARE(layout.m_nCaret, caret);
+    QCOMPARE(layout.m_nNibble, 0u);
+    // The repaint reads the line back after the write.
+    QTRY_VERIFY(m_pAdapter->Commands().back().nCode == 1001);
+    QVERIFY(m_pLog->m_messages.isEmpty());
+}
+
+void CHexViewEditingTest::usbFailureWhileTyping()
+{
+    QVERIFY(MakeView());
+    QVERIFY(Activate());
+    Settle();
+    m_pAdapter->ClearLog();
+
+    // One digit alone neither writes nor repaints.
+    QTest::keyClicks(m_pView, "4");
+    Settle();
+    QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
+
+    m_pBus->ArmFault(ESimFault::Fail, 2);  // the second preamble write
+    QTest::keyClicks(m_pView, "2");
+    QTRY_COMPARE(m_pLog->m_messages, UsbFailureMessages());
+    QVERIFY(!g_pUsbController.Get()->IsOpen());
+    QCOMPARE(m_pView->Layout().m_nCaret, 1);  // typing goes on
+
+    // With the link closed every finished byte reports again; nothing is sent.
+    m_pAdapter->ClearLog();
+    QTest::keyClicks(m_pView, "5a");
+    QTRY_COMPARE(m_pLog->m_messages.size(), 4);
+    QCOMPARE(m_pLog->m_messages.mid(2), UsbFailureMessages());
+    QCOMPARE(m_pView->Layout().m_nCaret, 2);
+    Settle();
+    QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
+}
+
+void CHexViewEditingTest::focusRereadsAndHidesCaret()
+{
+    QVERIFY(MakeView());
+    QVERIFY(Activate());
+    QVERIFY(m_pView->IsCaretShown());
+    Settle();
+    m_pAdapter->ClearLog();
+
+    m_pView->clearFocus();
+    QVERIFY(!m_pView->IsCaretShown());
+    Settle();
+    QCOMPARE(Reads(), 0);
+
+    m_pView->setFocus();
+    QVERIFY(m_pView->IsCaretShown());
+    QTRY_COMPARE(Reads(), 1);
+    const QRect rc = m_pView->CaretRect();
+    QCOMPARE(rc.left(), int(m_pView->Layout().m_nHex1Left));
+    QCOMPARE(rc.width(), int(m_pView->Layout().m_nDigitPairWidth / 2));
+    QCOMPARE(rc.height(), int(m_pView->Layout().m_nLineHeight));
+}
+
+void CHexViewEditingTest::contextMenu_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("mouse: at the click") << false;
+    QTest::newRow("keyboard: at the screen's top-left") << true;
+}
+
+void CHexViewEditingTest::contextMenu()
+{
+    QFETCH(bool, keyboard);
+    QVERIFY(MakeView());
+    QVERIFY(Activate());
+    QTest::keyClicks(m_pView, "7");
+    QCOMPARE(m_pView->Layout().m_nNibble, 1u);
+
+    const QPoint ptClick = m_pView->viewport()->mapToGlobal(QPoint(100, 40));
+    const QPoint ptWanted = keyboard ? m_pView->screen()->geometry().topLeft() : ptClick;
+    QPoint ptMenu;
+    QStringList texts;
+    bool bChecked = true;
+    OpenMenu(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, ptClick, [&](QMenu* pMenu) {
+        ptMenu = pMenu->pos();
+        for (const QAction* pAction : pMenu->actions()) {
+            texts << pAction->text();
+            if (pAction->text() == "Auto refresh")
+                bChecked = pAction->isChecked();
+        }
+        pMenu->close();
+    });
+    // The platform may nudge a popup by its frame margins, a few pixels at most.
+    QVERIFY2((ptMenu - ptWanted).manhattanLength() <= 8,
+             qPrintable(QStringLiteral("menu at %1,%2").arg(ptMenu.x()).arg(ptMenu.y())));
+    QCOMPARE(texts, (QStringList{"Goto", "Refresh", "Auto refresh"}));
+    QVERIFY(!bChecked);
+    QCOMPARE(m_pView->Layout().m_nNibble, 0u);  // the held digit is dropped
+
+    // "Refresh" repaints, which reads.
+    Settle();
+    m_pAdapter->ClearLog();
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, [](QMenu* pMenu) {
+        pMenu->setActiveAction(pMenu->actions().at(1));
+        QTest::keyClick(pMenu, Qt::Key_Return);
+    });
+    QTRY_COMPARE(Reads(), 1);
+    QVERIFY(Writes().isEmpty());
+}
+
+void CHexViewEditingTest::autoRefreshOnAndOff()
+{
+    QVERIFY(MakeView());
+    QVERIFY(Activate());
+    const QPoint ptClick = m_pView->viewport()->mapToGlobal(QPoint(100, 40));
+    const auto chooseAutoRefresh = [](bool& bCheckedBefore) {
+        return [&bCheckedBefore](QMenu* pMenu) {
+            QAction* pAction = pMenu->actions().at(2);
+            bCheckedBefore = pAction->isChecked();
+            pMenu->setActiveAction(pAction);
+            QTest::keyClick(pMenu, Qt::Key_Return);
+        };
+    };
+
+    bool bChecked = true;
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, chooseAutoRefresh(bChecked));
+    QVERIFY(!bChecked);
+    QVERIFY(m_pView->IsAutoRefresh());
+
+    // The view re-reads on its own, again and again.
+    Settle();
+    m_pAdapter->ClearLog();
+    QTRY_COMPARE_WITH_TIMEOUT(Reads(), 2, 3 * CHexViewBase::AUTO_REFRESH_MS);
+
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, chooseAutoRefresh(bChecked));
+    QVERIFY(bChecked);
+    QVERIFY(!m_pView->IsAutoRefresh());
+
+    bool bCheckedAfter = true;
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, [&bCheckedAfter](QMenu* pMenu) {
+        bCheckedAfter = pMenu->actions().at(2)->isChecked();
+        pMenu->close();
+    });
+    QVERIFY(!bCheckedAfter);
+}
+
+void CHexViewEditingTest::gotoDialog_data()
+{
+    QTest::addColumn<unsigned>("id");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enter");       // Enter instead of the "Goto" button
+    QTest::addColumn<int>("startLines");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("topLine");     // -1: the last page
+
+    QTest::newRow("end address refused") << 133u << "0x10000" << false << 0 << false << 0 << 0;
+    QTest::newRow("below the base refused") << 133u << "32767" << false << 0 << false << 0 << 0;
+    QTest::newRow("empty refused") << 133u << "" << false << 0 << false << 0 << 0;
+    QTest::newRow("malformed refused") << 133u << "8000h" << true << 0 << false << 0 << 0;
+    QTest::newRow("base: view to the top") << 133u << "0x8000" << false << 50 << true << 0 << 0;
+    QTest::newRow("last page") << 133u << "0xFFF5" << false << 0 << true << 0x7FF5 << -1;
+    QTest::newRow("decimal, Enter") << 133u << "36869" << true << 0 << true << 0x1005 << 0x100;
+    QTest::newRow("ROM's last byte") << 132u << "0x9ffff" << false << 0 << true << 0x1FFFF << -1;
+    QTest::newRow("ROM refuses a RAM address") << 132u << "0x8000" << false << 0 << false << 0 << 0;
+}
+
+void CHexViewEditingTest::gotoDialog()
+{
+    QFETCH(unsigned, id);
+    QFETCH(QString, text);
+    QFETCH(bool, enter);
+    QFETCH(int, startLines);
+    QFETCH(bool, accepted);
+    QFETCH(int, caret);
+    QFETCH(int, topLine);
+
+    QVERIFY(MakeView(id));
+    const CHexViewLayout& layout = m_pView->Layout();
+    const int lh = int(layout.m_nLineHeight);
+    SetViewportHeight(10 * lh);
+    m_pView->verticalScrollBar()->setSliderPosition(startLines * lh);
+    QVERIFY(Activate());
+    QTest::keyClick(m_pView, Qt::Key_Right);
+    const int nCaretBefore = layout.m_nCaret;
+    const int nScrollBefore = layout.m_nScrollY;
+
+    QString strCaption;
+    bool bStayedOpen = false;
+    QList<QPair<UINT, WPARAM>> messagesWhileOpen;
+    WhenVisible(
+        [] { return qobject_cast<CDriveGotoDlg*>(QApplication::activeModalWidget()); },
+        [&](QWidget* pWidget) {
+            auto* pDlg = static_cast<CDriveGotoDlg*>(pWidget);
+            strCaption = pDlg->windowTitle();
+            QVERIFY(pDlg->m_pEditAddress);
+            pDlg->m_pEditAddress->setText(text);
+            if (enter)
+                QTest::keyClick(pDlg->m_pEditAddress, Qt::Key_Return);
+            else
+                GetDlgItemAs<QPushButton>(pDlg, IDC_GOTO)->click();
+            bStayedOpen = pDlg->isVisible();
+            if (bStayedOpen) {
+                QVERIFY(QTest::qWaitFor([this] { return !m_pLog->m_messages.isEmpty(); }));
+                messagesWhileOpen = m_pLog->m_messages;
+                QCOMPARE(pDlg->m_pEditAddress->text(), text);  // left for correction
+                GetDlgItemAs<QPushButton>(pDlg, IDCANCEL)->click();
+            }
+        });
+    m_pView->OnGoto();
+
+    QCOMPARE(strCaption, QStringLiteral("Drive goto"));
+    QCOMPARE(bStayedOpen, !accepted);
+    if (accepted) {
+        QVERIFY(m_pLog->m_messages.isEmpty());
+        QCOMPARE(layout.m_nCaret, caret);
+        const std::uint32_t nTop = topLine < 0 ? layout.m_nLines - layout.PageLines() : std::uint32_t(topLine);
+        QCOMPARE(layout.FirstLine(), nTop);
+        QRect rc;
+        QVERIFY(layout.CaretPlacement(rc));  // the caret is on the page
+    } else {
+        QCOMPARE(messagesWhileOpen, (QList<QPair<UINT, WPARAM>>{{UWM_SET_ERROR, 157}}));
+        QCOMPARE(layout.m_nCaret, nCaretBefore);
+        QCOMPARE(layout.m_nScrollY, nScrollBefore);
+    }
+}
+
+QTEST_MAIN(CHexViewEditingTest)
+#include "tst_HexViewEditing.moc"
