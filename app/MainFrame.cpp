@@ -70,10 +70,10 @@ CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
     : QMainWindow(pParent), m_hWnd(this), m_setup(setup)
 {
     // The caption is always the application's title, never the active document's.
-    QString strTitle = LoadString(130);
+    m_strTitle = LoadString(130);
     if (m_setup.bSimulated)
-        strTitle += QStringLiteral(" [simulated adapter]");
-    setWindowTitle(strTitle);
+        m_strTitle += QStringLiteral(" [simulated adapter]");
+    setWindowTitle(m_strTitle);
     setWindowIcon(LoadAppIcon(130));
 
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
@@ -642,6 +642,14 @@ bool CMainFrame::event(QEvent* pEvent)
     else if (msg == UWM_THREAD1_FINISHED)
         OnThreadFinished();
     return true;
+}
+
+void CMainFrame::changeEvent(QEvent* pEvent)
+{
+    // A maximised child window would append its title to the caption.
+    if (pEvent->type() == QEvent::WindowTitleChange && windowTitle() != m_strTitle)
+        setWindowTitle(m_strTitle);
+    QMainWindow::changeEvent(pEvent);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)

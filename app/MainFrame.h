@@ -111,6 +111,7 @@ public:
 protected:
     bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
 
 private:
     QAction* NewAction(int nId, const QString& strText);
@@ -128,6 +129,7 @@ private:
 
     CWindowHandle m_hWnd;
     STransportSetup m_setup;
+    QString m_strTitle;  // the caption, whatever window is active
 
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;

@@ -104,6 +104,7 @@ private slots:
     void fileNewAsksForTheKind();
     void newWindowOnTheActiveDocument();
     void acceleratorsDoNothing();
+    void captionIgnoresTheActiveDocument();
     void driveWriteBar();
     void scriptRunLocksCommandsAndClose();
     void scriptRunWritesTheDrive();
@@ -406,6 +407,18 @@ void TestMainFrame::acceleratorsDoNothing()
     QVERIFY(m_newTypeNames.isEmpty());  // nobody asked which kind
     for (QAction* pAction : Frame()->Actions(ID_FILE_NEW))
         QVERIFY(pAction->shortcut().isEmpty());
+}
+
+void TestMainFrame::captionIgnoresTheActiveDocument()
+{
+    Start(false);
+    Frame()->ActiveChild()->showMaximized();
+    QCoreApplication::processEvents();
+    QCOMPARE(Frame()->windowTitle(), QStringLiteral("Palomir [simulated adapter]"));
+    Trigger(Frame(), ID_WINDOW_NEW);
+    Frame()->ActiveChild()->showMaximized();
+    QCoreApplication::processEvents();
+    QCOMPARE(Frame()->windowTitle(), QStringLiteral("Palomir [simulated adapter]"));
 }
 
 void TestMainFrame::driveWriteBar()
