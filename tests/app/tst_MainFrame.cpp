@@ -94,6 +94,7 @@ private slots:
     void placement_data();
     void placement();
     void startWithoutAdapter();
+    void noDeviceNotificationNoStart();
     void plugInAndPullOut();
     void otherDevicesChangeNothing();
     void reconnect();
@@ -204,6 +205,18 @@ void TestMainFrame::startWithoutAdapter()
     QCOMPARE(MenuTitles(Frame()), (QStringList{"&File", "&Drive", "&Usb", "&View", "&Window", "&Help"}));
     // Nothing was sent: the views do not read through a closed link.
     QVERIFY(m_pAdapter->Commands().empty());
+}
+
+void TestMainFrame::noDeviceNotificationNoStart()
+{
+    // A simulated setup without its bus: the hotplug registration fails.
+    STransportSetup setup;
+    setup.bSimulated = true;
+    m_pApp = std::make_unique<CMorvelApp>();
+    QVERIFY(!m_pApp->InitInstance(setup));
+    QVERIFY(m_pApp->MainFrame() == nullptr);
+    QCOMPARE(AfxGetMainWnd(), HWND(0));
+    QVERIFY(!g_pUsbController);  // no connection was tried
 }
 
 void TestMainFrame::plugInAndPullOut()
