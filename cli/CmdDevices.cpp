@@ -47,8 +47,9 @@ int CmdDevices(CCliContext& ctx, const QStringList& args)
     ctx.Out().flush();
 
     if (bPermissionMissing) {
-        ctx.Err() << "The adapter cannot be opened for lack of permission. Install the udev rule:\n"
-                  << "  sudo cp res/70-palomir-adapter.rules /etc/udev/rules.d/\n"
+        ctx.Err() << "The adapter cannot be opened for lack of permission. Install the udev rule\n"
+                  << "(made by the build in build/res/, or installed by cmake --install):\n"
+                  << "  sudo cp build/res/70-palomir-adapter.rules /etc/udev/rules.d/\n"
                   << "  sudo udevadm control --reload-rules\n"
                   << "then plug the adapter in again." << Qt::endl;
     } else if (!bAdapterSeen) {
