@@ -4,6 +4,8 @@
 #include "drive/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <vector>
@@ -16,8 +18,21 @@ namespace {
 // so a failed write never leaves a truncated file behind under the chosen name.
 bool SaveBytes(const QString& strFileName, const unsigned char* pData, std::uint32_t nCount)
 {
+    // A device (or pipe) is written in place: the temporary file's rename would replace the
+    // node by a regular file and report a download that never reached the device.
+    const QFileInfo info(strFileName);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        QFile device(strFileName);
+        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const bool bWritten = device.write(reinterpret_cast<const char*>(pData), nCount) == qint64(nCount);
+        device.close();
+        return bWritten && device.error() == QFileDevice::NoError;
+    }
+    // Unbuffered, so that a disk filling up shows as a short write here; a buffered write
+    // loses the tail in the flush and the truncated file would still be committed.
     QSaveFile file(strFileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(reinterpret_cast<const char*>(pData), nCount) != qint64(nCount))
         return false;
