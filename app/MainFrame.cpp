@@ -28,6 +28,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QStyle>
+#include <QPointer>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -358,9 +361,31 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
 {
     connect(pChild, &CChildFrame::Closing, this, &CMainFrame::OnChildClosing);
     m_pMdiArea->addSubWindow(pChild);
+    PlaceNewChild(pChild);
     pChild->show();
     m_pMdiArea->setActiveSubWindow(pChild);
     OnChildActivated(pChild);
+}
+
+// The system's default for a new child: three quarters of the client area, each new window
+// stepped down and right by a caption's height from the one before. Children made before the
+// frame is laid out are placed once it is.
+void CMainFrame::PlaceNewChild(CChildFrame* pChild)
+{
+    const QSize sizeArea = m_pMdiArea->viewport()->size();
+    if (!m_pMdiArea->isVisible() || sizeArea.width() < 100 || sizeArea.height() < 100) {
+        QTimer::singleShot(0, this, [this, pGuard = QPointer<CChildFrame>(pChild)] {
+            if (pGuard && m_pMdiArea->isVisible())
+                PlaceNewChild(pGuard);
+        });
+        return;
+    }
+    const int nStep = pChild->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, pChild);
+    const int nIndex = static_cast<int>(m_pMdiArea->subWindowList().indexOf(pChild));
+    const QSize sizeChild(sizeArea.width() * 3 / 4, sizeArea.height() * 3 / 4);
+    const int nRoom = qMin(sizeArea.width() - sizeChild.width(), sizeArea.height() - sizeChild.height()) / qMax(1, nStep);
+    const int nSlot = qMax(0, nIndex) % (qMax(0, nRoom) + 1);
+    pChild->setGeometry(QRect(QPoint(nSlot * nStep, nSlot * nStep), sizeChild));
 }
 
 CChildFrame* CMainFrame::ActiveChild() const

@@ -66,6 +66,7 @@ public:
 
     void AddChildFrame(CChildFrame* pChild);
     CChildFrame* ActiveChild() const;
+    void PlaceNewChild(CChildFrame* pChild);
     QMdiArea* MdiArea() const { return m_pMdiArea; }
     int CurrentMenuId() const { return m_nCurrentMenu; }
     void SetMenuResource(int nMenuId);

@@ -8,6 +8,8 @@
 
 class CNumEdit : public QLineEdit
 {
+    Q_OBJECT
+
 public:
     using QLineEdit::QLineEdit;
 };

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -128,6 +129,7 @@ bool ScrollCodeOf(int nAction, EScrollCode& nCode)
 CHexViewBase::CHexViewBase(QWidget* pParent) : QAbstractScrollArea(pParent), m_font(CreateViewFont())
 {
     SetMetrics(MeasureMetrics(m_font));
+    PrepareGlyphs();
 
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -167,45 +169,80 @@ void CHexViewBase::Invalidate()
 
 void CHexViewBase::paintEvent(QPaintEvent* pEvent)
 {
-    const qreal dpr = viewport()->devicePixelRatioF();
-    const QSize sizeDevice = viewport()->size() * dpr;
-    // A blinking or moving caret repaints only its own cells: those come from the last paint,
-    // so the caret never costs a read of the drive.
-    const bool bCaretOnly = !m_imgBuffer.isNull() && m_imgBuffer.size() == sizeDevice
-                            && (pEvent->region() - m_rgnCaretDirty).isEmpty();
+    const bool bCaretOnly = m_bHaveLast && m_sizeLast == viewport()->size() && m_nLastFirst == FirstLine()
+                            && m_nLastScrollX == m_nScrollX && (pEvent->region() - m_rgnCaretDirty).isEmpty();
     m_rgnCaretDirty = QRegion();
+    if (!bCaretOnly)
+        ReadVisibleLines();
 
-    if (!bCaretOnly) {
-        m_imgBuffer = QImage(sizeDevice, QImage::Format_RGB32);
-        m_imgBuffer.setDevicePixelRatio(dpr);
-        m_imgBuffer.fill(Qt::white);
-        QPainter painter(&m_imgBuffer);
-        DrawLines(painter);
-    }
-
+    // Qt's backing store already double-buffers the widget, so the lines go straight to it.
     QPainter painter(viewport());
-    painter.drawImage(QPoint(0, 0), m_imgBuffer);
+    const QRect rcDirty = pEvent->rect();
+    painter.fillRect(rcDirty, Qt::white);
+    DrawLines(painter, rcDirty);
     if (m_bCaretShown && m_bCaretOn) {
         painter.setCompositionMode(QPainter::CompositionMode_Difference);
         painter.fillRect(m_rcCaret, Qt::white);
     }
 }
 
-void CHexViewBase::DrawLines(QPainter& painter)
+void CHexViewBase::ReadVisibleLines()
 {
     const std::uint32_t nRows = RowCount(static_cast<std::uint32_t>(viewport()->height()));
-    if (nRows == 0)
+    m_nLastFirst = FirstLine();
+    m_nLastScrollX = m_nScrollX;
+    m_sizeLast = viewport()->size();
+    m_bHaveLast = true;
+    m_lastBytes.assign(std::size_t(nRows) * 16, 0);
+    if (nRows > 0)
+        ReadLines(m_nLastFirst, m_lastBytes.data(), nRows * 16);
+}
+
+void CHexViewBase::PrepareGlyphs()
+{
+    m_rawFont = QRawFont::fromFont(m_font);
+    m_fCharAdvance = QFontMetricsF(m_font).horizontalAdvance(QLatin1Char('0'));
+    QString strAll;
+    for (int c = 0; c < 256; ++c)
+        strAll += QChar(c >= 0x20 && c <= 0x7E ? c : '.');
+    const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(strAll);
+    m_glyphOfChar.assign(glyphs.begin(), glyphs.end());
+    if (!m_rawFont.isValid() || m_glyphOfChar.size() != 256)
+        m_glyphOfChar.clear();  // drawText then does the work
+}
+
+void CHexViewBase::DrawLines(QPainter& painter, const QRect& rcDirty)
+{
+    const std::uint32_t nRows = static_cast<std::uint32_t>(m_lastBytes.size() / 16);
+    if (nRows == 0 || m_nLineHeight == 0)
         return;
-    const std::uint32_t nFirst = FirstLine();
-    std::vector<std::uint8_t> buffer(std::size_t(nRows) * 16, 0);
-    ReadLines(nFirst, buffer.data(), nRows * 16);
+    const std::uint32_t nFirst = m_nLastFirst;
+    const std::uint32_t nTop = static_cast<std::uint32_t>(qMax(0, rcDirty.top())) / m_nLineHeight;
+    const std::uint32_t nBottom = static_cast<std::uint32_t>(qMax(0, rcDirty.bottom())) / m_nLineHeight;
 
     painter.setFont(m_font);
     painter.setPen(Qt::black);
     const int nAscent = painter.fontMetrics().ascent();
-    for (std::uint32_t i = 0; i < nRows && nFirst + i < m_nLines; ++i) {
-        painter.drawText(-m_nScrollX, int(i * m_nLineHeight) + nAscent,
-                         FormatLine(LineAddress(nFirst + i), buffer.data() + 16 * i));
+    QGlyphRun run;
+    QList<quint32> glyphs(HEX_LINE_LENGTH);
+    QList<QPointF> positions(HEX_LINE_LENGTH);
+    if (!m_glyphOfChar.empty()) {
+        run.setRawFont(m_rawFont);
+        for (int k = 0; k < HEX_LINE_LENGTH; ++k)
+            positions[k] = QPointF(k * m_fCharAdvance, 0);
+    }
+    for (std::uint32_t i = nTop; i <= nBottom && i < nRows && nFirst + i < m_nLines; ++i) {
+        const QString strLine = FormatLine(LineAddress(nFirst + i), m_lastBytes.data() + 16 * i);
+        const QPoint ptOrigin(-m_nScrollX, int(i * m_nLineHeight) + nAscent);
+        if (m_glyphOfChar.empty() || strLine.size() != HEX_LINE_LENGTH) {
+            painter.drawText(ptOrigin, strLine);
+            continue;
+        }
+        for (int k = 0; k < HEX_LINE_LENGTH; ++k)
+            glyphs[k] = m_glyphOfChar[strLine.at(k).unicode() & 0xFF];
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter.drawGlyphRun(ptOrigin, run);
     }
 }
 

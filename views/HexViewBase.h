@@ -9,7 +9,10 @@
 #include <QFont>
 #include <QImage>
 #include <QRegion>
+#include <QRawFont>
 #include <QTimer>
+
+#include <vector>
 
 #include <cstdint>
 
@@ -81,9 +84,16 @@ private:
     void ScrollBy(bool bVertical, std::int64_t nDelta);
     void SyncScrollBars();
     void UpdateCaretArea(const QRect& rc);
-    void DrawLines(QPainter& painter);
+    void ReadVisibleLines();
+    void PrepareGlyphs();
+    void DrawLines(QPainter& painter, const QRect& rcDirty);
 
     QFont m_font;
+    // Glyphs of the font by Latin-1 code: lines are drawn as glyph runs at the measured
+    // character pitch, which skips text shaping (the text is plain fixed-pitch ASCII).
+    QRawFont m_rawFont;
+    std::vector<quint32> m_glyphOfChar;
+    qreal m_fCharAdvance = 0;
     bool m_bAutoRefresh = false;
     std::uint8_t m_byEdit = 0;
 
@@ -92,6 +102,12 @@ private:
     bool m_bCaretShown = false;   // the caret is created and placed
     bool m_bCaretOn = false;      // blink phase
     QRect m_rcCaret;
-    QImage m_imgBuffer;           // the last full paint, reused when only the caret changes
+    // What the last full paint read: a caret that blinks or moves redraws its cells from it,
+    // so the caret never costs a read of the drive.
+    std::vector<std::uint8_t> m_lastBytes;
+    std::uint32_t m_nLastFirst = 0;
+    int m_nLastScrollX = 0;
+    QSize m_sizeLast;
+    bool m_bHaveLast = false;
     QRegion m_rgnCaretDirty;
 };

@@ -1,0 +1,91 @@
+// Paint: CPU time of one full repaint of a view 1080 pixels tall (read, format and draw,
+// simulated adapter without delay), against drawing the same pre-formatted lines with one drawText
+// each in the same font (the floor).
+
+#include "BenchSupport.h"
+#include "drive/HexLineFormat.h"
+#include "sim/SimBus.h"
+#include "usb/SharedController.h"
+#include "views/HexViewBase.h"
+#include "views/RegionViews.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The view's font, made the same way.
+QFont ViewFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    font.setPixelSize(qMax(1, qRound(10 * dpi / 72)));
+    return font;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    constexpr int kPaints = 200;
+    constexpr int kRuns = 7;
+
+    auto bus = std::make_shared<CSimBus>();
+    bus->AddAdapter();
+    SetUsbTransport(bus);
+    auto controller = std::make_shared<CUsbController>(bus);
+    controller->Open();
+    g_pUsbController.Exchange(controller);
+
+    std::unique_ptr<CHexViewBase> view(CreateRegionView(133, nullptr));
+    view->resize(800, 1080);
+    view->resize(800, 1080 + (view->height() - view->viewport()->height()));
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return 1;
+
+    const QFont font = ViewFont();
+    const QFontMetrics fm(font);
+    const int nRows = 1080 / fm.height() + 1;
+    std::vector<QString> lines;
+    std::uint8_t bytes[16] = {};
+    for (int i = 0; i < nRows; ++i)
+        lines.push_back(FormatLine(0x8000 + 16 * i, bytes));
+    QImage image(view->viewport()->size(), QImage::Format_RGB32);
+    QImage target(view->viewport()->size(), QImage::Format_RGB32);
+
+    std::vector<double> viewTimes, floorTimes;
+    for (int run = 0; run < kRuns; ++run) {
+        double t0 = CpuSeconds();
+        // A full repaint rendered into an image: the view's own work, without the window
+        // system's flush of the backing store.
+        for (int i = 0; i < kPaints; ++i)
+            view->viewport()->render(&target);
+        viewTimes.push_back((CpuSeconds() - t0) / kPaints);
+
+        t0 = CpuSeconds();
+        for (int i = 0; i < kPaints; ++i) {
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            const int nAscent = fm.ascent();
+            for (int r = 0; r < nRows; ++r)
+                painter.drawText(0, r * fm.height() + nAscent, lines[static_cast<std::size_t>(r)]);
+        }
+        floorTimes.push_back((CpuSeconds() - t0) / kPaints);
+    }
+    view.reset();
+    g_pUsbController.Reset();
+    PrintRow("Paint", Median(viewTimes) * 1e3, Median(floorTimes) * 1e3, 1.3, "ms");
+    return 0;
+}
