@@ -1,7 +1,13 @@
 // UI wait: while a worker uploads 32 KiB with a link delay of 1 ms per transfer, the longest
 // time a view repaint waits for the adapter, against one command's transfer time.
+//
+// The wait is measured where it happens: the user-interface thread asks for the link as a
+// repaint does (lock, open test, access preamble, one read of the visible lines), every
+// 5 ms, and the time until it holds the link is recorded. Real repaints of a view run in
+// between, so the view's own drawing competes for the processor as it would.
 
 #include "BenchSupport.h"
+#include "drive/AccessPreamble.h"
 #include "drive/UploadWorker.h"
 #include "platform/RegisteredMessages.h"
 #include "sim/SimBus.h"
@@ -15,6 +21,7 @@
 #include <QTest>
 
 #include <memory>
+#include <chrono>
 #include <thread>
 
 int main(int argc, char** argv)
@@ -37,18 +44,14 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(view.get()))
         return 1;
 
-    // One command on the idle link, and one repaint on the idle link (its own four transfers).
-    std::vector<double> commands, idlePaints;
+    // One command on the idle link.
+    std::vector<double> commands;
     for (int i = 0; i < 50; ++i) {
-        double t0 = WallSeconds();
+        const double t0 = WallSeconds();
         controller->WriteMemory(0x8000, 0, 1);
         commands.push_back(WallSeconds() - t0);
-        t0 = WallSeconds();
-        view->viewport()->repaint();
-        idlePaints.push_back(WallSeconds() - t0);
     }
     const double fCommand = Median(commands);
-    const double fIdlePaint = Median(idlePaints);
 
     QTemporaryDir dir;
     QFile file(dir.filePath("up.bin"));
@@ -69,11 +72,20 @@ int main(int argc, char** argv)
         sink.Clear();
         std::thread worker(UploadThreadProc, pParams);
         double fLongest = 0;
+        std::vector<std::uint8_t> lines(16 * 20);
         while (!sink.Seen(UWM_THREAD3_FINISHED)) {
             const double t0 = WallSeconds();
+            {
+                auto lock = controller->Lock();
+                fLongest = std::max(fLongest, WallSeconds() - t0);
+                if (controller->IsOpen()) {
+                    SendAccessPreamble(*controller);
+                    controller->ReadMemory(0x8000, lines.data(), static_cast<unsigned>(lines.size()));
+                }
+            }
             view->viewport()->repaint();
-            fLongest = std::max(fLongest, WallSeconds() - t0 - fIdlePaint);
             QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         worker.join();
         longest.push_back(fLongest);

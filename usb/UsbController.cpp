@@ -47,7 +47,7 @@ CUsbController::CUsbController(std::shared_ptr<IUsbTransport> pTransport)
 
 CUsbController::~CUsbController()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
     CloseLocked();
     // Whatever a failed Open left behind is released here.
     m_pipeOut.CloseInstance();
@@ -68,7 +68,7 @@ void CUsbController::Fail()
 
 void CUsbController::Open()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
     if (m_bOpen)
         CloseLocked();
 
@@ -109,7 +109,7 @@ void CUsbController::Open()
 
 void CUsbController::Close() noexcept
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
     CloseLocked();
 }
 
@@ -134,25 +134,30 @@ void CUsbController::CloseLocked() noexcept
 
 bool CUsbController::IsOpen() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
     return m_bOpen;
 }
 
 bool CUsbController::IsLatched() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
     return m_bFailed;
 }
 
 std::uint32_t CUsbController::Instance() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
     return m_nInstance;
 }
 
 void CUsbController::SendBlock(const void* pData, unsigned nLength)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
+    SendBlockLocked(pData, nLength);
+}
+
+void CUsbController::SendBlockLocked(const void* pData, unsigned nLength)
+{
     if (!m_bOpen || m_bFailed)
         throw CUsbException();
     const auto* pBytes = static_cast<const unsigned char*>(pData);
@@ -172,7 +177,12 @@ void CUsbController::SendBlock(const void* pData, unsigned nLength)
 
 std::uint32_t CUsbController::ReceiveBlock(void* pBuffer, unsigned nLength)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
+    return ReceiveBlockLocked(pBuffer, nLength);
+}
+
+std::uint32_t CUsbController::ReceiveBlockLocked(void* pBuffer, unsigned nLength)
+{
     if (!m_bOpen || m_bFailed)
         throw CUsbException();
     std::uint32_t nMoved = nLength;
@@ -185,15 +195,21 @@ std::uint32_t CUsbController::ReceiveBlock(void* pBuffer, unsigned nLength)
 void CUsbController::SendCommand(std::uint32_t nCode, std::uint32_t nParam1, std::uint32_t nParam2,
                                  std::uint32_t nParam3, std::uint32_t nParam4)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::memset(m_pCommand, 0, ADAPTER_CMD_SIZE);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
+    SendCommandLocked(nCode, nParam1, nParam2, nParam3, nParam4);
+}
+
+void CUsbController::SendCommandLocked(std::uint32_t nCode, std::uint32_t nParam1, std::uint32_t nParam2,
+                                       std::uint32_t nParam3, std::uint32_t nParam4)
+{
+    // All six words are stored, so every parameter a command does not use goes out as 0.
     StoreWord(m_pCommand + 0, ADAPTER_CMD_MAGIC);
     StoreWord(m_pCommand + 4, nCode);
     StoreWord(m_pCommand + 8, nParam1);
     StoreWord(m_pCommand + 12, nParam2);
     StoreWord(m_pCommand + 16, nParam3);
     StoreWord(m_pCommand + 20, nParam4);
-    SendBlock(m_pCommand, ADAPTER_CMD_SIZE);
+    SendBlockLocked(m_pCommand, ADAPTER_CMD_SIZE);
 }
 
 void CUsbController::WriteMemory(unsigned nAddress, unsigned nValue, unsigned nWidth)
@@ -212,9 +228,9 @@ void CUsbController::ReadMemory(unsigned nAddress, unsigned char* pBuffer, unsig
     unsigned nOffset = 0;
     while (nOffset < nLength) {
         const unsigned n = std::min<unsigned>(nLength - nOffset, ADAPTER_BLOCK_SIZE);
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        SendCommand(ADAPTER_CMD_READ_MEMORY, nAddress + nOffset, n);
-        ReceiveBlock(pBuffer + nOffset, n);
+        std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
+        SendCommandLocked(ADAPTER_CMD_READ_MEMORY, nAddress + nOffset, n);
+        ReceiveBlockLocked(pBuffer + nOffset, n);
         nOffset += n;
     }
 }
@@ -226,18 +242,18 @@ void CUsbController::Command1002()
 
 void CUsbController::LoadRam(unsigned nLength, const void* pData)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    SendCommand(ADAPTER_CMD_LOAD, nLength);
-    SendBlock(pData, nLength);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
+    SendCommandLocked(ADAPTER_CMD_LOAD, nLength);
+    SendBlockLocked(pData, nLength);
 }
 
 void CUsbController::FlashFirmware(const unsigned char* pImage)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    SendCommand(ADAPTER_CMD_FLASH_BEGIN, 8, 8);
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
+    SendCommandLocked(ADAPTER_CMD_FLASH_BEGIN, 8, 8);
     for (std::uint32_t nAddress = 0xF000; nAddress >= 0x8000; nAddress -= ADAPTER_BLOCK_SIZE) {
-        SendCommand(ADAPTER_CMD_LOAD, ADAPTER_BLOCK_SIZE);
-        SendBlock(pImage + (nAddress - 0x8000), ADAPTER_BLOCK_SIZE);
-        SendCommand(ADAPTER_CMD_FLASH_WRITE, 8, 8, nAddress, ADAPTER_BLOCK_SIZE);
+        SendCommandLocked(ADAPTER_CMD_LOAD, ADAPTER_BLOCK_SIZE);
+        SendBlockLocked(pImage + (nAddress - 0x8000), ADAPTER_BLOCK_SIZE);
+        SendCommandLocked(ADAPTER_CMD_FLASH_WRITE, 8, 8, nAddress, ADAPTER_BLOCK_SIZE);
     }
 }

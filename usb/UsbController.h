@@ -7,6 +7,7 @@
 // multi-block read per block, WriteMemoryBytes per byte). Callers that need several
 // operations to stay together hold Lock() around them.
 
+#include "usb/FairMutex.h"
 #include "usb/UsbDevice.h"
 #include "usb/UsbPipe.h"
 
@@ -64,7 +65,7 @@ public:
                      std::uint32_t nParam3 = 0, std::uint32_t nParam4 = 0);
 
     // Holds the link for a group of operations that must not interleave with another thread's.
-    std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock<std::recursive_mutex>(m_mutex); }
+    std::unique_lock<CFairRecursiveMutex> Lock() { return std::unique_lock<CFairRecursiveMutex>(m_mutex); }
 
     bool IsLatched() const;
     std::uint32_t Instance() const;
@@ -75,9 +76,14 @@ public:
 private:
     [[noreturn]] void Fail();
     void CloseLocked() noexcept;
+    // The bodies of the public operations; the caller holds m_mutex.
+    void SendBlockLocked(const void* pData, unsigned nLength);
+    std::uint32_t ReceiveBlockLocked(void* pBuffer, unsigned nLength);
+    void SendCommandLocked(std::uint32_t nCode, std::uint32_t nParam1 = 0, std::uint32_t nParam2 = 0,
+                           std::uint32_t nParam3 = 0, std::uint32_t nParam4 = 0);
 
     std::shared_ptr<IUsbTransport> m_pTransport;
-    mutable std::recursive_mutex m_mutex;
+    mutable CFairRecursiveMutex m_mutex;
 
     CUsbDevice m_device;
     CUsbPipe m_pipeOut;
