@@ -40,7 +40,8 @@ void PrintHelp(QTextStream& out)
         << "  7   Binary file too long\n"
         << "  8   Invalid address\n"
         << "  9   Invalid data\n"
-        << "  64  the command line cannot be understood\n";
+        << "  64  the command line cannot be understood\n"
+        << "  130 a download or upload stopped with Ctrl+C\n";
 }
 
 int UsageError(const QString& strWhy)
