@@ -9,7 +9,34 @@
 #include <string>
 #include <unordered_map>
 
+#if defined(__SANITIZE_THREAD__)
+#define PALOMIR_TSAN_ANNOTATE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PALOMIR_TSAN_ANNOTATE 1
+#endif
+#endif
+
+#ifdef PALOMIR_TSAN_ANNOTATE
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
+
+#ifdef PALOMIR_TSAN_ANNOTATE
+// Qt's event queue is not instrumented, so ThreadSanitizer cannot see that posting a message
+// happens before its delivery; the two ends say so themselves.
+class CTsanDeliveryFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        __tsan_acquire(pEvent);
+        return false;
+    }
+};
+#endif
 
 std::mutex& RegistryMutex()
 {
@@ -66,12 +93,19 @@ bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto it = Registry().windows.find(hWnd);
     if (it == Registry().windows.end())
         return false;
-    QCoreApplication::postEvent(it->second, new CPostedMessageEvent(msg, wParam, lParam));
+    auto* pEvent = new CPostedMessageEvent(msg, wParam, lParam);
+#ifdef PALOMIR_TSAN_ANNOTATE
+    __tsan_release(pEvent);
+#endif
+    QCoreApplication::postEvent(it->second, pEvent);
     return true;
 }
 
 CWindowHandle::CWindowHandle(QObject* pReceiver)
 {
+#ifdef PALOMIR_TSAN_ANNOTATE
+    pReceiver->installEventFilter(new CTsanDeliveryFilter(pReceiver));
+#endif
     std::lock_guard<std::mutex> lock(RegistryMutex());
     SRegistry& reg = Registry();
     m_hWnd = reg.nextHandle++;

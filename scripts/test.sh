@@ -21,3 +21,15 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 echo "== fuzzers, a short bounded run each"
 bash fuzz/run.sh 20
+
+echo "== thread sanitizer: workers, messages, controller, hotplug and the robustness suites"
+# Qt is not instrumented: its raster engine's thread pool shows up with no symbols to suppress
+# by name, so interceptor calls made from uninstrumented libraries are ignored; every access
+# of our own code stays checked. The suppression file names specific Qt functions only.
+tsan_tests=(test_transfer_workers test_script_worker test_messages test_usb_controller
+            test_sim_hotplug_monitor test_fault_sweep test_hotplug_storm test_file_failures)
+tsan_pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DPALOMIR_TSAN=ON
+cmake --build build-tsan -j"$jobs" --target "${tsan_tests[@]}"
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 -R "$tsan_pattern"
