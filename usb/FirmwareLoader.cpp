@@ -55,15 +55,25 @@ unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmw
     if (nSize > static_cast<qint64>(nLimit))
         return STATUS_FIRMWARE_TOO_LONG;
 
-    image.buffer.assign(nLimit, 0xFF);
-    image.nFileLength = static_cast<std::uint32_t>(nSize);
+    // Read until the end rather than trusting the reported size: a pipe or a file under /proc
+    // reports 0 and would otherwise flash an empty image over the adapter's firmware.
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(nLimit) + 1);
     qint64 nRead = 0;
-    while (nRead < nSize) {
-        const qint64 n = file.read(reinterpret_cast<char*>(image.buffer.data()) + nRead, nSize - nRead);
-        if (n <= 0)
-            return STATUS_FILE_ERROR;  // an error, or the file shrank under us
+    for (;;) {
+        const qint64 n = file.read(reinterpret_cast<char*>(data.data()) + nRead, qint64(data.size()) - nRead);
+        if (n < 0)
+            return STATUS_FILE_ERROR;
+        if (n == 0)
+            break;
         nRead += n;
+        if (nRead > static_cast<qint64>(nLimit))
+            return STATUS_FIRMWARE_TOO_LONG;
     }
+    if (nRead < nSize)
+        return STATUS_FILE_ERROR;  // the file shrank under us
+    image.buffer.assign(nLimit, 0xFF);
+    std::copy(data.begin(), data.begin() + nRead, image.buffer.begin());
+    image.nFileLength = static_cast<std::uint32_t>(nRead);
     return STATUS_OK;
 }
 

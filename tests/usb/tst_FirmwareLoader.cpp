@@ -7,6 +7,11 @@
 #include <QTest>
 
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +71,8 @@ private slots:
     void closedLink_data();
     void closedLink();
     void failureMidFlash();
+    void fileWithoutSize_data();
+    void fileWithoutSize();
 };
 
 void TestFirmwareLoader::loadFile_data()
@@ -239,6 +246,58 @@ void TestFirmwareLoader::failureMidFlash()
     const QByteArray flash = Bytes(rig.pAdapter->Flash());
     QCOMPARE(flash.mid(0x7000), Pattern(32768).mid(0x7000));
     QCOMPARE(flash.left(0x7000), QByteArray(0x7000, '\xFF'));
+}
+
+// A pipe reports no size: its bytes must be read to the end, never taken as an empty image
+// (which would flash 0xFF over the adapter's firmware).
+void TestFirmwareLoader::fileWithoutSize_data()
+{
+    QTest::addColumn<int>("nBytes");
+    QTest::addColumn<uint>("nStatus");
+    QTest::newRow("100 bytes through a pipe") << 100 << 0u;
+    QTest::newRow("too long through a pipe") << 40000 << 155u;
+}
+
+void TestFirmwareLoader::fileWithoutSize()
+{
+    QFETCH(int, nBytes);
+    QFETCH(uint, nStatus);
+    const QString strFifo = QDir::temp().filePath(QStringLiteral("palomir-fw-fifo-%1").arg(getpid()));
+    ::unlink(qPrintable(strFifo));
+    QCOMPARE(::mkfifo(qPrintable(strFifo), 0600), 0);
+    std::thread writer([&] {
+        const int fd = ::open(qPrintable(strFifo), O_WRONLY);
+        std::vector<char> bytes(static_cast<std::size_t>(nBytes));
+        for (int i = 0; i < nBytes; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+        for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;  // the reader stopped early (file too long)
+            done += static_cast<std::size_t>(n);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    SFirmwareImage image;
+    const unsigned nResult = ReadFirmwareFile(strFifo, EFirmwareTarget::Flash, image);
+    // A reader that stopped early leaves the writer blocked: drain the pipe.
+    if (nResult != 0) {
+        const int fd = ::open(qPrintable(strFifo), O_RDONLY | O_NONBLOCK);
+        char sink[4096];
+        while (fd >= 0 && ::read(fd, sink, sizeof sink) != 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    writer.join();
+    ::unlink(qPrintable(strFifo));
+    QCOMPARE(nResult, nStatus);
+    if (nStatus == 0) {
+        QCOMPARE(image.nFileLength, std::uint32_t(nBytes));
+        QCOMPARE(image.buffer[99], std::uint8_t(99));
+        QCOMPARE(image.buffer[100], std::uint8_t(0xFF));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareLoader)
