@@ -35,9 +35,14 @@ bool LoadFile(const QString& path, std::vector<std::uint8_t>& target)
 bool SaveFile(const QString& path, const std::vector<std::uint8_t>& source)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (full disk) fails here and commit() keeps the old file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    file.write(reinterpret_cast<const char*>(source.data()), static_cast<qint64>(source.size()));
+    const qint64 nSize = static_cast<qint64>(source.size());
+    if (file.write(reinterpret_cast<const char*>(source.data()), nSize) != nSize) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 
