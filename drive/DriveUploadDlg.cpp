@@ -6,10 +6,8 @@
 #include "platform/RegisteredMessages.h"
 #include "res/DialogTemplates.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -24,7 +22,7 @@ CNumEdit* NumEditItem(const QWidget* pHost, int nId)
 } // namespace
 
 CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent)
-    : QDialog(pParent), m_hWnd(this)
+    : CTransferDlgBase(pParent, UWM_THREAD3_FINISHED, g_bCancelUpload)
 {
     BuildDialog(DialogTemplate(IDD_DRIVE_UPLOAD), this);
     m_pRadioEndAddr = GetDlgItemAs<QRadioButton>(this, IDC_END_ADDR);
@@ -34,6 +32,7 @@ CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent)
     m_pEditEnd = NumEditItem(this, IDC_EDIT_END);
     m_pEditLength = NumEditItem(this, IDC_EDIT_LENGTH);
     m_pBtnUpload = GetDlgItemAs<QPushButton>(this, IDC_UPLOAD);
+    SetActionButton(m_pBtnUpload);
     Q_ASSERT(m_pRadioEndAddr && m_pRadioLength && m_pRadioFileLength && m_pEditStart && m_pEditEnd
              && m_pEditLength && m_pBtnUpload);
 
@@ -44,17 +43,6 @@ CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent)
     if (auto* pCancel = GetDlgItemAs<QPushButton>(this, IDCANCEL))
         connect(pCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
     OnInitDialog();
-}
-
-CDriveUploadDlg::~CDriveUploadDlg()
-{
-    // Posts to a dying dialog are dropped from here on; a worker still running is stopped at
-    // its next chunk so that the dialog never outlives its thread object's join.
-    m_hWnd.Release();
-    if (m_pThread) {
-        g_bCancelUpload = 1;
-        JoinWorker();
-    }
 }
 
 void CDriveUploadDlg::OnInitDialog()
@@ -84,7 +72,7 @@ void CDriveUploadDlg::OnBnClickedFileLength()
 
 void CDriveUploadDlg::OnBnClickedUpload()
 {
-    if (m_pThread)
+    if (IsWorkerRunning())
         return;
     SRangeInput input;
     input.op = EDriveOperation::Upload;
@@ -124,16 +112,13 @@ void CDriveUploadDlg::OnBnClickedUpload()
             return;
         m_strFileName = strFileName;
     }
-    m_pBtnUpload->setEnabled(false);
 
     auto* pParams = new TransferParams;
     pParams->hMainWnd = AfxGetMainWnd();
-    pParams->hDialog = m_hWnd.Handle();
     pParams->pFileName = new QString(strFileName);
     pParams->nStart = range.nStart;
     pParams->nEnd = range.nEnd;
-    g_bCancelUpload = 0;
-    m_pThread = std::make_unique<std::thread>(UploadThreadProc, pParams);
+    StartWorker(UploadThreadProc, pParams);
 }
 
 QString CDriveUploadDlg::PromptForFile(const QString& strInitialDir)
@@ -143,76 +128,3 @@ QString CDriveUploadDlg::PromptForFile(const QString& strInitialDir)
                                         QStringLiteral("Binary files (*.bin)"));
 }
 
-void CDriveUploadDlg::JoinWorker()
-{
-    if (m_pThread) {
-        m_pThread->join();
-        m_pThread.reset();
-    }
-}
-
-void CDriveUploadDlg::OnThreadFinished(WPARAM, LPARAM)
-{
-    JoinWorker();
-    m_pBtnUpload->setEnabled(true);
-}
-
-void CDriveUploadDlg::OnBnClickedCancel()
-{
-    g_bCancelUpload = 1;
-    // The worker finishes the chunk in hand and posts its last messages.
-    JoinWorker();
-    QDialog::reject();
-}
-
-bool CDriveUploadDlg::event(QEvent* pEvent)
-{
-    if (pEvent->type() == CPostedMessageEvent::EventType()) {
-        const auto* pMsg = static_cast<CPostedMessageEvent*>(pEvent);
-        if (pMsg->message == UWM_THREAD3_FINISHED)
-            OnThreadFinished(pMsg->wParam, pMsg->lParam);
-        return true;
-    }
-    return QDialog::event(pEvent);
-}
-
-void CDriveUploadDlg::closeEvent(QCloseEvent* pEvent)
-{
-    // The close box cannot end a running upload; only "Cancel" stops it.
-    if (m_pThread) {
-        pEvent->ignore();
-        return;
-    }
-    QDialog::closeEvent(pEvent);
-}
-
-void CDriveUploadDlg::keyPressEvent(QKeyEvent* pEvent)
-{
-    switch (pEvent->key()) {
-    case Qt::Key_Escape:
-        OnBnClickedCancel();
-        pEvent->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // No default button: Enter does nothing, and never ends the dialog.
-        pEvent->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(pEvent);
-    }
-}
-
-void CDriveUploadDlg::accept()
-{
-    if (!m_pThread)
-        QDialog::accept();
-}
-
-void CDriveUploadDlg::reject()
-{
-    // Reached from the close box and from the window system; Esc and the button go to
-    // OnBnClickedCancel directly.
-    if (!m_pThread)
-        OnBnClickedCancel();
-}
