@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     file.close();
 
     CBenchSink sink;
-    std::vector<double> longest;
+    std::vector<double> longest, slowestCommand;
     for (int run = 0; run < nRuns; ++run) {
         auto* pParams = new TransferParams;
         pParams->hMainWnd = sink.Handle();
@@ -70,6 +70,7 @@ int main(int argc, char** argv)
         pParams->nEnd = 0xFFFF;
         g_bCancelUpload = 0;
         sink.Clear();
+        bus->TakeLongestTransferNanos();
         std::thread worker(UploadThreadProc, pParams);
         double fLongest = 0;
         std::vector<std::uint8_t> lines(16 * 20);
@@ -89,9 +90,13 @@ int main(int argc, char** argv)
         }
         worker.join();
         longest.push_back(fLongest);
+        slowestCommand.push_back(double(bus->TakeLongestTransferNanos()) * 1e-9);
     }
     view.reset();
     g_pUsbController.Reset();
     PrintRow("UI wait", Median(longest) * 1e3, fCommand * 1e3, 1.5, "ms");
+    // The same wait against the slowest transfer the link really made during the upload: on
+    // a busy machine a simulated 1 ms transfer can take several, and a repaint waits for it.
+    PrintRow("  vs slowest", Median(longest) * 1e3, Median(slowestCommand) * 1e3, 1.5, "ms");
     return 0;
 }

@@ -12,5 +12,5 @@ chmod 700 "$XDG_RUNTIME_DIR"
 echo "| benchmark   | measured         | floor            | ratio  | goal   |        |"
 echo "|-------------|------------------|------------------|--------|--------|--------|"
 for b in build-bench/bench/bench_*; do
-    [ -x "$b" ] && "$b"
+    if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi
 done

@@ -267,6 +267,11 @@ void CSimBus::DisarmFaults()
     m_faults.clear();
 }
 
+std::uint64_t CSimBus::TakeLongestTransferNanos()
+{
+    return m_nLongestTransferNanos.exchange(0);
+}
+
 std::uint32_t CSimBus::TransferCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -308,6 +313,12 @@ void CSimBus::ApplyDelay(std::uint32_t nBytes) const
         std::this_thread::sleep_for(std::chrono::nanoseconds(nNanos - 150000));
     while (std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
+    // How long the slowest transfer really took: on a busy machine a sleep can end late.
+    const auto nTook = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now() - deadline).count() + static_cast<long long>(nNanos);
+    std::uint64_t nSeen = m_nLongestTransferNanos.load();
+    while (static_cast<std::uint64_t>(nTook) > nSeen && !m_nLongestTransferNanos.compare_exchange_weak(nSeen, nTook)) {
+    }
 }
 
 void CSimBus::ReportUnplug(const std::shared_ptr<SSimDevice>& pDevice)

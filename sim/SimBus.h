@@ -5,6 +5,7 @@
 #include "sim/SimAdapter.h"
 #include "usb/UsbTransport.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,8 @@ public:
 
     // Link timing: a sleep per transfer and per byte moved.
     void SetLinkDelay(std::uint32_t nMicrosPerTransfer, std::uint32_t nNanosPerByte = 0);
+    // The longest real time a delayed transfer took since the last call (benchmarks).
+    std::uint64_t TakeLongestTransferNanos();
 
     // IUsbTransport
     HDEVLIST CreateDeviceList() override;
@@ -78,4 +81,5 @@ private:
     std::vector<std::pair<std::uint32_t, ESimFault>> m_faults;  // at absolute transfer numbers
     std::uint32_t m_nMicrosPerTransfer = 0;
     std::uint32_t m_nNanosPerByte = 0;
+    mutable std::atomic<std::uint64_t> m_nLongestTransferNanos{0};
 };
