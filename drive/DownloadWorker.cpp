@@ -43,13 +43,12 @@ bool SaveBytes(const QString& strFileName, const unsigned char* pData, std::uint
 
 unsigned DownloadThreadProc(TransferParams* pParams)
 {
-    const HWND hMainWnd = pParams->hMainWnd;
-    const HWND hDialog = pParams->hDialog;
-    const QString strFileName = *pParams->pFileName;
-    const std::uint32_t nStart = pParams->nStart;
-    const std::uint32_t nEnd = pParams->nEnd;
-    delete pParams->pFileName;
-    delete pParams;
+    const STransferJob job = TakeTransferParams(pParams);
+    const HWND hMainWnd = job.hMainWnd;
+    const HWND hDialog = job.hDialog;
+    const QString& strFileName = job.strFileName;
+    const std::uint32_t nStart = job.nStart;
+    const std::uint32_t nEnd = job.nEnd;
 
     PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
 

@@ -16,3 +16,22 @@ struct TransferParams
     std::uint32_t nStart = 0;      // first drive address
     std::uint32_t nEnd = 0;        // last drive address, inclusive
 };
+
+// What a worker keeps of its record.
+struct STransferJob
+{
+    HWND hMainWnd = 0;
+    HWND hDialog = 0;
+    QString strFileName;
+    std::uint32_t nStart = 0;
+    std::uint32_t nEnd = 0;
+};
+
+// Copies the record and its path, then frees both: the worker owns them from its start.
+inline STransferJob TakeTransferParams(TransferParams* pParams)
+{
+    STransferJob job{pParams->hMainWnd, pParams->hDialog, *pParams->pFileName, pParams->nStart, pParams->nEnd};
+    delete pParams->pFileName;
+    delete pParams;
+    return job;
+}

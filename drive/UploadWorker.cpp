@@ -34,13 +34,12 @@ bool ReadFilePrefix(const QString& strFileName, unsigned char* pBuffer, std::uin
 
 unsigned UploadThreadProc(TransferParams* pParams)
 {
-    const HWND hMainWnd = pParams->hMainWnd;
-    const HWND hDialog = pParams->hDialog;
-    const QString strFileName = *pParams->pFileName;
-    const std::uint32_t nStart = pParams->nStart;
-    const std::uint32_t nEnd = pParams->nEnd;
-    delete pParams->pFileName;
-    delete pParams;
+    const STransferJob job = TakeTransferParams(pParams);
+    const HWND hMainWnd = job.hMainWnd;
+    const HWND hDialog = job.hDialog;
+    const QString& strFileName = job.strFileName;
+    const std::uint32_t nStart = job.nStart;
+    const std::uint32_t nEnd = job.nEnd;
 
     PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
 
