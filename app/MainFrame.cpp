@@ -550,6 +550,8 @@ void CMainFrame::OnThreadFinished()
     }
     m_bScriptRunning = false;
     UpdateCommandUI();
+    // The script wrote to the drive behind every window's back.
+    InvalidateAllViews();
 }
 
 // ---- The adapter link ------------------------------------------------------------------------
@@ -633,9 +635,22 @@ void CMainFrame::OnSetError(WPARAM nStatus)
 
 void CMainFrame::OnUpdateView()
 {
-    if (CChildFrame* pChild = ActiveChild()) {
-        if (CHexViewBase* pView = pChild->View())
-            pView->Invalidate();
+    // Every poster changed what all windows may show, not only the active one: a new link
+    // (the old bytes came over another), an upload or a single write to an address that any
+    // region's window may be showing.
+    InvalidateAllViews();
+}
+
+void CMainFrame::InvalidateAllViews()
+{
+    if (m_pMdiArea == nullptr)
+        return;
+    const auto windows = m_pMdiArea->subWindowList();
+    for (QMdiSubWindow* pWindow : windows) {
+        if (auto* pChild = qobject_cast<CChildFrame*>(pWindow)) {
+            if (CHexViewBase* pView = pChild->View())
+                pView->Invalidate();
+        }
     }
 }
 

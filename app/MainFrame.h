@@ -123,6 +123,8 @@ private:
     void ConnectFirst();
     void ConnectProcedure();
     void ReleaseLink();
+    // Repaints the view of every child window, which reads its lines from the drive again.
+    void InvalidateAllViews();
     void OnChildActivated(QMdiSubWindow* pWindow);
     void OnChildClosing(CChildFrame* pChild);
     void EnableCommand(int nId, bool bEnable);

@@ -107,6 +107,8 @@ private slots:
     void acceleratorsDoNothing();
     void captionIgnoresTheActiveDocument();
     void driveWriteBar();
+    void everyViewRepaints_data();
+    void everyViewRepaints();
     void scriptRunLocksCommandsAndClose();
     void scriptRunWritesTheDrive();
     void fileOpenAndRecentFiles();
@@ -459,6 +461,70 @@ void TestMainFrame::driveWriteBar()
     QTest::mouseClick(GetDlgItem(pBar, IDC_WRITE), Qt::LeftButton);
     QCOMPARE(m_pAdapter->DriveByte(0x400010), std::uint8_t(0xA5));
     QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
+}
+
+void TestMainFrame::everyViewRepaints_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::newRow("reconnect") << "reconnect";
+    QTest::newRow("adapter plugged in") << "plug in";
+    QTest::newRow("write script ends") << "script";
+    QTest::newRow("write bar, active window on another region") << "write bar";
+}
+
+// All three windows side by side; after the event each of them reads its lines again, not
+// only the active one.
+void TestMainFrame::everyViewRepaints()
+{
+    QFETCH(QString, event);
+    Start(event != "plug in");
+    Trigger(Frame(), ID_WINDOW_TILE_HORZ);
+    QMdiSubWindow* pRomWindow = nullptr;
+    for (QMdiSubWindow* pWindow : Frame()->MdiArea()->subWindowList()) {
+        QVERIFY(static_cast<CChildFrame*>(pWindow)->View() != nullptr);
+        if (static_cast<CChildFrame*>(pWindow)->TemplateId() == 132)
+            pRomWindow = pWindow;
+    }
+    QVERIFY(pRomWindow != nullptr);
+    if (event == "write bar")
+        Frame()->MdiArea()->setActiveSubWindow(pRomWindow);
+
+    QTemporaryDir dir;
+    const QString strScript = dir.filePath(QStringLiteral("run.txt"));
+    QFile file(strScript);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0x8000 0x5A\n0x400000 0x3C\n");
+    file.close();
+    Frame()->SetScriptFileChooser([&](QWidget*, const QString&) { return strScript; });
+
+    // Nothing repaints by itself once the windows are laid out.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    m_pAdapter->ClearLog();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(!HasRead(m_pAdapter->Commands(), 0, 0xFFFFFFFF));
+
+    if (event == "reconnect") {
+        Trigger(Frame(), ID_USB_RECONNECT);
+    } else if (event == "plug in") {
+        m_pBus->PlugAdapter();
+    } else if (event == "script") {
+        Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
+        QTRY_VERIFY(!Frame()->IsScriptRunning());
+        QCOMPARE(m_pAdapter->DriveByte(0x400000), std::uint8_t(0x3C));
+    } else if (event == "write bar") {
+        CDriveWriteDlgBar* pBar = Frame()->DriveWriteBar();
+        GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_ADDRESS)->setText(QStringLiteral("0x400010"));
+        GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_DATA)->setText(QStringLiteral("0xA5"));
+        QTest::mouseClick(GetDlgItem(pBar, IDC_WRITE), Qt::LeftButton);
+        QCOMPARE(m_pAdapter->DriveByte(0x400010), std::uint8_t(0xA5));
+    }
+    QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x80000, 0xA0000));
+    QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x8000, 0x10000));
+    QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
+    QVERIFY(Frame()->StatusLed()->IsConnected());
+    QVERIFY(!Frame()->StatusError()->IsShowing());
 }
 
 void TestMainFrame::scriptRunLocksCommandsAndClose()
