@@ -12,3 +12,6 @@ constexpr int HEX_LINE_LENGTH = 79;
 // "AAAAAAAA   HH HH HH HH HH HH HH HH - HH HH HH HH HH HH HH HH   cccccccccccccccc"; bytes
 // outside 0x20..0x7E show as '.' in the text column.
 QString FormatLine(std::uint32_t nAddress, const std::uint8_t bytes[HEX_LINE_BYTES]);
+// The same for a line of which only the first nRead bytes came from the drive: the others show
+// as "??" and a blank, so a byte that was never read cannot pass for a value.
+QString FormatLine(std::uint32_t nAddress, const std::uint8_t bytes[HEX_LINE_BYTES], int nRead);

@@ -4,6 +4,7 @@
 #include "drive/HexLineFormat.h"
 #include "platform/Messages.h"
 #include "usb/SharedController.h"
+#include "usb/UsbController.h"
 #include "usb/UsbException.h"
 #include "views/DriveGotoDlg.h"
 
@@ -66,6 +67,8 @@ SHexMetrics MeasureMetrics(const QFont& font)
     m.nHex2Left = width(str);
     str += strGroup;
     m.nHex2Right = width(str);
+    m.nTextLeft = width(str + QStringLiteral("  "));
+    m.nCharWidth = width(QStringLiteral("0"));
     return m;
 }
 
@@ -194,8 +197,7 @@ void CHexViewBase::ReadVisibleLines()
     m_sizeLast = viewport()->size();
     m_bHaveLast = true;
     m_lastBytes.assign(std::size_t(nRows) * 16, 0);
-    if (nRows > 0)
-        ReadLines(m_nLastFirst, m_lastBytes.data(), nRows * 16);
+    m_nLastRead = nRows > 0 ? ReadLines(m_nLastFirst, m_lastBytes.data(), nRows * 16) : 0;
 }
 
 void CHexViewBase::PrepareGlyphs()
@@ -232,7 +234,8 @@ void CHexViewBase::DrawLines(QPainter& painter, const QRect& rcDirty)
             positions[k] = QPointF(k * m_fCharAdvance, 0);
     }
     for (std::uint32_t i = nTop; i <= nBottom && i < nRows && nFirst + i < m_nLines; ++i) {
-        const QString strLine = FormatLine(LineAddress(nFirst + i), m_lastBytes.data() + 16 * i);
+        const std::uint32_t nLineRead = m_nLastRead > 16 * i ? qMin(16u, m_nLastRead - 16 * i) : 0;
+        const QString strLine = FormatLine(LineAddress(nFirst + i), m_lastBytes.data() + 16 * i, int(nLineRead));
         const QPoint ptOrigin(-m_nScrollX, int(i * m_nLineHeight) + nAscent);
         if (m_glyphOfChar.empty() || strLine.size() != HEX_LINE_LENGTH) {
             painter.drawText(ptOrigin, strLine);
@@ -246,25 +249,33 @@ void CHexViewBase::DrawLines(QPainter& painter, const QRect& rcDirty)
     }
 }
 
-void CHexViewBase::ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount)
+std::uint32_t CHexViewBase::ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount)
 {
     const UsbControllerPtr pController = g_pUsbController.Get();
     if (!pController)
-        return;
+        return 0;
+    std::uint32_t nRead = 0;
     {
         // The open test and the preamble with its read stay together, so no worker's command
         // and no close can come between them.
         auto lock = pController->Lock();
         if (!pController->IsOpen())
-            return;
+            return 0;
         try {
             SendAccessPreamble(*pController);
-            pController->ReadMemory(LineAddress(nFirstLine), pBuffer, nCount);
-            return;
+            // Block by block, as the adapter answers anyway: a failure then costs only the
+            // blocks from the failing one on, and those are known not to have been read.
+            while (nRead < nCount) {
+                const std::uint32_t n = qMin(nCount - nRead, ADAPTER_BLOCK_SIZE);
+                pController->ReadMemory(LineAddress(nFirstLine) + nRead, pBuffer + nRead, n);
+                nRead += n;
+            }
+            return nRead;
         } catch (const CUsbException&) {
         }
     }
     ReportUsbFailure(pController.get(), AfxGetMainWnd());
+    return nRead;
 }
 
 void CHexViewBase::WriteByte(std::uint32_t nOffset, std::uint8_t byValue)
@@ -421,11 +432,14 @@ void CHexViewBase::MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bIn
 
 void CHexViewBase::keyPressEvent(QKeyEvent* pEvent)
 {
+    // With Ctrl, Alt or Meta held a key is a shortcut or a menu's, never a digit typed over a
+    // byte, even when the platform hands it text.
+    const bool bShortcut = (pEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
     ECaretKey nKey;
     if (CaretKeyOf(pEvent->key(), nKey)) {
         OnKeyDown(pEvent->key());
         pEvent->accept();
-    } else if (!pEvent->text().isEmpty() && pEvent->text().at(0).isPrint()) {
+    } else if (!bShortcut && !pEvent->text().isEmpty() && pEvent->text().at(0).isPrint()) {
         OnChar(pEvent->text().at(0));
         pEvent->accept();
     } else {
@@ -456,9 +470,14 @@ void CHexViewBase::OnChar(QChar ch)
     else
         return;
 
+    // The byte written is always one the user can see.
+    ClampCaret();
+    if (ScrollCaretIntoView()) {
+        SyncScrollBars();
+        Invalidate();
+    }
     if (++m_nNibble == 1) {
         m_byEdit = static_cast<std::uint8_t>(byDigit << 4);
-        ClampCaret();
         PlaceCaret();
         return;
     }
@@ -477,16 +496,14 @@ void CHexViewBase::mousePressEvent(QMouseEvent* pEvent)
 
 void CHexViewBase::OnLButtonDown(const QPoint& ptClient)
 {
-    m_nCaret = 0;
+    // A click off the bytes of a line (separators, margins) leaves the caret where it was, so
+    // the next digits never land on a byte the user did not pick.
     m_nNibble = 0;
     std::int32_t nCaret = 0;
-    if (HitTest(ptClient.x(), ptClient.y(), nCaret)) {
+    if (HitTest(ptClient.x(), ptClient.y(), nCaret))
         m_nCaret = nCaret;
-        ClampCaret();
-        PlaceCaret();
-    } else {
-        HideCaret();
-    }
+    ClampCaret();
+    PlaceCaret();
 }
 
 void CHexViewBase::focusInEvent(QFocusEvent* pEvent)

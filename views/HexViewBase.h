@@ -73,7 +73,8 @@ protected:
     void OnKillFocus();
     void OnContextMenu(const QPoint& ptScreen);
 
-    void ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount);
+    // Returns how many bytes from the start of the buffer were read; the rest were not.
+    std::uint32_t ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount);
     void WriteByte(std::uint32_t nOffset, std::uint8_t byValue);
     void MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bInvalidate, bool bForce);
     void PlaceCaret();
@@ -105,6 +106,7 @@ private:
     // What the last full paint read: a caret that blinks or moves redraws its cells from it,
     // so the caret never costs a read of the drive.
     std::vector<std::uint8_t> m_lastBytes;
+    std::uint32_t m_nLastRead = 0;  // bytes of m_lastBytes that came from the drive
     std::uint32_t m_nLastFirst = 0;
     int m_nLastScrollX = 0;
     QSize m_sizeLast;

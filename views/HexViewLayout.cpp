@@ -30,6 +30,8 @@ void CHexViewLayout::SetMetrics(const SHexMetrics& metrics)
     m_nHex2Left = metrics.nHex2Left;
     m_nHex2Right = metrics.nHex2Right;
     m_nLineWidth = metrics.nLineWidth;
+    m_nTextLeft = metrics.nTextLeft;
+    m_nCharWidth = metrics.nCharWidth;
     m_nTotalHeight = m_nLines * m_nLineHeight;
 }
 
@@ -216,20 +218,44 @@ void CHexViewLayout::KeyDeltas(ECaretKey nKey, std::int32_t& nCaretDelta, std::i
 
 bool CHexViewLayout::HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const
 {
-    if (y < 0 || m_nLineHeight == 0 || m_nByteStride == 0)
+    if (x < 0 || y < 0 || m_nLineHeight == 0 || m_nByteStride == 0)
         return false;
     const std::int64_t nX = std::int64_t(x) + m_nScrollX;
-    const std::int64_t nLineStart = (std::int64_t(FirstLine()) + std::uint32_t(y) / m_nLineHeight) * 16;
+    const std::int64_t nLine = std::int64_t(FirstLine()) + std::uint32_t(y) / m_nLineHeight;
+    if (nLine >= m_nLines)
+        return false;  // the blank rows below the region's last line
+    const std::int64_t nLineStart = nLine * 16;
+    const std::int64_t nTextRight = std::int64_t(m_nTextLeft) + 16 * std::int64_t(m_nCharWidth);
     std::int64_t nOffset;
-    if (nX >= m_nHex1Left && nX < m_nHex1Right)
+    if (nX < m_nHex1Left)
+        nOffset = nLineStart;
+    else if (nX < m_nHex1Right)
         nOffset = nLineStart + (nX - m_nHex1Left) / m_nByteStride;
     else if (nX >= m_nHex2Left && nX < m_nHex2Right)
         nOffset = nLineStart + 8 + (nX - m_nHex2Left) / m_nByteStride;
+    else if (m_nCharWidth != 0 && nX >= m_nTextLeft && nX < nTextRight)
+        nOffset = nLineStart + (nX - m_nTextLeft) / m_nCharWidth;
     else
         return false;
-    // A click below the region's last line lands past its end; ClampCaret brings it back.
-    nCaret = static_cast<std::int32_t>(std::min<std::int64_t>(nOffset, 0x7FFFFFFF));
+    nCaret = static_cast<std::int32_t>(nOffset);
     return true;
+}
+
+bool CHexViewLayout::ScrollCaretIntoView()
+{
+    if (m_nLineHeight == 0)
+        return false;
+    const std::int64_t nLine = m_nCaret / 16;
+    const std::int64_t nFirst = FirstLine();
+    const std::int64_t nPage = std::max<std::uint32_t>(1, PageLines());
+    std::int64_t nTop;
+    if (nLine < nFirst)
+        nTop = nLine;
+    else if (nLine >= nFirst + nPage)
+        nTop = nLine - nPage + 1;
+    else
+        return false;
+    return ScrollVertical(nTop * m_nLineHeight - m_nScrollY);
 }
 
 std::int32_t CHexViewLayout::GotoScroll() const

@@ -40,6 +40,8 @@ struct SHexMetrics
     std::uint32_t nHex1Right = 0;       // ... + eight "00 "
     std::uint32_t nHex2Left = 0;        // ... + "- "
     std::uint32_t nHex2Right = 0;       // ... + eight "00 "
+    std::uint32_t nTextLeft = 0;        // ... + "  ": where the text column starts
+    std::uint32_t nCharWidth = 0;       // "0": one character of the text column
     std::uint32_t nLineWidth = 0;       // a whole formatted line
 };
 
@@ -84,8 +86,12 @@ public:
     bool MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bForce);
     // The caret and scroll deltas of a navigation key.
     void KeyDeltas(ECaretKey nKey, std::int32_t& nCaretDelta, std::int32_t& nScroll) const;
-    // The caret offset a click at client point (x, y) selects; false outside the hex columns.
+    // The caret offset a click at client point (x, y) selects: the byte under a hex column, the
+    // byte of the character under the text column, the line's first byte on the address column.
+    // False anywhere else (separators, margins, rows past the region's end): the caret stays.
     bool HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const;
+    // Scrolls the least that makes the caret's line a whole visible row. True when it scrolled.
+    bool ScrollCaretIntoView();
     // The scroll delta that puts the caret's line at the top.
     std::int32_t GotoScroll() const;
 
@@ -109,4 +115,6 @@ public:
     std::uint32_t m_nLineWidth = 0;
     std::int32_t m_nScrollX = 0;
     std::uint32_t m_nPageWidth = 0;
+    std::uint32_t m_nTextLeft = 0;
+    std::uint32_t m_nCharWidth = 0;
 };

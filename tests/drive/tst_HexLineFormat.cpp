@@ -11,6 +11,8 @@ private slots:
     void format_data();
     void format();
     void everyByteKeepsTheLayout();
+    void unreadBytes_data();
+    void unreadBytes();
 };
 
 void TestHexLineFormat::format_data()
@@ -61,6 +63,31 @@ void TestHexLineFormat::everyByteKeepsTheLayout()
         QCOMPARE(c, (by >= 0x20 && by <= 0x7E) ? QChar(by) : QChar('.'));
         QCOMPARE(line.mid(11, 2), QString::asprintf("%02X", by));
     }
+}
+
+void TestHexLineFormat::unreadBytes_data()
+{
+    QTest::addColumn<int>("read");
+    QTest::addColumn<QString>("expected");
+
+    // Zeros that were never read must not look like zeros that were.
+    QTest::newRow("nothing read")
+        << 0 << "00008010   ?? ?? ?? ?? ?? ?? ?? ?? - ?? ?? ?? ?? ?? ?? ?? ??                   ";
+    QTest::newRow("first group read")
+        << 8 << "00008010   00 41 42 7F 20 7E 80 FF - ?? ?? ?? ?? ?? ?? ?? ??   .AB. ~..        ";
+    QTest::newRow("all but the last byte")
+        << 15 << "00008010   00 41 42 7F 20 7E 80 FF - 30 31 0A 0D 61 7A 2E ??   .AB. ~..01..az. ";
+    QTest::newRow("all read") << 16 << "00008010   00 41 42 7F 20 7E 80 FF - 30 31 0A 0D 61 7A 2E 09   .AB. ~..01..az..";
+}
+
+void TestHexLineFormat::unreadBytes()
+{
+    QFETCH(int, read);
+    QFETCH(QString, expected);
+    const QByteArray bytes = QByteArray::fromHex("0041427F207E80FF30310A0D617A2E09");
+    const QString line = FormatLine(0x8010, reinterpret_cast<const std::uint8_t*>(bytes.constData()), read);
+    QCOMPARE(line, expected);
+    QCOMPARE(line.size(), HEX_LINE_LENGTH);
 }
 
 QTEST_APPLESS_MAIN(TestHexLineFormat)

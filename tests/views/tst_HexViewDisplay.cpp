@@ -82,28 +82,32 @@ void CHexViewDisplayTest::metricsAreWholeCharacterColumns()
     QCOMPARE(layout.m_nHex1Right, 35 * cw);
     QCOMPARE(layout.m_nHex2Left, 37 * cw);
     QCOMPARE(layout.m_nHex2Right, 61 * cw);
+    QCOMPARE(layout.m_nTextLeft, 63 * cw);
+    QCOMPARE(layout.m_nCharWidth, cw);
     QCOMPARE(layout.m_nLineHeight, std::uint32_t(fm.height()));
 }
 
 void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows_data()
 {
     QTest::addColumn<unsigned>("id");
-    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("link");     // "open", "closed" or "none" (no controller at all)
     QTest::addColumn<bool>("atEnd");
     QTest::addColumn<int>("extraPixels");  // below ten whole lines
-    QTest::newRow("RAM, whole lines") << 133u << true << false << 0;
-    QTest::newRow("RAM, partly visible bottom row") << 133u << true << false << 5;
-    QTest::newRow("ROM, scrolled to the end") << 132u << true << true << 5;
-    QTest::newRow("not open: zeros, no traffic") << 133u << false << false << 5;
-    QTest::newRow("not open, scrolled to the end") << 134u << false << true << 0;
+    QTest::newRow("RAM, whole lines") << 133u << "open" << false << 0;
+    QTest::newRow("RAM, partly visible bottom row") << 133u << "open" << false << 5;
+    QTest::newRow("ROM, scrolled to the end") << 132u << "open" << true << 5;
+    QTest::newRow("closed: nothing read, no traffic") << 133u << "closed" << false << 5;
+    QTest::newRow("closed, scrolled to the end") << 134u << "closed" << true << 0;
+    QTest::newRow("no controller") << 132u << "none" << false << 0;
 }
 
 void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
 {
     QFETCH(unsigned, id);
-    QFETCH(bool, open);
+    QFETCH(QString, link);
     QFETCH(bool, atEnd);
     QFETCH(int, extraPixels);
+    const bool open = link == "open";
 
     QVERIFY(MakeView(id));
     const CHexViewLayout& layout = m_pView->Layout();
@@ -113,8 +117,10 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
     if (atEnd)
         m_pView->verticalScrollBar()->setSliderPosition(m_pView->verticalScrollBar()->maximum());
     m_pView->clearFocus();  // no caret in the picture
-    if (!open)
+    if (link == "closed")
         g_pUsbController.Get()->Close();
+    else if (link == "none")
+        g_pUsbController.Reset();
     Settle();
     m_pAdapter->ClearLog();
 
@@ -139,8 +145,8 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
     }
     QVERIFY(m_pLog->m_messages.isEmpty());
 
-    // The picture: the lines as the drive holds them (zeros when not open), rows past the
-    // region's end blank.
+    // The picture: the lines as the drive holds them ("??" and blank text when nothing could
+    // be read), rows past the region's end blank.
     QImage expected(image.size(), QImage::Format_RGB32);
     expected.fill(Qt::white);
     {
@@ -152,7 +158,8 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
             std::vector<std::uint8_t> bytes(16, 0);
             if (open)
                 bytes = m_pAdapter->DriveBytes(nAddress, 16);
-            painter.drawText(0, int(i) * lh + painter.fontMetrics().ascent(), FormatLine(nAddress, bytes.data()));
+            painter.drawText(0, int(i) * lh + painter.fontMetrics().ascent(),
+                             FormatLine(nAddress, bytes.data(), open ? 16 : 0));
         }
     }
     QCOMPARE(image, expected);
@@ -160,16 +167,27 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
 
 void CHexViewDisplayTest::usbFailureDuringPaint_data()
 {
+    // Transfers of a paint: two preamble writes, then a command and its data per block of 4096
+    // bytes (256 lines).
+    QTest::addColumn<int>("lines");  // whole lines in the window
     QTest::addColumn<std::uint32_t>("failingTransfer");
-    QTest::newRow("first preamble write") << 1u;
-    QTest::newRow("read command") << 3u;
-    QTest::newRow("read data") << 4u;
+    QTest::addColumn<int>("linesRead");
+    QTest::newRow("first preamble write") << 10 << 1u << 0;
+    QTest::newRow("read command") << 10 << 3u << 0;
+    QTest::newRow("read data") << 10 << 4u << 0;
+    QTest::newRow("tall window, second block's command") << 300 << 5u << 256;
+    QTest::newRow("tall window, second block's data") << 300 << 6u << 256;
 }
 
 void CHexViewDisplayTest::usbFailureDuringPaint()
 {
+    QFETCH(int, lines);
     QFETCH(std::uint32_t, failingTransfer);
+    QFETCH(int, linesRead);
     QVERIFY(MakeView());
+    const int lh = int(m_pView->Layout().m_nLineHeight);
+    SetViewportHeight(lines * lh);
+    QCOMPARE(m_pView->viewport()->height(), lines * lh);
     m_pView->clearFocus();
     Settle();
     const UsbControllerPtr pController = g_pUsbController.Get();
@@ -180,24 +198,27 @@ void CHexViewDisplayTest::usbFailureDuringPaint()
     QTRY_COMPARE(m_pLog->m_messages, UsbFailureMessages());
     QVERIFY(!pController->IsOpen());
 
-    // The paint went on: every row carries its address and zero bytes.
-    m_pAdapter->ClearLog();
-    const QImage again = m_pView->viewport()->grab().toImage();
-    QCOMPARE(again, image);
-    QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));  // later paints stay silent
-    QCOMPARE(m_pLog->m_messages.size(), 2);
-
-    const std::uint8_t zeros[16] = {};
-    QImage expected(image.size(), image.format());
-    expected.fill(Qt::white);
-    {
+    // The paint went on: every row carries its address; the bytes of the blocks read before
+    // the failure show their values, every other byte "??" and a blank.
+    const std::vector<std::uint8_t> bytes = m_pAdapter->DriveBytes(RAM_BASE, std::uint32_t(lines + 1) * 16);
+    const auto picture = [&](int nLinesRead) {
+        QImage expected(image.size(), image.format());
+        expected.fill(Qt::white);
         QPainter painter(&expected);
         painter.setFont(m_pView->Font());
-        const int lh = int(m_pView->Layout().m_nLineHeight);
         for (int i = 0; i * lh < image.height(); ++i)
-            painter.drawText(0, i * lh + painter.fontMetrics().ascent(), FormatLine(RAM_BASE + 16 * i, zeros));
-    }
-    QCOMPARE(image, expected);
+            painter.drawText(0, i * lh + painter.fontMetrics().ascent(),
+                             FormatLine(RAM_BASE + 16 * i, bytes.data() + 16 * i, i < nLinesRead ? 16 : 0));
+        return expected;
+    };
+    QCOMPARE(image, picture(linesRead));
+
+    // Later paints stay silent and read nothing, so no byte shows a value any more.
+    m_pAdapter->ClearLog();
+    const QImage again = m_pView->viewport()->grab().toImage();
+    QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
+    QCOMPARE(m_pLog->m_messages.size(), 2);
+    QCOMPARE(again, picture(0));
 }
 
 void CHexViewDisplayTest::scrollInputs_data()

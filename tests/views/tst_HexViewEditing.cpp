@@ -27,6 +27,8 @@ private slots:
 
     void typing_data();
     void typing();
+    void keysWithModifiers_data();
+    void keysWithModifiers();
     void usbFailureWhileTyping();
     void focusRereadsAndHidesCaret();
     void contextMenu_data();
@@ -56,10 +58,25 @@ void CHexViewEditingTest::typing_data()
         << QStringList{"<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>",
                        "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "<Right>", "9", "9"}
         << 16 << 0x99 << 17;
-    QTest::newRow("click on the address column")
-        << QStringList{"<Down>", "<Right>", "<click address>", "1", "2"} << 0 << 0x12 << 1;
-    QTest::newRow("click on the text column")
-        << QStringList{"<Down>", "<Right>", "<click text>", "1", "2"} << 0 << 0x12 << 1;
+    // Clicks: "<click COLUMN ROW [CHAR]>" on a row of the window.
+    QTest::newRow("click on the address column: the line's first byte")
+        << QStringList{"<Down>", "<Right>", "<click address 3>", "1", "2"} << 48 << 0x12 << 49;
+    QTest::newRow("click on the text column: the byte of that character")
+        << QStringList{"<Down>", "<Right>", "<click text 3 5>", "1", "2"} << 53 << 0x12 << 54;
+    QTest::newRow("click on the text column's last character")
+        << QStringList{"<click text 2 15>", "1", "2"} << 47 << 0x12 << 48;
+    QTest::newRow("click right of the text: caret stays")
+        << QStringList{"<Down>", "<Right>", "<click margin 3>", "1", "2"} << 17 << 0x12 << 18;
+    QTest::newRow("click between the hex groups: caret stays")
+        << QStringList{"<Down>", "<Right>", "<click separator 3>", "1", "2"} << 17 << 0x12 << 18;
+    QTest::newRow("digit, click in the margin drops it")
+        << QStringList{"1", "<click margin 0>", "5", "6"} << 0 << 0x56 << 1;
+    QTest::newRow("click on the text column far down")
+        << QStringList{"<top line 0x50>", "<click text 0 3>", "a", "b"} << 0x503 << 0xAB << 0x504;
+    QTest::newRow("typing brings a caret above the page back")
+        << QStringList{"<Down>", "<Right>", "<wheel down>", "<wheel down>", "1", "2"} << 17 << 0x12 << 18;
+    QTest::newRow("typing brings a caret below the page back")
+        << QStringList{"<top line 0x50>", "<click hex 9 4>", "<wheel>", "3", "4"} << 0x594 << 0x34 << 0x595;
     QTest::newRow("two digits on the last byte") << QStringList{"<last byte>", "7", "e"} << 0x7FFF << 0x7E << 0x7FFF;
 }
 
@@ -99,11 +116,40 @@ void CHexViewEditingTest::typing()
             QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, ptByte2);
             QCOMPARE(layout.m_nCaret, 2);
             QVERIFY(m_pView->IsCaretShown());
-        } else if (step == "<click address>" || step == "<click text>") {
-            const int x = step == "<click address>" ? 3 : int(layout.m_nHex2Right + 3 * layout.m_nByteStride);
-            QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, QPoint(x, 2));
-            QCOMPARE(layout.m_nCaret, 0);
-            QVERIFY(!m_pView->IsCaretShown());
+        } else if (step.startsWith("<click ")) {
+            const QStringList parts = step.mid(7, step.size() - 8).split(' ');
+            const QString column = parts[0];
+            const int row = parts[1].toInt();
+            const int col = parts.value(2).toInt();
+            int x = 0;
+            if (column == "address")
+                x = 3;
+            else if (column == "hex")
+                x = int(layout.m_nHex1Left + col * layout.m_nByteStride + 1);
+            else if (column == "separator")
+                x = int(layout.m_nHex1Right + layout.m_nByteStride / 2);
+            else if (column == "text")
+                x = int(layout.m_nTextLeft + col * layout.m_nCharWidth + layout.m_nCharWidth / 2);
+            else if (column == "margin")
+                x = int(layout.m_nLineWidth + 5);
+            QVERIFY(x < m_pView->viewport()->width());
+            const int nCaretBefore = layout.m_nCaret;
+            QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, QPoint(x, row * lh + 2));
+            const int nLine = int(layout.FirstLine()) + row;
+            if (column == "margin" || column == "separator")
+                QCOMPARE(layout.m_nCaret, nCaretBefore);
+            else
+                QCOMPARE(layout.m_nCaret, nLine * 16 + col);
+            QCOMPARE(layout.m_nNibble, 0u);
+            QRect rcCaret;
+            QCOMPARE(m_pView->IsCaretShown(), layout.CaretPlacement(rcCaret));
+        } else if (step == "<top line 0x50>") {
+            m_pView->verticalScrollBar()->setSliderPosition(0x50 * lh);
+            QCOMPARE(layout.FirstLine(), 0x50u);
+        } else if (step == "<wheel down>") {
+            QWheelEvent wheel(QPointF(5, 5), m_pView->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(m_pView->viewport(), &wheel);
         } else if (step == "<refocus>") {
             m_pView->clearFocus();
             QVERIFY(!m_pView->IsCaretShown());
@@ -131,9 +177,76 @@ void CHexViewEditingTest::typing()
     QCOMPARE(m_pAdapter->DriveByte(RAM_BASE + offset), std::uint8_t(value));
     QCOMPARE(layout.m_nCaret, caret);
     QCOMPARE(layout.m_nNibble, 0u);
+    // The byte written is on screen.
+    const std::uint32_t nLine = std::uint32_t(offset) / 16;
+    QVERIFY(nLine >= layout.FirstLine() && nLine < layout.FirstLine() + layout.PageLines());
     // The repaint reads the line back after the write.
     QTRY_VERIFY(m_pAdapter->Commands().back().nCode == 1001);
     QVERIFY(m_pLog->m_messages.isEmpty());
+}
+
+void CHexViewEditingTest::keysWithModifiers_data()
+{
+    // Each key as "Modifier+...+text", the text being what the platform hands over with it.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("value");  // the byte written at offset 0; -1: nothing written
+
+    QTest::newRow("Alt+B, Alt+C") << QStringList{"Alt+b", "Alt+c"} << -1;
+    QTest::newRow("Ctrl+1, Meta+3") << QStringList{"Ctrl+1", "Meta+3"} << -1;
+    QTest::newRow("Ctrl+Shift+A, Ctrl+Shift+F") << QStringList{"Ctrl+Shift+A", "Ctrl+Shift+F"} << -1;
+    QTest::newRow("Ctrl+Alt+4, Meta+Shift+2") << QStringList{"Ctrl+Alt+4", "Meta+Shift+2"} << -1;
+    QTest::newRow("a shortcut is no second digit") << QStringList{"1", "Alt+f", "3"} << 0x13;
+    QTest::newRow("Shift still types") << QStringList{"Shift+A", "Shift+f"} << 0xAF;
+    QTest::newRow("keypad digits type") << QStringList{"Keypad+4", "Keypad+2"} << 0x42;
+}
+
+void CHexViewEditingTest::keysWithModifiers()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, value);
+
+    QVERIFY(MakeView());
+    QVERIFY(Activate());
+    Settle();
+    m_pAdapter->ClearLog();
+
+    for (const QString& key : keys) {
+        QStringList parts = key.split('+');
+        const QString text = parts.takeLast();
+        Qt::KeyboardModifiers modifiers;
+        for (const QString& part : parts) {
+            if (part == "Alt")
+                modifiers |= Qt::AltModifier;
+            else if (part == "Ctrl")
+                modifiers |= Qt::ControlModifier;
+            else if (part == "Meta")
+                modifiers |= Qt::MetaModifier;
+            else if (part == "Shift")
+                modifiers |= Qt::ShiftModifier;
+            else if (part == "Keypad")
+                modifiers |= Qt::KeypadModifier;
+        }
+        const auto nKey = Qt::Key(text.toUpper().at(0).unicode());
+        QKeyEvent press(QEvent::KeyPress, nKey, modifiers, text);
+        QApplication::sendEvent(m_pView, &press);
+        QKeyEvent release(QEvent::KeyRelease, nKey, modifiers, text);
+        QApplication::sendEvent(m_pView, &release);
+        // What is not typing goes on to shortcuts and menus.
+        const bool bTyping = !(modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier));
+        QVERIFY2(press.isAccepted() == bTyping, qPrintable(key));
+    }
+
+    const QList<SSimCommand> writes = Writes();
+    if (value < 0) {
+        QVERIFY(writes.isEmpty());
+        QCOMPARE(m_pView->Layout().m_nNibble, 0u);
+        QCOMPARE(m_pView->Layout().m_nCaret, 0);
+        return;
+    }
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes[0].nParam[0], RAM_BASE);
+    QCOMPARE(writes[0].nParam[1], std::uint32_t(value));
+    QCOMPARE(m_pView->Layout().m_nCaret, 1);
 }
 
 void CHexViewEditingTest::usbFailureWhileTyping()

@@ -20,6 +20,8 @@ SHexMetrics Metrics()
     m.nHex1Right = 35 * CW;
     m.nHex2Left = 37 * CW;
     m.nHex2Right = 61 * CW;
+    m.nTextLeft = 63 * CW;
+    m.nCharWidth = CW;
     m.nLineWidth = 79 * CW;
     return m;
 }
@@ -58,6 +60,8 @@ private slots:
     void caretPlacement();
     void hitTest_data();
     void hitTest();
+    void scrollCaretIntoView_data();
+    void scrollCaretIntoView();
     void gotoScroll_data();
     void gotoScroll();
 };
@@ -320,20 +324,35 @@ void CHexViewLayoutTest::hitTest_data()
     QTest::addColumn<bool>("hit");
     QTest::addColumn<std::int32_t>("caret");
 
-    QTest::newRow("address column") << 0 << 0 << QPoint(10, 5) << false << 0;
-    QTest::newRow("blank before the bytes") << 0 << 0 << QPoint(87, 5) << false << 0;
+    // Columns at 8 px a character: address 0..87, first group 88..279, separator 280..295,
+    // second group 296..487, gap 488..503, text 504..631.
+    QTest::newRow("address column: the line's first byte") << 0 << 0 << QPoint(10, 5) << true << 0;
+    QTest::newRow("address column, fourth row") << 0 << 0 << QPoint(10, 3 * 16 + 2) << true << 48;
+    QTest::newRow("blank before the bytes") << 0 << 0 << QPoint(87, 5) << true << 0;
     QTest::newRow("first digit of byte 0") << 0 << 0 << QPoint(88, 5) << true << 0;
     QTest::newRow("blank after byte 0") << 0 << 0 << QPoint(88 + 23, 5) << true << 0;
     QTest::newRow("byte 1") << 0 << 0 << QPoint(88 + 24, 5) << true << 1;
     QTest::newRow("blank after byte 7") << 0 << 0 << QPoint(279, 5) << true << 7;
-    QTest::newRow("separator") << 0 << 0 << QPoint(285, 5) << false << 0;
+    QTest::newRow("between the groups: caret stays") << 0 << 0 << QPoint(280, 5) << false << 0;
+    QTest::newRow("dash between the groups: caret stays") << 0 << 0 << QPoint(290, 5) << false << 0;
     QTest::newRow("byte 8") << 0 << 0 << QPoint(296, 5) << true << 8;
     QTest::newRow("byte 15, third row") << 0 << 0 << QPoint(487, 2 * 16 + 15) << true << 47;
-    QTest::newRow("text column") << 0 << 0 << QPoint(600, 5) << false << 0;
+    QTest::newRow("gap before the text: caret stays") << 0 << 0 << QPoint(488, 5) << false << 0;
+    QTest::newRow("gap's last pixel: caret stays") << 0 << 0 << QPoint(503, 5) << false << 0;
+    QTest::newRow("text column, first character") << 0 << 0 << QPoint(504, 5) << true << 0;
+    QTest::newRow("text column, character 5 of the fourth row")
+        << 0 << 0 << QPoint(504 + 5 * 8 + 3, 3 * 16) << true << 53;
+    QTest::newRow("text column, last character") << 0 << 0 << QPoint(631, 5) << true << 15;
+    QTest::newRow("right of the text: caret stays") << 0 << 0 << QPoint(632, 5) << false << 0;
     QTest::newRow("scrolled down") << std::int32_t(4 * LH) << 0 << QPoint(88, 16) << true << 5 * 16;
+    QTest::newRow("scrolled down, text column") << std::int32_t(4 * LH) << 0 << QPoint(512, 16) << true << 5 * 16 + 1;
     QTest::newRow("scrolled right") << 0 << 88 << QPoint(0, 0) << true << 0;
-    QTest::newRow("scrolled right, address column out of sight")
-        << 0 << 40 << QPoint(47, 0) << false << 0;
+    QTest::newRow("scrolled right, address column partly out of sight")
+        << 0 << 40 << QPoint(47, 0) << true << 0;
+    QTest::newRow("scrolled fully right, text column") << 0 << 232 << QPoint(504 - 232 + 8 * 7, 0) << true << 7;
+    QTest::newRow("last line at the end") << std::int32_t(2038 * LH) << 0 << QPoint(88, 9 * 16 + 2) << true << LAST_LINE;
+    QTest::newRow("below the region's last line: caret stays")
+        << std::int32_t(2038 * LH) << 0 << QPoint(88, 10 * 16 + 2) << false << 0;
 }
 
 void CHexViewLayoutTest::hitTest()
@@ -351,6 +370,38 @@ void CHexViewLayoutTest::hitTest()
     QCOMPARE(layout.HitTest(point.x(), point.y(), nCaret), hit);
     if (hit)
         QCOMPARE(nCaret, caret);
+}
+
+void CHexViewLayoutTest::scrollCaretIntoView_data()
+{
+    QTest::addColumn<std::int32_t>("scrollY");
+    QTest::addColumn<std::int32_t>("caret");
+    QTest::addColumn<std::int32_t>("newScrollY");
+
+    const std::int32_t nEnd = std::int32_t(2038 * LH);
+    QTest::newRow("on the page: no scroll") << std::int32_t(2 * LH) << 0x45 << std::int32_t(2 * LH);
+    QTest::newRow("above: its line on top") << std::int32_t(500 * LH) << 0x1005 << std::int32_t(0x100 * LH);
+    QTest::newRow("below: its line the last whole row") << 0 << 0x1005 << std::int32_t((0x100 - 9) * LH);
+    QTest::newRow("on the partly visible bottom row") << 0 << 0xA3 << std::int32_t(LH);
+    QTest::newRow("top row cut by a wheel position") << 120 << 0x75 << std::int32_t(7 * LH);
+    QTest::newRow("last line") << 0 << 0x7FF5 << nEnd;
+}
+
+void CHexViewLayoutTest::scrollCaretIntoView()
+{
+    QFETCH(std::int32_t, scrollY);
+    QFETCH(std::int32_t, caret);
+    QFETCH(std::int32_t, newScrollY);
+
+    CHexViewLayout layout = MakeLayout();
+    layout.ScrollVertical(scrollY);
+    QCOMPARE(layout.m_nScrollY, scrollY);
+    layout.m_nCaret = caret;
+    QCOMPARE(layout.ScrollCaretIntoView(), newScrollY != scrollY);
+    QCOMPARE(layout.m_nScrollY, newScrollY);
+    QCOMPARE(layout.m_nCaret, caret);
+    QRect rc;
+    QVERIFY(layout.CaretPlacement(rc));
 }
 
 void CHexViewLayoutTest::gotoScroll_data()
