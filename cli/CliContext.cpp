@@ -26,13 +26,15 @@ CCliContext::~CCliContext()
     m_err.flush();
 }
 
-int CCliContext::ReportStatus(unsigned nStatus)
+int CCliContext::ReportStatus(unsigned nStatus, std::uint32_t nScriptLine)
 {
     QString strText = LoadString(nStatus);
     if (strText.startsWith(QLatin1Char(' ')))
         strText.remove(0, 1);
     if (strText.isEmpty())
         strText = QStringLiteral("Status %1").arg(nStatus);
+    if (nScriptLine != 0)
+        strText = QStringLiteral("line %1: %2").arg(nScriptLine).arg(strText);
     m_err << strText << Qt::endl;
     if (m_nFirstStatus == 0)
         m_nFirstStatus = nStatus;
@@ -114,7 +116,8 @@ void CCliContext::OnPostedMessage(const SCliMessage& msg)
 {
     m_messages.push_back(msg);
     if (msg.message == UWM_SET_ERROR) {
-        ReportStatus(static_cast<unsigned>(msg.wParam));
+        // The workers post lParam 0; the CLI's worker relay puts a refused script line there.
+        ReportStatus(static_cast<unsigned>(msg.wParam), static_cast<std::uint32_t>(msg.lParam));
     } else if (msg.message == UWM_SET_DISCONNECTED) {
         m_bDisconnected = true;
     } else if (msg.message == UWM_SET_PROGRESS) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <cstdint>
 #include <vector>
 
 class QEventLoop;
@@ -45,8 +46,9 @@ public:
     HWND Handle() const { return m_wndHandle.Handle(); }
 
     // Prints a status code's text (without its leading blank) on stderr, keeps the first
-    // one, and returns the exit code for it.
-    int ReportStatus(unsigned nStatus);
+    // one, and returns the exit code for it. A script line other than 0 is named before the
+    // text ("line 7: Invalid data").
+    int ReportStatus(unsigned nStatus, std::uint32_t nScriptLine = 0);
     // Prints the command's synopsis on stderr; returns the usage exit code.
     int UsageError(const QString& strSynopsis);
     // A line on stderr that --quiet suppresses (progress and the like).

@@ -41,7 +41,8 @@ void PrintHelp(QTextStream& out)
         << "  8   Invalid address\n"
         << "  9   Invalid data\n"
         << "  64  the command line cannot be understood\n"
-        << "  130 a download or upload stopped with Ctrl+C\n";
+        << "  130 a download or upload stopped with Ctrl+C (a failure's code comes first)\n"
+        << "A script's invalid address or data names its line: \"line 7: Invalid data\".\n";
 }
 
 int UsageError(const QString& strWhy)
@@ -100,6 +101,10 @@ int main(int argc, char* argv[])
         // A simulator folder that cannot be made or read would silently lose this run's
         // writes: refuse to run rather than work on memory that is not saved.
         if (setup.bSimulated && !options.transport.strSimDir.isEmpty() && setup.strSimDir.isEmpty())
+            return ctx.ReportStatus(STATUS_FILE_ERROR);
+        // A trace asked for is the record of this run (the warning above names the file):
+        // nothing goes to the adapter without it.
+        if (setup.bTraceFailed)
             return ctx.ReportStatus(STATUS_FILE_ERROR);
         nExit = pCommand->pfnRun(ctx, args.mid(i + 1));
         // The link closes before the simulated memory is saved.

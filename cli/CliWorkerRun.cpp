@@ -70,8 +70,9 @@ QString Rate(double fBytesPerSecond)
 class CProgressRelay : public QObject
 {
 public:
-    CProgressRelay(CCliContext& ctx, std::uint32_t nCount)
+    CProgressRelay(CCliContext& ctx, std::uint32_t nCount, const std::atomic<std::uint32_t>* pFailedLine)
         : m_ctx(ctx),
+          m_pFailedLine(pFailedLine),
           m_bTerminal(isatty(fileno(stderr)) != 0 && !ctx.Options().bQuiet),
           m_nCount(nCount),
           m_nChunk((nCount + 9) / 10),
@@ -110,7 +111,11 @@ protected:
         }
         if (m_bTerminal && pMsg->message == UWM_SET_PROGRESS)
             return true;
-        PostMessage(m_ctx.Handle(), pMsg->message, pMsg->wParam, pMsg->lParam);
+        LPARAM lParam = pMsg->lParam;
+        // The script stored its refused line before posting the status: name it.
+        if (pMsg->message == UWM_SET_ERROR && m_pFailedLine != nullptr)
+            lParam = static_cast<LPARAM>(m_pFailedLine->load());
+        PostMessage(m_ctx.Handle(), pMsg->message, pMsg->wParam, lParam);
         return true;
     }
 
@@ -133,6 +138,7 @@ private:
     }
 
     CCliContext& m_ctx;
+    const std::atomic<std::uint32_t>* m_pFailedLine;  // scripts only
     const bool m_bTerminal;
     const std::uint32_t m_nCount;  // 0 for a script: percent only
     const std::uint32_t m_nChunk;
@@ -160,7 +166,8 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
                    std::uint32_t nEnd)
 {
     const bool bScript = worker == ECliWorker::Script;
-    CProgressRelay relay(ctx, bScript ? 0 : nEnd - nStart + 1);
+    std::atomic<std::uint32_t> nFailedLine{0};  // outlives the worker: joined below
+    CProgressRelay relay(ctx, bScript ? 0 : nEnd - nStart + 1, bScript ? &nFailedLine : nullptr);
     std::atomic<int>* pCancel = worker == ECliWorker::Download ? &g_bCancelDownload
         : worker == ECliWorker::Upload                        ? &g_bCancelUpload
                                                               : nullptr;
@@ -176,6 +183,7 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
         auto* pParams = new ScriptThreadParams;
         pParams->hMainWnd = relay.Handle();
         pParams->pFileName = new QString(strFileName);
+        pParams->pFailedLine = &nFailedLine;
         thread = std::thread(ScriptThreadProc, pParams);
     } else {
         auto* pParams = new TransferParams;
@@ -198,7 +206,9 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
     relay.Finish(!bFailed && !bInterrupted, bInterrupted);
     if (bInterrupted) {
         ctx.Note(QStringLiteral("Interrupted"));
-        return CLI_EXIT_INTERRUPTED;
+        // Any failure outranks the interruption: 130 would hide a partial file that was not saved.
+        if (ctx.FirstStatus() == 0)
+            return CLI_EXIT_INTERRUPTED;
     }
     return ctx.ExitCode();
 }

@@ -20,7 +20,7 @@ enum class ECliWorker
 // silent, as the main frame's first connect does: the worker reports it where it matters.
 void ConnectQuietly();
 
-// Runs the worker to its finished message; the exit code: the first status reported, or
+// Runs the worker to its finished message; the exit code: the first status reported, else
 // CLI_EXIT_INTERRUPTED when Ctrl+C stopped a download or upload.
 int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName,
                    std::uint32_t nStart = 0, std::uint32_t nEnd = 0);

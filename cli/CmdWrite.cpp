@@ -3,8 +3,7 @@
 
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
-#include "drive/NumberParse.h"
-#include "drive/RangeRules.h"
+#include "drive/DriveWrite.h"
 #include "usb/UsbException.h"
 
 int CmdWrite(CCliContext& ctx, const QStringList& args)
@@ -23,22 +22,15 @@ int CmdWrite(CCliContext& ctx, const QStringList& args)
     if (operands.size() != 2)
         return ctx.UsageError(strSynopsis);
 
-    std::uint32_t nAddress = 0;
-    if (const unsigned nStatus = CheckWriteAddress(operands[0], nAddress))
+    SDriveWrite write;
+    if (const unsigned nStatus = CheckDriveWrite(operands[0], operands[1], b16Bits, write))
         return ctx.ReportStatus(nStatus);
-    std::uint32_t nData = 0;
-    if (!ParseNumber(operands[1], nData))
-        return ctx.ReportStatus(STATUS_INVALID_DATA);
-
-    // 16 bits go out with their two bytes exchanged; higher bits are dropped.
-    const unsigned nValue = b16Bits ? ((nData & 0xFF) << 8) | ((nData >> 8) & 0xFF) : nData & 0xFF;
-    const unsigned nWidth = b16Bits ? 2 : 1;
 
     UsbControllerPtr pController = ctx.Connect();
     if (!pController)
         return ctx.ExitCode();
     try {
-        pController->WriteMemory(nAddress, nValue, nWidth);
+        pController->WriteMemory(write.nAddress, write.nValue, write.nWidth);
     } catch (const CUsbException&) {
         return ctx.FailUsb(pController.get());
     }

@@ -1,7 +1,6 @@
 #include "drive/DriveWriteDlgBar.h"
 
-#include "drive/NumberParse.h"
-#include "drive/RangeRules.h"
+#include "drive/DriveWrite.h"
 #include "platform/RegisteredMessages.h"
 #include "res/DialogTemplates.h"
 #include "usb/SharedController.h"
@@ -9,19 +8,6 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-
-#include <cstdint>
-
-void DriveWriteValue(unsigned nData, bool b16Bits, unsigned& nValue, unsigned& nWidth)
-{
-    if (b16Bits) {
-        nValue = ((nData & 0xFFu) << 8) | ((nData >> 8) & 0xFFu);
-        nWidth = 2;
-    } else {
-        nValue = nData & 0xFFu;
-        nWidth = 1;
-    }
-}
 
 CDriveWriteDlgBar::CDriveWriteDlgBar(QWidget* pParent)
     : QWidget(pParent)
@@ -49,26 +35,18 @@ void CDriveWriteDlgBar::OnBnClickedWrite()
     if (pAddress == nullptr || pData == nullptr || p16Bits == nullptr)
         return;
 
-    std::uint32_t nAddress = 0;
-    if (const unsigned nStatus = CheckWriteAddress(pAddress->text(), nAddress); nStatus != STATUS_OK) {
+    SDriveWrite write;
+    if (const unsigned nStatus = CheckDriveWrite(pAddress->text(), pData->text(), p16Bits->isChecked(), write)) {
         PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
         return;
     }
-    std::uint32_t nData = 0;
-    if (!ParseNumber(pData->text(), nData)) {
-        PostMessage(hMainWnd, UWM_SET_ERROR, STATUS_INVALID_DATA, 0);
-        return;
-    }
-    unsigned nValue = 0;
-    unsigned nWidth = 0;
-    DriveWriteValue(nData, p16Bits->isChecked(), nValue, nWidth);
 
     // A reference of our own: a reconnect may replace the global meanwhile.
     const UsbControllerPtr pController = g_pUsbController.Get();
     try {
         if (pController == nullptr)
             throw CUsbException();
-        pController->WriteMemory(nAddress, nValue, nWidth);
+        pController->WriteMemory(write.nAddress, write.nValue, write.nWidth);
     } catch (const CUsbException&) {
         ReportUsbFailure(pController.get(), hMainWnd);
         return;

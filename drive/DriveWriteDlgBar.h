@@ -21,6 +21,3 @@ private:
     bool m_bRouted = true;
 };
 
-// The value and width a write sends for the typed data: the low byte, or the low 16 bits
-// with their two bytes exchanged.
-void DriveWriteValue(unsigned nData, bool b16Bits, unsigned& nValue, unsigned& nWidth);

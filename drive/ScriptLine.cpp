@@ -15,36 +15,45 @@ QString UpperCaseScriptLine(const QByteArray& line)
     return s;
 }
 
-void SplitScriptLine(const QString& strUpper, QString& strAddress, QString& strData)
+EScriptSeparator SplitScriptLine(const QString& strUpper, QString& strAddress, QString& strData)
 {
     static const QLatin1String s_addressChars("X0123456789ABCDEF");
     qsizetype n = 0;
     while (n < strUpper.size() && s_addressChars.contains(strUpper.at(n)))
         ++n;
     strAddress = strUpper.left(n);
-    const qsizetype nBlank = strUpper.indexOf(QLatin1Char(' '));
-    strData = nBlank < 0 ? strUpper : strUpper.mid(nBlank + 1);
+    strData.clear();
+    if (n == strUpper.size())
+        return EScriptSeparator::None;
+    if (strUpper.at(n) != QLatin1Char(' '))
+        return EScriptSeparator::Other;
+    strData = strUpper.mid(n + 1);
+    return EScriptSeparator::Blank;
 }
 
 unsigned ParseScriptLine(const QByteArray& line, SScriptWrite& write)
 {
     QString strAddress;
     QString strData;
-    SplitScriptLine(UpperCaseScriptLine(line), strAddress, strData);
+    const EScriptSeparator separator = SplitScriptLine(UpperCaseScriptLine(line), strAddress, strData);
 
     std::uint32_t nAddress = 0;
     int nAddressWidth = 0;
     if (!ParseScriptNumber(strAddress, nAddress, nAddressWidth)
-        || FindWindow(nAddress, EDriveOperation::Script) == nullptr)
+        || FindWindow(nAddress, EDriveOperation::Script) == nullptr || separator == EScriptSeparator::Other)
         return STATUS_INVALID_ADDRESS;
+    if (separator == EScriptSeparator::None)
+        return STATUS_INVALID_DATA;
 
     std::uint32_t nValue = 0;
     int nWidth = 0;
     if (!ParseScriptNumber(strData, nValue, nWidth) || (nWidth != 1 && nWidth != 2))
         return STATUS_INVALID_DATA;
+    if (!WriteFitsWindow(nAddress, static_cast<unsigned>(nWidth)))
+        return STATUS_INVALID_ADDRESS;
 
     write.nAddress = nAddress;
     write.nWidth = static_cast<unsigned>(nWidth);
-    write.nValue = nWidth == 1 ? (nValue & 0xFF) : (((nValue & 0xFF) << 8) | ((nValue >> 8) & 0xFF));
+    write.nValue = WriteMemoryValue(nValue, write.nWidth);
     return STATUS_OK;
 }

@@ -2,24 +2,29 @@
 // One line of a write script ("address value"), already without its line end, checked and
 // turned into the write the adapter receives.
 
+#include "drive/DriveWrite.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
-
-struct SScriptWrite
-{
-    std::uint32_t nAddress = 0;
-    std::uint32_t nValue = 0;  // as handed to WriteMemory: a 16-bit value has its bytes exchanged
-    unsigned nWidth = 0;       // 1 or 2
-};
+using SScriptWrite = SDriveWrite;
 
 // Upper-cases a to z only; every other byte stays as it is.
 QString UpperCaseScriptLine(const QByteArray& line);
 
+// What follows the address part of a line.
+enum class EScriptSeparator
+{
+    Blank,  // one blank; the data part is the rest of the line
+    None,   // the line ends there: there is no data part
+    Other,  // any other character: the address is not cleanly delimited
+};
+
 // The address part: the longest run of "X0123456789ABCDEF" from the start. The data part:
-// everything after the first blank, or the whole line when it has none.
-void SplitScriptLine(const QString& strUpper, QString& strAddress, QString& strData);
+// everything after the blank that follows it; empty unless that separator is a blank.
+EScriptSeparator SplitScriptLine(const QString& strUpper, QString& strAddress, QString& strData);
 
 // STATUS_OK and the write, or STATUS_INVALID_ADDRESS (157) / STATUS_INVALID_DATA (158).
+// A line never writes what it does not say: an address alone, an address run into other
+// characters, and a 16-bit write whose second byte leaves the window are all refused.
 unsigned ParseScriptLine(const QByteArray& line, SScriptWrite& write);

@@ -41,7 +41,7 @@ void SendScriptWrite(const SScriptWrite& write, UsbControllerPtr& pController)
 }
 
 // Runs the file; returns the status code to report, or STATUS_OK.
-unsigned RunScript(const QString& strFileName, HWND hMainWnd)
+unsigned RunScript(const QString& strFileName, HWND hMainWnd, std::atomic<std::uint32_t>* pFailedLine)
 {
     QFile file(strFileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -54,6 +54,7 @@ unsigned RunScript(const QString& strFileName, HWND hMainWnd)
     float fThreshold = fSlice;
 
     UsbControllerPtr pController;
+    std::uint32_t nLine = 0;
     for (;;) {
         QByteArray line;
         bool bError = false;
@@ -69,9 +70,13 @@ unsigned RunScript(const QString& strFileName, HWND hMainWnd)
         if (!bRead)
             return STATUS_OK;
 
+        ++nLine;
         SScriptWrite write;
-        if (const unsigned nStatus = ParseScriptLine(line, write))
+        if (const unsigned nStatus = ParseScriptLine(line, write)) {
+            if (pFailedLine != nullptr)
+                pFailedLine->store(nLine);
             return nStatus;
+        }
         try {
             SendScriptWrite(write, pController);
         } catch (const CUsbException&) {
@@ -87,11 +92,12 @@ unsigned ScriptThreadProc(ScriptThreadParams* pParams)
 {
     const HWND hMainWnd = pParams->hMainWnd;
     const QString strFileName = *pParams->pFileName;
+    std::atomic<std::uint32_t>* const pFailedLine = pParams->pFailedLine;
     delete pParams->pFileName;
     delete pParams;
 
     PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
-    if (const unsigned nStatus = RunScript(strFileName, hMainWnd))
+    if (const unsigned nStatus = RunScript(strFileName, hMainWnd, pFailedLine))
         PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
     PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
     PostMessage(hMainWnd, UWM_THREAD1_FINISHED, 0, 0);

@@ -1,7 +1,7 @@
 // Whole script files run against the simulated adapter.
-// Properties: every memory write the adapter receives is preceded by command 1002, starts
-// inside a RAM window and is 1 or 2 bytes wide; nothing else reaches the adapter; there are
-// no more writes than lines.
+// Properties: every memory write the adapter receives is preceded by command 1002, lies
+// wholly inside one RAM window and is 1 or 2 bytes wide; nothing else reaches the adapter;
+// there are no more writes than lines.
 
 #include "drive/MemoryMap.h"
 #include "drive/ScriptWorker.h"
@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         if (c.nCode != 1000 || i == 0 || commands[i - 1].nCode != 1002)
             std::abort();
-        if (FindWindow(c.nParam[0], EDriveOperation::Script) == nullptr)
-            std::abort();
         if (c.nParam[2] != 1 && c.nParam[2] != 2)
+            std::abort();
+        const SMemoryWindow* pWindow = FindWindow(c.nParam[0], EDriveOperation::Script);
+        if (pWindow == nullptr || FindWindow(c.nParam[0] + c.nParam[2] - 1, EDriveOperation::Script) != pWindow)
             std::abort();
         ++nWrites;
     }

@@ -1,7 +1,7 @@
 // One write-script line: the splitter and the script number syntax.
-// Properties: an accepted line writes 1 or 2 bytes at a start address inside a RAM window,
-// with a value that fits its width; the parts the splitter returns are pieces of the line;
-// ParseScriptNumber agrees with ParseNumber on the value.
+// Properties: an accepted line is exactly "address blank value"; it writes 1 or 2 bytes that
+// all lie inside one RAM window, with the address and value the line says; the parts the
+// splitter returns are pieces of the line; ParseScriptNumber agrees with ParseNumber.
 
 #include "drive/MemoryMap.h"
 #include "drive/NumberParse.h"
@@ -18,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray line(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString upper = UpperCaseScriptLine(line);
     QString strAddress, strData;
-    SplitScriptLine(upper, strAddress, strData);
-    if (!upper.startsWith(strAddress) || !upper.endsWith(strData))
+    const EScriptSeparator separator = SplitScriptLine(upper, strAddress, strData);
+    if (!upper.startsWith(strAddress))
+        std::abort();
+    if (separator == EScriptSeparator::Blank ? upper != strAddress + QLatin1Char(' ') + strData : !strData.isEmpty())
+        std::abort();
+    if ((separator == EScriptSeparator::None) != (strAddress.size() == upper.size()))
         std::abort();
 
     QString probe = strData;
@@ -34,11 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SScriptWrite write;
     const unsigned status = ParseScriptLine(line, write);
     if (status == STATUS_OK) {
-        if (write.nWidth != 1 && write.nWidth != 2)
+        if (separator != EScriptSeparator::Blank || (write.nWidth != 1 && write.nWidth != 2))
             std::abort();
-        if (FindWindow(write.nAddress, EDriveOperation::Script) == nullptr)
+        const SMemoryWindow* pWindow = FindWindow(write.nAddress, EDriveOperation::Script);
+        if (pWindow == nullptr || FindWindow(write.nAddress + write.nWidth - 1, EDriveOperation::Script) != pWindow)
             std::abort();
-        if (write.nValue >> (8 * write.nWidth) != 0)
+        std::uint32_t nAddress = 0;
+        if (!ParseNumber(strAddress, nAddress) || nAddress != write.nAddress)
+            std::abort();
+        // Undo the byte exchange of a 16-bit value: the line's own number must come back.
+        const std::uint32_t nWritten = write.nWidth == 1 ? write.nValue
+                                                         : ((write.nValue & 0xFF) << 8) | (write.nValue >> 8);
+        if (write.nValue >> (8 * write.nWidth) != 0 || !bScript || nWritten != nValue)
             std::abort();
     } else if (status != STATUS_INVALID_ADDRESS && status != STATUS_INVALID_DATA) {
         std::abort();

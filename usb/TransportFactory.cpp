@@ -50,8 +50,11 @@ STransportSetup InstallTransport(const STransportOptions& options)
     }
     if (!options.strTracePath.isEmpty()) {
         auto pTrace = std::make_shared<CTraceTransport>(pTransport, options.strTracePath);
-        if (!pTrace->IsTracing())
+        if (!pTrace->IsTracing()) {
+            // The GUI runs on untraced after this note; the CLI refuses to run.
+            setup.bTraceFailed = true;
             qWarning("Cannot open the trace file %s", qUtf8Printable(options.strTracePath));
+        }
         pTransport = pTrace;
     }
     SetUsbTransport(pTransport);

@@ -26,6 +26,7 @@ struct STransportSetup
     bool bSimulated = false;
     std::shared_ptr<CSimBus> pSimBus;  // set when simulated
     QString strSimDir;
+    bool bTraceFailed = false;  // a trace was asked for but its file cannot be opened: untraced
 };
 
 // Installs the transport with SetUsbTransport and returns what was chosen.

@@ -80,6 +80,8 @@ private slots:
     void noAdapterIsAUsbError();
     void simulatorFromEnvironment();
     void unusableSimulatorFolderIsAFileError();
+    void unopenableTraceIsAFileError_data();
+    void unopenableTraceIsAFileError();
     void devicesMarksTheAdapter();
     void helpListsCommandsAndCodes();
 
@@ -132,6 +134,12 @@ void TestCli::failuresExitWithTheirCode_data()
     QTest::newRow("write to ROM") << QStringList{"write", "0x80000", "1"} << 8 << "Invalid address";
     QTest::newRow("write address and data bad") << QStringList{"write", "", ""} << 8 << "Invalid address";
     QTest::newRow("write data without prefix") << QStringList{"write", "0x8000", "FF"} << 9 << "Invalid data";
+    QTest::newRow("write 8 bits too wide") << QStringList{"write", "0x8000", "0x1234"} << 9 << "Invalid data";
+    QTest::newRow("write 16 bits too wide") << QStringList{"write", "0x8000", "0x12345", "--16"} << 9 << "Invalid data";
+    QTest::newRow("write 16 bits at internal RAM's end") << QStringList{"write", "0xFFFF", "1", "--16"} << 8
+                                                         << "Invalid address";
+    QTest::newRow("write 16 bits at external RAM's end") << QStringList{"write", "0x43FFFF", "0x1234", "--16"} << 8
+                                                         << "Invalid address";
     QTest::newRow("read start outside windows") << QStringList{"read", "0x7FFF", "1"} << 3 << "Invalid start address";
     QTest::newRow("read start does not parse") << QStringList{"read", "8000h", "1"} << 3 << "Invalid start address";
     QTest::newRow("read length 0") << QStringList{"read", "0x8000", "0"} << 5 << "Invalid length";
@@ -164,18 +172,20 @@ void TestCli::writeThenReadAcrossRuns_data()
 {
     QTest::addColumn<QStringList>("write");
     QTest::addColumn<QString>("wire");      // the command block on the wire
-    QTest::addColumn<QString>("readBack");  // the line read back, up to the second byte
+    QTest::addColumn<QString>("readBack");  // the line read back, up to the second byte; empty: none
 
     // 16 bits go out with their bytes exchanged; the adapter stores low byte first, so the
     // drive holds the data's high byte first.
     QTest::newRow("16 bits") << QStringList{"write", "0x8000", "0x1234", "--16"}
                              << "21436587e803000000800000123400000200000000000000" << "00008000   12 34";
-    QTest::newRow("16 bits, high bits dropped") << QStringList{"write", "0x8000", "0xABCD1234", "--16"}
-                                                << "21436587e803000000800000123400000200000000000000"
-                                                << "00008000   12 34";
-    QTest::newRow("8 bits, high bits dropped") << QStringList{"write", "0x8000", "0x1FF"}
-                                               << "21436587e803000000800000ff0000000100000000000000"
-                                               << "00008000   FF 00";
+    QTest::newRow("16 bits, small value") << QStringList{"write", "0x8000", "0x12", "--16"}
+                                          << "21436587e803000000800000001200000200000000000000"
+                                          << "00008000   00 12";
+    QTest::newRow("16 bits ending on the window's end") << QStringList{"write", "0xFFFE", "0x1234", "--16"}
+                                                        << "21436587e8030000feff0000123400000200000000000000" << "";
+    QTest::newRow("8 bits") << QStringList{"write", "0x8000", "0xFF"}
+                            << "21436587e803000000800000ff0000000100000000000000"
+                            << "00008000   FF 00";
     QTest::newRow("decimal data") << QStringList{"write", "32768", "12"}
                                   << "21436587e8030000008000000c0000000100000000000000"
                                   << "00008000   0C 00";
@@ -193,6 +203,8 @@ void TestCli::writeThenReadAcrossRuns()
     // No access preamble: the write alone.
     QCOMPARE(TraceLines(strTrace, QStringLiteral("out")), QStringList{QStringLiteral("out 24 24 00000000 ") + wire});
 
+    if (readBack.isEmpty())
+        return;
     const SRun read = RunCli({Simulate(), QStringLiteral("read"), QStringLiteral("0x8000"), QStringLiteral("2")});
     QCOMPARE(read.nExit, 0);
     QCOMPARE(read.strOut.left(readBack.size()), readBack);
@@ -245,6 +257,35 @@ void TestCli::unusableSimulatorFolderIsAFileError()
     QCOMPARE(run.nExit, 2);
     QVERIFY(run.strErr.endsWith(QLatin1String("File error\n")));
     QCOMPARE(run.strOut, QString());
+}
+
+void TestCli::unopenableTraceIsAFileError_data()
+{
+    QTest::addColumn<bool>("fromEnvironment");
+    QTest::addColumn<QString>("trace");  // under the test's folder
+    QTest::newRow("option, missing folder") << false << "missing/trace.txt";
+    QTest::newRow("environment, missing folder") << true << "missing/trace.txt";
+    QTest::newRow("option, a folder") << false << "folder";
+}
+
+void TestCli::unopenableTraceIsAFileError()
+{
+    QFETCH(bool, fromEnvironment);
+    QFETCH(QString, trace);
+    QVERIFY(QDir(m_pDir->path()).mkdir(QStringLiteral("folder")));
+    const QString strTrace = m_pDir->filePath(trace);
+    const QStringList write{QStringLiteral("write"), QStringLiteral("0x8000"), QStringLiteral("0x5A")};
+    const SRun run = fromEnvironment
+        ? RunCli(QStringList{Simulate()} + write, {{QStringLiteral("PALOMIR_TRACE"), strTrace}})
+        : RunCli(QStringList{Simulate(), QStringLiteral("--trace"), strTrace} + write);
+    QCOMPARE(run.nExit, 2);
+    QVERIFY2(run.strErr.contains(strTrace), qPrintable(run.strErr));
+    QVERIFY(run.strErr.endsWith(QLatin1String("File error\n")));
+
+    // Refused before the write went out.
+    const SRun read = RunCli({Simulate(), QStringLiteral("read"), QStringLiteral("0x8000"), QStringLiteral("1")});
+    QCOMPARE(read.nExit, 0);
+    QCOMPARE(read.strOut.left(16), QStringLiteral("00008000   00 00"));
 }
 
 void TestCli::devicesMarksTheAdapter()

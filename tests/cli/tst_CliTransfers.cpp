@@ -5,6 +5,7 @@
 
 #include "cli/CliContext.h"
 #include "cli/CliWorkerRun.h"
+#include "drive/StatusCodes.h"
 
 #include <QFile>
 #include <QProcess>
@@ -175,12 +176,20 @@ void TestCliTransfers::script_data()
     QTest::addColumn<QByteArray>("script");  // empty: no script file
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("ramAfter");  // the first 4 bytes of internal RAM
+    QTest::addColumn<QString>("message");      // a whole line of stderr; empty: stderr empty
 
-    QTest::newRow("two writes") << QByteArray("0x8000 0x12\n0x8002 0x3456\n") << 0 << QByteArray("\x12\0\x34\x56", 4);
+    const QByteArray zeros(4, '\0');
+    QTest::newRow("two writes") << QByteArray("0x8000 0x12\n0x8002 0x3456\n") << 0 << QByteArray("\x12\0\x34\x56", 4)
+                                << QString();
     QTest::newRow("stops at a bad address") << QByteArray("0x8000 1\n0x7FFF 2\n0x8001 3\n") << 8
-                                            << QByteArray("\x01\0\0\0", 4);
-    QTest::newRow("stops at bad data") << QByteArray("0x8000 1\n0x8001 0x12345\n") << 9 << QByteArray("\x01\0\0\0", 4);
-    QTest::newRow("no such file") << QByteArray() << 2 << QByteArray(4, '\0');
+                                            << QByteArray("\x01\0\0\0", 4) << "line 2: Invalid address";
+    QTest::newRow("stops at bad data") << QByteArray("0x8000 1\n0x8001 0x12345\n") << 9 << QByteArray("\x01\0\0\0", 4)
+                                       << "line 2: Invalid data";
+    QTest::newRow("address alone") << QByteArray("0x8000") << 9 << zeros << "line 1: Invalid data";
+    QTest::newRow("seventh line refused")
+        << QByteArray("0x8000 1\r\n0x8001 2\r\n0x8002 3\r\n0x8003 4\r\n0x8000 5\r\n0x8001 6\r\n0x8002\r\n0x8003 8\r\n")
+        << 9 << QByteArray("\x05\x06\x03\x04", 4) << "line 7: Invalid data";
+    QTest::newRow("no such file") << QByteArray() << 2 << zeros << "File error";
 }
 
 void TestCliTransfers::script()
@@ -188,10 +197,16 @@ void TestCliTransfers::script()
     QFETCH(QByteArray, script);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, ramAfter);
+    QFETCH(QString, message);
     if (!script.isEmpty())
         QVERIFY(WriteFile(Path("s.txt"), script));
 
-    QCOMPARE(RunCli({Simulate(), "--quiet", "script", Path("s.txt")}).nExit, exitCode);
+    const SRun run = RunCli({Simulate(), "--quiet", "script", Path("s.txt")});
+    QCOMPARE(run.nExit, exitCode);
+    if (message.isEmpty())
+        QCOMPARE(run.strErr, QString());
+    else
+        QVERIFY2(run.strErr.split(QLatin1Char('\n')).contains(message), qPrintable(run.strErr));
 
     QCOMPARE(RunCli({Simulate(), "--quiet", "download", "0x8000", "+4", Path("out.bin")}).nExit, 0);
     QCOMPARE(ReadFile(Path("out.bin")), ramAfter);
@@ -200,13 +215,19 @@ void TestCliTransfers::script()
 void TestCliTransfers::interruptKeepsWholeChunks_data()
 {
     QTest::addColumn<bool>("upload");
-    QTest::newRow("download") << false;
-    QTest::newRow("upload") << true;
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("download") << false << "out.bin" << CLI_EXIT_INTERRUPTED;
+    QTest::newRow("upload") << true << "in.bin" << CLI_EXIT_INTERRUPTED;
+    // The chunks read cannot be saved: the file error is the worse outcome.
+    QTest::newRow("download into a missing folder") << false << "missing/out.bin" << 2;
 }
 
 void TestCliTransfers::interruptKeepsWholeChunks()
 {
     QFETCH(bool, upload);
+    QFETCH(QString, file);
+    QFETCH(int, exitCode);
     SSimRig rig;
     SCliOptions options;
     options.bQuiet = true;
@@ -215,7 +236,7 @@ void TestCliTransfers::interruptKeepsWholeChunks()
     const std::uint32_t nCount = upload ? 0x40000 : 0x20000;
     const std::uint32_t nChunk = (nCount + 9) / 10;
     if (upload)
-        QVERIFY(WriteFile(Path("in.bin"), QByteArray(int(nCount), char(0x5A))));
+        QVERIFY(WriteFile(Path(file), QByteArray(int(nCount), char(0x5A))));
 
     // Ctrl+C arrives while the third chunk is under way.
     const std::uint32_t nTrigger = nStart + 2 * nChunk;
@@ -225,17 +246,20 @@ void TestCliTransfers::interruptKeepsWholeChunks()
     });
     struct sigaction before = {};
     sigaction(SIGINT, nullptr, &before);
-    const int nExit = RunDriveWorker(ctx, upload ? ECliWorker::Upload : ECliWorker::Download,
-                                     upload ? Path("in.bin") : Path("out.bin"), nStart, nStart + nCount - 1);
+    const int nExit = RunDriveWorker(ctx, upload ? ECliWorker::Upload : ECliWorker::Download, Path(file), nStart,
+                                     nStart + nCount - 1);
 
-    QCOMPARE(nExit, CLI_EXIT_INTERRUPTED);
+    QCOMPARE(nExit, exitCode);
     if (upload) {
         const auto ram = rig.pAdapter->DriveBytes(nStart, nCount);
         const auto nWritten = std::count(ram.begin(), ram.end(), std::uint8_t(0x5A));
         QCOMPARE(std::uint32_t(nWritten), 3 * nChunk);
         QCOMPARE(ram[3 * nChunk - 1], std::uint8_t(0x5A));
+    } else if (exitCode == CLI_EXIT_INTERRUPTED) {
+        QCOMPARE(ReadFile(Path(file)), Rom(nStart, 3 * nChunk));
     } else {
-        QCOMPARE(ReadFile(Path("out.bin")), Rom(nStart, 3 * nChunk));
+        QVERIFY(!QFile::exists(Path(file)));
+        QCOMPARE(ctx.FirstStatus(), unsigned(STATUS_FILE_ERROR));
     }
     // The handler is gone again: Ctrl+C outside a transfer keeps its usual meaning.
     struct sigaction after = {};

@@ -73,16 +73,26 @@ void TestDriveWriteDlgBar::write_data()
     QTest::addColumn<uint>("nValue");        // of the one write command; unused on errors
     QTest::addColumn<uint>("nWidth");
 
-    QTest::newRow("8 bits keeps the low byte") << "0x8000" << "0x1FF" << false << "update" << 0xFFu << 1u;
-    QTest::newRow("16 bits exchanges the bytes") << "0x8000" << "0x12345" << true << "update" << 0x4523u << 2u;
+    QTest::newRow("8 bits") << "0x8000" << "0xFF" << false << "update" << 0xFFu << 1u;
+    QTest::newRow("16 bits exchanges the bytes") << "0x8000" << "0x1234" << true << "update" << 0x3412u << 2u;
+    QTest::newRow("16 bits, small value") << "0x8000" << "0x12" << true << "update" << 0x1200u << 2u;
     QTest::newRow("decimal data") << "0x8000" << "12" << false << "update" << 0x0Cu << 1u;
-    QTest::newRow("last external address, 16 bits") << "0x43FFFF" << "0xABCD" << true << "update" << 0xCDABu << 2u;
+    QTest::newRow("last external address, 8 bits") << "0x43FFFF" << "0xAB" << false << "update" << 0xABu << 1u;
+    QTest::newRow("16 bits ending on the window's end") << "0xFFFE" << "0xABCD" << true << "update" << 0xCDABu << 2u;
     QTest::newRow("decimal address") << "32769" << "0x7F" << false << "update" << 0x7Fu << 1u;
     QTest::newRow("ROM window") << "0x80000" << "1" << false << "error 157" << 0u << 0u;
     QTest::newRow("below internal RAM") << "0x7FFF" << "1" << false << "error 157" << 0u << 0u;
     QTest::newRow("past external RAM") << "0x440000" << "1" << false << "error 157" << 0u << 0u;
+    // A 16-bit write's second byte must stay in the window; the address is checked first.
+    QTest::newRow("16 bits at internal RAM's end") << "0xFFFF" << "0x1234" << true << "error 157" << 0u << 0u;
+    QTest::newRow("16 bits at external RAM's end") << "0x43FFFF" << "0x12345" << true << "error 157" << 0u << 0u;
     QTest::newRow("hex without prefix") << "0x8000" << "FF" << false << "error 158" << 0u << 0u;
     QTest::newRow("empty data") << "0x8000" << "" << false << "error 158" << 0u << 0u;
+    // Wider than the chosen width: refused, never cut to its low bits.
+    QTest::newRow("8 bits too wide") << "0x8000" << "0x1234" << false << "error 158" << 0u << 0u;
+    QTest::newRow("8 bits, decimal 256") << "0x8000" << "256" << false << "error 158" << 0u << 0u;
+    QTest::newRow("16 bits too wide") << "0x8000" << "0x12345" << true << "error 158" << 0u << 0u;
+    QTest::newRow("too large for 32 bits") << "0x8000" << "0x100000000" << true << "error 158" << 0u << 0u;
     QTest::newRow("address checked first") << "" << "" << false << "error 157" << 0u << 0u;
     QTest::newRow("blank in address") << "0x8000 " << "1" << false << "error 157" << 0u << 0u;
 }

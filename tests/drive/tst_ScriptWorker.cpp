@@ -74,7 +74,7 @@ private slots:
 
 private:
     QString WriteScript(const QByteArray& content);
-    void RunScript(const QString& strPath);
+    void RunScript(const QString& strPath, std::atomic<std::uint32_t>* pFailedLine = nullptr);
 
     std::unique_ptr<QTemporaryDir> m_pDir;
     std::unique_ptr<SSimRig> m_pRig;
@@ -105,11 +105,12 @@ QString TestScriptWorker::WriteScript(const QByteArray& content)
     return strPath;
 }
 
-void TestScriptWorker::RunScript(const QString& strPath)
+void TestScriptWorker::RunScript(const QString& strPath, std::atomic<std::uint32_t>* pFailedLine)
 {
     auto* p = new ScriptThreadParams;
     p->hMainWnd = m_pLog->Handle();
     p->pFileName = new QString(strPath);
+    p->pFailedLine = pFailedLine;
     ScriptThreadProc(p);
     m_pLog->Deliver();
 }
@@ -131,12 +132,10 @@ void TestScriptWorker::line_data()
     QTest::newRow("decimal 256 is 16 bits") << QByteArray("0x8004 256") << ok << 0x8004u << 0x0001u << 2u;
     QTest::newRow("three digits are 16 bits") << QByteArray("0x8000 0x123") << ok << 0x8000u << 0x2301u << 2u;
     QTest::newRow("last internal address") << QByteArray("0xFFFF 1") << ok << 0xFFFFu << 1u << 1u;
-    QTest::newRow("16 bits at the window's end") << QByteArray("0xFFFF 0x1234") << ok << 0xFFFFu << 0x3412u << 2u;
     QTest::newRow("last external address") << QByteArray("0x43FFFF 1") << ok << 0x43FFFFu << 1u << 1u;
+    QTest::newRow("16 bits ending on the window's end") << QByteArray("0xFFFE 0x1234") << ok << 0xFFFEu << 0x3412u << 2u;
     QTest::newRow("lower case") << QByteArray("0x8000 0xab") << ok << 0x8000u << 0xABu << 1u;
     QTest::newRow("upper case") << QByteArray("0X8000 0XAB") << ok << 0x8000u << 0xABu << 1u;
-    QTest::newRow("address alone is data too") << QByteArray("0x8000") << ok << 0x8000u << 0x0080u << 2u;
-    QTest::newRow("letter after address ignored") << QByteArray("0x8000G 0x12") << ok << 0x8000u << 0x12u << 1u;
 
     QTest::newRow("below internal RAM") << QByteArray("0x7FFF 1") << badAddress << 0u << 0u << 0u;
     QTest::newRow("above internal RAM") << QByteArray("0x10000 1") << badAddress << 0u << 0u << 0u;
@@ -145,13 +144,22 @@ void TestScriptWorker::line_data()
     QTest::newRow("address too large") << QByteArray("99999999999 1") << badAddress << 0u << 0u << 0u;
     QTest::newRow("empty line") << QByteArray("") << badAddress << 0u << 0u << 0u;
     QTest::newRow("leading blank") << QByteArray(" 0x8000 0x12") << badAddress << 0u << 0u << 0u;
+    // Only one blank may follow the address part; whatever else follows it is refused, not skipped.
+    QTest::newRow("letter after address") << QByteArray("0x8000G 0x12") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("tab separator") << QByteArray("0x8000\t0x12") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("carriage return after address") << QByteArray("0x8000\r") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("address alone, outside the windows") << QByteArray("0x7FFF") << badAddress << 0u << 0u << 0u;
+    // The second byte of a 16-bit write would leave its window.
+    QTest::newRow("16 bits at internal RAM's end") << QByteArray("0xFFFF 0x1234") << badAddress << 0u << 0u << 0u;
+    QTest::newRow("16 bits at external RAM's end") << QByteArray("0x43FFFF 256") << badAddress << 0u << 0u << 0u;
 
+    QTest::newRow("address alone") << QByteArray("0x8000") << badData << 0u << 0u << 0u;
+    QTest::newRow("data checked before the window's end") << QByteArray("0xFFFF 0x12345") << badData << 0u << 0u << 0u;
     QTest::newRow("five hex digits") << QByteArray("0x8000 0x12345") << badData << 0u << 0u << 0u;
     QTest::newRow("decimal 65536") << QByteArray("0x8000 65536") << badData << 0u << 0u << 0u;
     QTest::newRow("two blanks") << QByteArray("0x8000  0x12") << badData << 0u << 0u << 0u;
     QTest::newRow("trailing blank") << QByteArray("0x8000 0x12 ") << badData << 0u << 0u << 0u;
     QTest::newRow("nothing after the blank") << QByteArray("0x8000 ") << badData << 0u << 0u << 0u;
-    QTest::newRow("tab separator") << QByteArray("0x8000\t0x12") << badData << 0u << 0u << 0u;
     QTest::newRow("lone carriage return") << QByteArray("0x8000 0x12\r") << badData << 0u << 0u << 0u;
     QTest::newRow("byte beyond ASCII") << QByteArray("0x8000 1\xB9") << badData << 0u << 0u << 0u;
 }
@@ -178,18 +186,25 @@ void TestScriptWorker::run_data()
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QStringList>("wire");
     QTest::addColumn<uint>("status");
+    QTest::addColumn<uint>("failedLine");  // the refused line the worker names; 0: none
 
     QTest::newRow("last line without line end")
-        << QByteArray("0x8000 0x12\n0x400000 0x1234") << Writes({"1000 8000 12 1", "1000 400000 3412 2"}) << 0u;
+        << QByteArray("0x8000 0x12\n0x400000 0x1234") << Writes({"1000 8000 12 1", "1000 400000 3412 2"}) << 0u << 0u;
     QTest::newRow("CR LF line ends")
-        << QByteArray("0x8000 0x12\r\n0x8001 0x34\r\n") << Writes({"1000 8000 12 1", "1000 8001 34 1"}) << 0u;
+        << QByteArray("0x8000 0x12\r\n0x8001 0x34\r\n") << Writes({"1000 8000 12 1", "1000 8001 34 1"}) << 0u << 0u;
     QTest::newRow("ends with an empty line")
-        << QByteArray("0x8000 0x12\n0x8001 0x34\n\n") << Writes({"1000 8000 12 1", "1000 8001 34 1"}) << 157u;
+        << QByteArray("0x8000 0x12\n0x8001 0x34\n\n") << Writes({"1000 8000 12 1", "1000 8001 34 1"}) << 157u << 3u;
     QTest::newRow("stops at a bad value")
-        << QByteArray("0x8000 1\n0x8001 0x12345\n0x8002 3\n") << Writes({"1000 8000 1 1"}) << 158u;
+        << QByteArray("0x8000 1\n0x8001 0x12345\n0x8002 3\n") << Writes({"1000 8000 1 1"}) << 158u << 2u;
     QTest::newRow("stops at a bad address")
-        << QByteArray("0x8000 1\n0x7FFF 2\n0x8002 3\n") << Writes({"1000 8000 1 1"}) << 157u;
-    QTest::newRow("empty file") << QByteArray() << QStringList() << 0u;
+        << QByteArray("0x8000 1\n0x7FFF 2\n0x8002 3\n") << Writes({"1000 8000 1 1"}) << 157u << 2u;
+    QTest::newRow("stops at an address alone")
+        << QByteArray("0x8000 1\r\n0x8001 2\r\n0x8002\r\n0x8003 4\r\n") << Writes({"1000 8000 1 1", "1000 8001 2 1"})
+        << 158u << 3u;
+    QTest::newRow("stops at 16 bits past the window")
+        << QByteArray("0x43FFFE 0x1234\n0x43FFFF 0x1234\n") << Writes({"1000 43fffe 3412 2"}) << 157u << 2u;
+    QTest::newRow("stops at a tab") << QByteArray("0x8000\t0x12\n0x8001 2\n") << QStringList() << 157u << 1u;
+    QTest::newRow("empty file") << QByteArray() << QStringList() << 0u << 0u;
 }
 
 void TestScriptWorker::run()
@@ -197,14 +212,17 @@ void TestScriptWorker::run()
     QFETCH(QByteArray, script);
     QFETCH(QStringList, wire);
     QFETCH(uint, status);
+    QFETCH(uint, failedLine);
 
-    RunScript(WriteScript(script));
+    std::atomic<std::uint32_t> nFailedLine{0};
+    RunScript(WriteScript(script), &nFailedLine);
 
     QCOMPARE(Wire(m_pRig->Commands()), wire);  // no access preamble before a script
     const QStringList names = m_pLog->Names();
     QCOMPARE(names.first(), QString("progress"));
     QCOMPARE(names.mid(names.size() - 2), (QStringList{"progress", "finished1"}));
     QCOMPARE(names.filter("error"), status ? QStringList{QStringLiteral("error %1").arg(status)} : QStringList());
+    QCOMPARE(uint(nFailedLine.load()), failedLine);
 }
 
 void TestScriptWorker::progress_data()
@@ -272,9 +290,11 @@ void TestScriptWorker::usbFailure()
     else
         m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
 
-    RunScript(WriteScript("0x8000 1\n0x8001 2\n0x8002 3\n"));
+    std::atomic<std::uint32_t> nFailedLine{0};
+    RunScript(WriteScript("0x8000 1\n0x8001 2\n0x8002 3\n"), &nFailedLine);
 
     QCOMPARE(Wire(m_pRig->Commands()), wire);
+    QCOMPARE(nFailedLine.load(), 0u);  // the lines were good: no line to blame
     // Three lines of 9 bytes: S = 3, so each line read posts one step.
     const int nSteps = failingTransfer == 0 ? 1 : 2;
     QCOMPARE(m_pLog->Names(), Run(nSteps, 150));

@@ -25,6 +25,7 @@ private slots:
     void simulatorFolderIsCreatedLoadedAndSaved();
     void unreadableFolderIsNeverOverwritten();
     void traceWrapsTheSimulatedAdapter();
+    void unopenableTraceWarnsAndRunsUntraced();
 };
 
 void TestTransportFactory::optionsFromEnvironment_data()
@@ -134,6 +135,7 @@ void TestTransportFactory::traceWrapsTheSimulatedAdapter()
     QTemporaryDir base;
     const QString strTrace = base.filePath("wire.txt");
     const STransportSetup setup = InstallTransport(STransportOptions{true, {}, strTrace});
+    QVERIFY(!setup.bTraceFailed);
     QVERIFY(dynamic_cast<CTraceTransport*>(UsbTransport().get()) != nullptr);
     QVERIFY(setup.pSimBus != nullptr);
     CUsbController controller;
@@ -141,6 +143,23 @@ void TestTransportFactory::traceWrapsTheSimulatedAdapter()
     QFile file(strTrace);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readLine().startsWith("open 0 00000000"));
+}
+
+void TestTransportFactory::unopenableTraceWarnsAndRunsUntraced()
+{
+    // What the GUI gets for a PALOMIR_TRACE it cannot open: a warning naming the file, and
+    // the adapter still works. The CLI refuses to run on bTraceFailed.
+    QTemporaryDir base;
+    const QString strTrace = base.filePath("missing/wire.txt");
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Cannot open the trace file ") + strTrace));
+    const STransportSetup setup = InstallTransport(STransportOptions{true, {}, strTrace});
+    QVERIFY(setup.bTraceFailed);
+    CUsbController controller;
+    controller.Open();
+    unsigned char byte = 0;
+    controller.ReadMemory(0x80123, &byte, 1);
+    QCOMPARE(byte, CSimAdapter::InitialRomByte(0x80123));
+    QVERIFY(!QFile::exists(strTrace));
 }
 
 QTEST_GUILESS_MAIN(TestTransportFactory)
