@@ -41,7 +41,8 @@ int CCliContext::ReportStatus(unsigned nStatus)
 
 int CCliContext::UsageError(const QString& strSynopsis)
 {
-    m_err << "usage: palomir-cli [--simulate[=DIR]] [--trace FILE] [--quiet] " << strSynopsis << Qt::endl;
+    m_err << "usage: palomir-cli [--simulate[=DIR]] [--sim-faults SPEC] [--trace FILE] [--quiet] " << strSynopsis
+          << Qt::endl;
     return CLI_EXIT_USAGE;
 }
 
