@@ -35,7 +35,17 @@ CMorvelApp::~CMorvelApp()
 
 bool CMorvelApp::InitInstance()
 {
-    return InitInstance(InstallTransport(TransportOptionsFromEnvironment()));
+    // A simulator setting that cannot be used is told on stderr and the window comes up all
+    // the same: faults that do not parse arm nothing, a refused memory file keeps its
+    // built-in contents and is never saved over.
+    const STransportOptions options = TransportOptionsFromEnvironment();
+    if (options.bSimulate && !options.strSimFaultsError.isEmpty())
+        qWarning("palomir: %s; no faults armed", qUtf8Printable(options.strSimFaultsError));
+    const STransportSetup setup = InstallTransport(options);
+    for (const QString& strProblem : setup.simProblems)
+        qWarning("palomir: %s; the simulator uses its built-in contents instead and never writes there",
+                 qUtf8Printable(strProblem));
+    return InitInstance(setup);
 }
 
 bool CMorvelApp::InitInstance(const STransportSetup& setup)

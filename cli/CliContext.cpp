@@ -43,7 +43,8 @@ int CCliContext::ReportStatus(unsigned nStatus, std::uint32_t nScriptLine)
 
 int CCliContext::UsageError(const QString& strSynopsis)
 {
-    m_err << "usage: palomir-cli [--simulate[=DIR]] [--trace FILE] [--quiet] " << strSynopsis << Qt::endl;
+    m_err << "usage: palomir-cli [--simulate[=DIR]] [--sim-faults SPEC] [--trace FILE] [--quiet] " << strSynopsis
+          << Qt::endl;
     return CLI_EXIT_USAGE;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
 #include "drive/StatusCodes.h"
+#include "sim/SimFaultSpec.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -13,17 +14,21 @@
 
 namespace {
 
-constexpr char s_usage[] = "usage: palomir-cli [--simulate[=DIR]] [--trace FILE] [--quiet] COMMAND [ARGS]";
+constexpr char s_usage[] =
+    "usage: palomir-cli [--simulate[=DIR]] [--sim-faults SPEC] [--trace FILE] [--quiet] COMMAND [ARGS]";
 
 void PrintHelp(QTextStream& out)
 {
     out << s_usage << "\n\n"
         << "Options:\n"
         << "  --simulate[=DIR]  use the simulated adapter; DIR holds its memory between runs\n"
+        << "  --sim-faults SPEC faults of the simulated adapter: KIND@N[,KIND@N...], KIND fail,\n"
+        << "                    timeout, short-read or unplug, N the bulk transfer that suffers it\n"
         << "  --trace FILE      append one line per USB transport operation to FILE\n"
         << "  --quiet           no progress or notes on stderr\n"
         << "  --help            this text\n"
-        << "PALOMIR_SIMULATOR and PALOMIR_TRACE set the first two; the options win.\n\n"
+        << "PALOMIR_SIMULATOR, PALOMIR_SIM_FAULTS and PALOMIR_TRACE set the first three; the\n"
+        << "options win.\n\n"
         << "Commands:\n";
     for (const SCliCommand& cmd : CliCommands()) {
         const QString strHead = QStringLiteral("%1 %2").arg(QLatin1String(cmd.pszName), QLatin1String(cmd.pszArgs));
@@ -61,6 +66,7 @@ int main(int argc, char* argv[])
 
     SCliOptions options;
     options.transport = TransportOptionsFromEnvironment();
+    bool bFaultsOption = false;
     int i = 0;
     for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
         const QString& strArg = args[i];
@@ -78,6 +84,19 @@ int main(int argc, char* argv[])
             options.transport.strSimDir = strArg.mid(11);
             if (options.transport.strSimDir.isEmpty())
                 return UsageError(QStringLiteral("--simulate= needs a folder"));
+        } else if (strArg == QLatin1String("--sim-faults") || strArg.startsWith(QLatin1String("--sim-faults="))) {
+            QString strSpec;
+            if (strArg.startsWith(QLatin1String("--sim-faults=")))
+                strSpec = strArg.mid(13);
+            else if (++i < args.size())
+                strSpec = args[i];
+            else
+                return UsageError(QStringLiteral("--sim-faults needs a spec"));
+            QString strError;
+            if (!ParseSimFaults(strSpec, options.transport.simFaults, strError))
+                return UsageError(QStringLiteral("--sim-faults: ") + strError);
+            options.transport.strSimFaultsError.clear();
+            bFaultsOption = true;
         } else if (strArg == QLatin1String("--trace")) {
             if (++i >= args.size())
                 return UsageError(QStringLiteral("--trace needs a file"));
@@ -88,6 +107,11 @@ int main(int argc, char* argv[])
             return UsageError(QStringLiteral("unknown option %1").arg(strArg));
         }
     }
+    if (bFaultsOption && !options.transport.bSimulate)
+        return UsageError(QStringLiteral("--sim-faults needs the simulated adapter (--simulate or PALOMIR_SIMULATOR)"));
+    // The variable counts only where it can act: on the simulator.
+    if (options.transport.bSimulate && !options.transport.strSimFaultsError.isEmpty())
+        return UsageError(options.transport.strSimFaultsError);
     if (i >= args.size())
         return UsageError(QStringLiteral("no command"));
     const SCliCommand* pCommand = FindCliCommand(args[i]);
@@ -98,10 +122,17 @@ int main(int argc, char* argv[])
     int nExit = CLI_EXIT_OK;
     {
         CCliContext ctx(options, setup);
-        // A simulator folder that cannot be made or read would silently lose this run's
-        // writes: refuse to run rather than work on memory that is not saved.
-        if (setup.bSimulated && !options.transport.strSimDir.isEmpty() && setup.strSimDir.isEmpty())
+        // Simulated memory must never be taken for a real board's.
+        if (setup.bSimulated)
+            ctx.Note(QStringLiteral("palomir-cli: simulated adapter"));
+        // A simulator folder that cannot be made, or a memory file in it that cannot be used,
+        // would silently lose this run's writes: refuse to run rather than work on memory
+        // that is not saved.
+        if (!setup.simProblems.isEmpty()) {
+            for (const QString& strProblem : setup.simProblems)
+                ctx.Err() << "palomir-cli: " << strProblem << Qt::endl;
             return ctx.ReportStatus(STATUS_FILE_ERROR);
+        }
         // A trace asked for is the record of this run (the warning above names the file):
         // nothing goes to the adapter without it.
         if (setup.bTraceFailed)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -20,15 +21,50 @@ std::uint32_t Word(const std::uint8_t* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-bool LoadFile(const QString& path, std::vector<std::uint8_t>& target)
+struct SMemoryFile
 {
-    QFile file(path);
-    if (!file.exists())
+    const char* pszName;
+    const char* pszWhat;
+    bool bSaved;
+};
+
+// In the order of CSimAdapter::FileMemoryLocked.
+constexpr SMemoryFile s_files[] = {
+    {"rom.bin", "ROM window", false},
+    {"ram-internal.bin", "internal RAM window", true},
+    {"ram-external.bin", "external RAM window", true},
+    {"adapter-flash.bin", "adapter flash", true},
+};
+
+// Reads a whole memory file into target, or says why it is refused. The size is checked
+// before anything is read, and only regular files are opened: a FIFO would block the open.
+bool LoadFile(const QString& path, const char* pszWhat, std::vector<std::uint8_t>& target, QString& strProblem)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    const QString strShown = QDir::toNativeSeparators(path);
+    if (!info.isFile()) {
+        strProblem = QStringLiteral("%1 is not a regular file").arg(strShown);
         return false;
-    const QByteArray data = file.read(static_cast<qint64>(target.size()));
-    std::memcpy(target.data(), data.constData(), static_cast<std::size_t>(data.size()));
+    }
+    const qint64 nExpected = static_cast<qint64>(target.size());
+    if (info.size() != nExpected) {
+        strProblem = QStringLiteral("%1 has %2 bytes, but the %3 holds %4")
+                         .arg(strShown, QString::number(info.size()), QLatin1String(pszWhat), QString::number(nExpected));
+        return false;
+    }
+    QFile file(path);
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.read(nExpected + 1);
+    if (data.size() != nExpected) {
+        const QString strWhy = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                    : QStringLiteral("its size changed while it was read");
+        strProblem = QStringLiteral("%1 cannot be read (%2)").arg(strShown, strWhy);
+        return false;
+    }
+    std::memcpy(target.data(), data.constData(), target.size());
     return true;
 }
 
@@ -115,12 +151,34 @@ std::vector<std::uint8_t> CSimAdapter::RamLoad() const
     return m_ramLoad;
 }
 
-bool CSimAdapter::LoadFromFolder(const QString& strDir)
+const std::vector<std::uint8_t>& CSimAdapter::FileMemoryLocked(std::size_t nFile) const
+{
+    switch (nFile) {
+    case 0: return m_rom;
+    case 1: return m_ramInt;
+    case 2: return m_ramExt;
+    default: return m_flash;
+    }
+}
+
+std::vector<std::uint8_t>& CSimAdapter::FileMemoryLocked(std::size_t nFile)
+{
+    return const_cast<std::vector<std::uint8_t>&>(static_cast<const CSimAdapter*>(this)->FileMemoryLocked(nFile));
+}
+
+QStringList CSimAdapter::LoadFromFolder(const QString& strDir)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const QDir dir(strDir);
-    return LoadFile(dir.filePath("rom.bin"), m_rom) && LoadFile(dir.filePath("ram-internal.bin"), m_ramInt)
-        && LoadFile(dir.filePath("ram-external.bin"), m_ramExt) && LoadFile(dir.filePath("adapter-flash.bin"), m_flash);
+    QStringList problems;
+    for (std::size_t i = 0; i < std::size(s_files); ++i) {
+        QString strProblem;
+        m_bRefused[i] = !LoadFile(dir.filePath(QLatin1String(s_files[i].pszName)), s_files[i].pszWhat,
+                                  FileMemoryLocked(i), strProblem);
+        if (m_bRefused[i])
+            problems << strProblem;
+    }
+    return problems;
 }
 
 bool CSimAdapter::SaveToFolder(const QString& strDir) const
@@ -129,14 +187,20 @@ bool CSimAdapter::SaveToFolder(const QString& strDir) const
     if (!QDir().mkpath(strDir))
         return false;
     const QDir dir(strDir);
-    return SaveFile(dir.filePath("rom.bin"), m_rom) && SaveFile(dir.filePath("ram-internal.bin"), m_ramInt)
-        && SaveFile(dir.filePath("ram-external.bin"), m_ramExt) && SaveFile(dir.filePath("adapter-flash.bin"), m_flash);
+    bool bOk = true;
+    for (std::size_t i = 0; i < std::size(s_files); ++i) {
+        if (s_files[i].bSaved && !m_bRefused[i])
+            bOk = SaveFile(dir.filePath(QLatin1String(s_files[i].pszName)), FileMemoryLocked(i)) && bOk;
+    }
+    return bOk;
 }
 
 void CSimAdapter::HandleOut(const std::uint8_t* pData, std::uint32_t nLength)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_outSizes.push_back(nLength);
+    if (m_outSizes.size() > LOG_LIMIT)
+        m_outSizes.pop_front();
     if (m_nLoadExpected > 0) {
         const std::uint32_t n = std::min(nLength, m_nLoadExpected);
         m_ramLoad.insert(m_ramLoad.end(), pData, pData + n);
@@ -152,6 +216,8 @@ void CSimAdapter::HandleOut(const std::uint8_t* pData, std::uint32_t nLength)
     for (int i = 0; i < 4; ++i)
         cmd.nParam[i] = Word(pData + 8 + 4 * i);
     m_commands.push_back(cmd);
+    if (m_commands.size() > LOG_LIMIT)
+        m_commands.pop_front();
     ExecuteLocked(cmd);
 }
 
@@ -222,13 +288,13 @@ std::uint32_t CSimAdapter::PendingIn() const
 std::vector<SSimCommand> CSimAdapter::Commands() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_commands;
+    return {m_commands.begin(), m_commands.end()};
 }
 
 std::vector<std::uint32_t> CSimAdapter::OutTransferSizes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_outSizes;
+    return {m_outSizes.begin(), m_outSizes.end()};
 }
 
 void CSimAdapter::ClearLog()

@@ -6,8 +6,11 @@
 #include "usb/UsbStatus.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -30,8 +33,13 @@ public:
     std::vector<std::uint8_t> Flash() const;
     std::vector<std::uint8_t> RamLoad() const;  // bytes of the last command 2
 
-    // Memory files rom.bin, ram-internal.bin, ram-external.bin, adapter-flash.bin, each optional.
-    bool LoadFromFolder(const QString& strDir);
+    // Memory files rom.bin, ram-internal.bin, ram-external.bin, adapter-flash.bin, each
+    // optional. A file that cannot be read, or whose size is not its memory's, is refused:
+    // that memory keeps its built-in contents and the file is never written. Returns one
+    // message per refused file, naming it.
+    QStringList LoadFromFolder(const QString& strDir);
+    // Replaces each memory file atomically, except rom.bin (the drive cannot write its ROM)
+    // and the files refused on loading. False on a file error.
     bool SaveToFolder(const QString& strDir) const;
 
     // One OUT transfer on endpoint 0x0E: a command block or part of a data phase.
@@ -41,7 +49,9 @@ public:
     bool HandleIn(std::uint8_t* pBuffer, std::uint32_t nLength, std::uint32_t& nDelivered);
     std::uint32_t PendingIn() const;
 
-    // What the adapter received, for tests.
+    // What the adapter received, for tests: the last LOG_LIMIT entries of each, so that a
+    // long session on the simulator does not grow without bound.
+    static constexpr std::size_t LOG_LIMIT = 1 << 16;
     std::vector<SSimCommand> Commands() const;
     std::vector<std::uint32_t> OutTransferSizes() const;
     void ClearLog();
@@ -53,6 +63,9 @@ private:
     void ExecuteLocked(const SSimCommand& cmd);
     std::uint8_t* DriveCellLocked(std::uint32_t nAddress);
     const std::uint8_t* DriveCellLocked(std::uint32_t nAddress) const;
+    // The memory of rom.bin, ram-internal.bin, ram-external.bin, adapter-flash.bin by index.
+    const std::vector<std::uint8_t>& FileMemoryLocked(std::size_t nFile) const;
+    std::vector<std::uint8_t>& FileMemoryLocked(std::size_t nFile);
 
     mutable std::mutex m_mutex;
     std::vector<std::uint8_t> m_rom;
@@ -63,7 +76,8 @@ private:
     std::uint32_t m_nLoadExpected = 0;  // bytes of a data phase still to come
     std::vector<std::uint8_t> m_pendingIn;
     std::size_t m_nPendingOffset = 0;
-    std::vector<SSimCommand> m_commands;
-    std::vector<std::uint32_t> m_outSizes;
+    std::array<bool, 4> m_bRefused = {};  // per memory file: refused on loading, never saved
+    std::deque<SSimCommand> m_commands;
+    std::deque<std::uint32_t> m_outSizes;
     std::uint32_t m_nMalformed = 0;
 };

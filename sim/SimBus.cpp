@@ -76,6 +76,8 @@ public:
             return USB_STATUS_NO_DEVICE;
         ESimFault fault;
         if (m_pBus->NextTransfer(fault)) {
+            // Short and overlong reads are faults of the IN pipe: an OUT transfer numbered
+            // for one goes through untouched.
             if (fault == ESimFault::Unplug)
                 m_pBus->ReportUnplug(m_pDevice);
             return fault == ESimFault::Timeout ? USB_STATUS_TIMEOUT

@@ -3,6 +3,7 @@
 // interface, with faults that tests arm and an optional link timing model.
 
 #include "sim/SimAdapter.h"
+#include "sim/SimFaultSpec.h"
 #include "usb/UsbTransport.h"
 
 #include <atomic>
@@ -11,15 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-enum class ESimFault
-{
-    Fail,         // the transfer fails with a generic status
-    Timeout,      // the transfer runs into its time-out
-    ShortRead,    // an IN transfer delivers half of what was asked (success)
-    OverlongRead, // an IN transfer brings more than asked: overflow status, buffer filled
-    Unplug,       // the adapter vanishes: this and every later transfer fail, removal event
-};
 
 struct SSimDevice
 {

@@ -10,16 +10,33 @@
 #include <QDir>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+bool IsOneOf(const QString& strValue, std::initializer_list<const char*> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char* psz) {
+        return strValue.compare(QLatin1String(psz), Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
 STransportOptions TransportOptionsFromEnvironment()
 {
     STransportOptions options;
     const QString strSim = qEnvironmentVariable("PALOMIR_SIMULATOR");
-    if (!strSim.isEmpty()) {
+    if (!strSim.isEmpty() && !IsOneOf(strSim, {"0", "no", "false", "off"})) {
         options.bSimulate = true;
-        if (strSim != QLatin1String("1"))
+        if (!IsOneOf(strSim, {"1", "yes", "true", "on"}))
             options.strSimDir = strSim;
     }
     options.strTracePath = qEnvironmentVariable("PALOMIR_TRACE");
+    QString strError;
+    if (!ParseSimFaults(qEnvironmentVariable("PALOMIR_SIM_FAULTS"), options.simFaults, strError))
+        options.strSimFaultsError = QStringLiteral("PALOMIR_SIM_FAULTS: ") + strError;
     return options;
 }
 
@@ -32,18 +49,21 @@ STransportSetup InstallTransport(const STransportOptions& options)
         setup.bSimulated = true;
         if (!options.strSimDir.isEmpty()) {
             // A folder that does not exist yet is made now, so the save on exit has a place.
-            // When a memory file cannot be read, the run keeps the built-in contents and saves
-            // nothing, so that file is not overwritten with them on exit.
-            if (!QDir().mkpath(options.strSimDir))
-                qWarning("Cannot create the simulator folder %s", qUtf8Printable(options.strSimDir));
-            else if (!pAdapter->LoadFromFolder(options.strSimDir)) {
-                qWarning("Cannot read the memory files in %s", qUtf8Printable(options.strSimDir));
-                pAdapter = std::make_shared<CSimAdapter>();  // drop what was half loaded
-            } else
+            // A memory file that cannot be used keeps its built-in contents and is never
+            // saved over.
+            if (!QDir().mkpath(options.strSimDir)) {
+                setup.simProblems << QStringLiteral("the simulator folder %1 cannot be made")
+                                         .arg(QDir::toNativeSeparators(options.strSimDir));
+            } else {
+                setup.simProblems << pAdapter->LoadFromFolder(options.strSimDir);
                 setup.strSimDir = options.strSimDir;
+            }
         }
         setup.pSimBus = std::make_shared<CSimBus>();
         setup.pSimBus->AddAdapter(pAdapter);
+        // Nothing has crossed the bus yet, so the numbers count from the link's first transfer.
+        for (const SSimFaultAt& at : options.simFaults)
+            setup.pSimBus->ArmFault(at.fault, at.nTransfer);
         pTransport = setup.pSimBus;
     } else {
         pTransport = std::make_shared<CLibusbTransport>();

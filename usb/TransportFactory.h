@@ -1,13 +1,16 @@
 #pragma once
 // Picks the USB back end for a program run: the simulated adapter when asked for
-// (PALOMIR_SIMULATOR=1 or =DIR, or the CLI's --simulate), libusb otherwise; wrapped in the
-// wire trace when PALOMIR_TRACE or --trace names a file.
+// (PALOMIR_SIMULATOR, or the CLI's --simulate), libusb otherwise; wrapped in the wire trace
+// when PALOMIR_TRACE or --trace names a file.
 
+#include "sim/SimFaultSpec.h"
 #include "usb/HotplugMonitor.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class CSimBus;
 
@@ -16,16 +19,23 @@ struct STransportOptions
     bool bSimulate = false;
     QString strSimDir;    // empty: built-in contents, nothing saved
     QString strTracePath; // empty: no trace
+    std::vector<SSimFaultAt> simFaults;  // armed on the simulated bus, counted from its first transfer
+    QString strSimFaultsError;           // why PALOMIR_SIM_FAULTS was refused; then nothing is armed
 };
 
-// Options from the environment (PALOMIR_SIMULATOR, PALOMIR_TRACE).
+// Options from the environment. PALOMIR_SIMULATOR: unset, empty, 0, no, false or off is the
+// real adapter; 1, yes, true or on (any case) the simulator with built-in memory; anything
+// else the simulator's folder. PALOMIR_TRACE: the trace file. PALOMIR_SIM_FAULTS: faults.
 STransportOptions TransportOptionsFromEnvironment();
 
 struct STransportSetup
 {
     bool bSimulated = false;
     std::shared_ptr<CSimBus> pSimBus;  // set when simulated
-    QString strSimDir;
+    QString strSimDir;                 // set when the folder is there to be saved into
+    // The simulator folder cannot be made, or memory files in it were refused: one message
+    // each. The run goes on with built-in contents for those and never writes them.
+    QStringList simProblems;
     bool bTraceFailed = false;  // a trace was asked for but its file cannot be opened: untraced
 };
 

@@ -189,6 +189,10 @@ std::uint32_t CUsbController::ReceiveBlockLocked(void* pBuffer, unsigned nLength
     const USBSTATUS status = m_pipeIn.BulkRead(pBuffer, nMoved, ADAPTER_TIMEOUT_MS);
     if (status != USB_STATUS_SUCCESS && status != USB_STATUS_OVERFLOW)
         Fail();
+    // A read that comes back short leaves bytes in the buffer that the adapter never sent;
+    // whatever the status, they must not pass for drive memory.
+    if (nMoved < nLength)
+        Fail();
     return status;
 }
 

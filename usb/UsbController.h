@@ -51,6 +51,8 @@ public:
     bool IsOpen() const;
 
     void SendBlock(const void* pData, unsigned nLength);
+    // One read of exactly nLength bytes: 0, or the accepted overflow status with the buffer
+    // full. Fewer bytes is a failed transfer.
     std::uint32_t ReceiveBlock(void* pBuffer, unsigned nLength);
 
     void WriteMemory(unsigned nAddress, unsigned nValue, unsigned nWidth);

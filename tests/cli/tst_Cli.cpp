@@ -17,17 +17,22 @@ struct SRun
     QString strErr;
 };
 
+const QString kSimulatedNote = QStringLiteral("palomir-cli: simulated adapter\n");
+
 // The built binary, with the simulator and trace variables of the caller's environment
 // removed unless the test sets them.
-SRun RunCli(const QStringList& args, const QMap<QString, QString>& env = {})
+SRun RunCli(const QStringList& args, const QMap<QString, QString>& env = {}, const QString& strWorkDir = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("PALOMIR_SIMULATOR"));
+    environment.remove(QStringLiteral("PALOMIR_SIM_FAULTS"));
     environment.remove(QStringLiteral("PALOMIR_TRACE"));
     for (auto it = env.begin(); it != env.end(); ++it)
         environment.insert(it.key(), it.value());
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!strWorkDir.isEmpty())
+        process.setWorkingDirectory(strWorkDir);
     process.start(QStringLiteral(PALOMIR_CLI), args);
     SRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
@@ -79,9 +84,14 @@ private slots:
     void readTraceShowsPreambleAndOneRead();
     void noAdapterIsAUsbError();
     void simulatorFromEnvironment();
+    void simulatedRunSaysSo_data();
+    void simulatedRunSaysSo();
+    void simulatedFaults_data();
+    void simulatedFaults();
     void unusableSimulatorFolderIsAFileError();
     void unopenableTraceIsAFileError_data();
     void unopenableTraceIsAFileError();
+    void refusedMemoryFileIsAFileError();
     void devicesMarksTheAdapter();
     void helpListsCommandsAndCodes();
 
@@ -117,7 +127,7 @@ void TestCli::readPrintsWholeLines()
     QFETCH(uint, firstLine);
     QFETCH(int, lines);
     const SRun run = RunCli({Simulate(), QStringLiteral("read"), address, length});
-    QCOMPARE(run.strErr, QString());
+    QCOMPARE(run.strErr, kSimulatedNote);
     QCOMPARE(run.nExit, 0);
     QStringList expected;
     for (int i = 0; i < lines; ++i)
@@ -157,7 +167,7 @@ void TestCli::failuresExitWithTheirCode()
     QFETCH(int, exit);
     QFETCH(QString, message);
     const QString strTrace = m_pDir->filePath(QStringLiteral("trace.txt"));
-    const SRun run = RunCli(QStringList{Simulate(), QStringLiteral("--trace"), strTrace} + args);
+    const SRun run = RunCli(QStringList{Simulate(), QStringLiteral("--quiet"), QStringLiteral("--trace"), strTrace} + args);
     QCOMPARE(run.nExit, exit);
     QCOMPARE(run.strOut, QString());
     if (!message.isEmpty())
@@ -198,7 +208,7 @@ void TestCli::writeThenReadAcrossRuns()
     QFETCH(QString, readBack);
     const QString strTrace = m_pDir->filePath(QStringLiteral("trace.txt"));
     const SRun written = RunCli(QStringList{Simulate(), QStringLiteral("--trace"), strTrace} + write);
-    QCOMPARE(written.strErr, QString());
+    QCOMPARE(written.strErr, kSimulatedNote);
     QCOMPARE(written.nExit, 0);
     // No access preamble: the write alone.
     QCOMPARE(TraceLines(strTrace, QStringLiteral("out")), QStringList{QStringLiteral("out 24 24 00000000 ") + wire});
@@ -245,6 +255,111 @@ void TestCli::simulatorFromEnvironment()
     QVERIFY(QFile::exists(m_pDir->filePath(QStringLiteral("ram-internal.bin"))));
 }
 
+void TestCli::simulatedRunSaysSo_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("simulator");  // PALOMIR_SIMULATOR; "-": unset, "DIR": the test's folder
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<int>("exit");
+
+    const QStringList read{"read", "0x80000", "16"};
+    QTest::newRow("--simulate read") << QStringList{"--simulate"} + read << "-" << true << 0;
+    QTest::newRow("--simulate devices") << QStringList{"--simulate", "devices"} << "-" << true << 0;
+    QTest::newRow("--simulate write") << QStringList{"--simulate", "write", "0x8000", "1"} << "-" << true << 0;
+    QTest::newRow("--simulate, refused address") << QStringList{"--simulate", "write", "0x80000", "1"} << "-" << true << 8;
+    QTest::newRow("--quiet") << QStringList{"--simulate", "--quiet"} + read << "-" << false << 0;
+    for (const char* psz : {"1", "yes", "TRUE", "On"})
+        QTest::addRow("PALOMIR_SIMULATOR=%s", psz) << read << psz << true << 0;
+    QTest::newRow("PALOMIR_SIMULATOR=DIR") << read << "DIR" << true << 0;
+    // The real adapter, which this machine does not have.
+    for (const char* psz : {"0", "no", "False", "OFF", ""})
+        QTest::addRow("PALOMIR_SIMULATOR=%s", psz) << read << psz << false << 1;
+    QTest::newRow("unset") << read << "-" << false << 1;
+}
+
+// Simulated memory is never taken for a real board's: one line on stderr says so, first.
+void TestCli::simulatedRunSaysSo()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, simulator);
+    QFETCH(bool, note);
+    QFETCH(int, exit);
+    QMap<QString, QString> env;
+    if (simulator == QLatin1String("DIR"))
+        env.insert(QStringLiteral("PALOMIR_SIMULATOR"), m_pDir->filePath(QStringLiteral("state")));
+    else if (simulator != QLatin1String("-"))
+        env.insert(QStringLiteral("PALOMIR_SIMULATOR"), simulator);
+    const QString strWork = m_pDir->filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(strWork));
+
+    const SRun run = RunCli(args, env, strWork);
+    QCOMPARE(run.nExit, exit);
+    QCOMPARE(run.strErr.startsWith(kSimulatedNote), note);
+    QCOMPARE(run.strErr.count(QLatin1String("simulated adapter")), note ? 1 : 0);
+    // A setting that means the real adapter never becomes a folder of that name.
+    QCOMPARE(QDir(strWork).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestCli::simulatedFaults_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("variable");  // PALOMIR_SIM_FAULTS; "-": unset
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("message");  // a piece of stderr
+
+    // The read: preamble writes OUT 1 and 2, then per block of 4096 a command OUT and its data IN.
+    const QStringList sim{"--simulate"};
+    QTest::newRow("short first block") << sim + QStringList{"--sim-faults", "short-read@4"} << "-" << "16" << 1
+                                       << "Usb error";
+    QTest::newRow("short second block") << sim + QStringList{"--sim-faults=short-read@6"} << "-" << "4097" << 1
+                                        << "Usb error";
+    QTest::newRow("short third block") << sim + QStringList{"--sim-faults=short-read@8"} << "-" << "8200" << 1
+                                       << "Usb error";
+    QTest::newRow("preamble fails") << sim + QStringList{"--sim-faults=fail@1"} << "-" << "16" << 1 << "Usb error";
+    QTest::newRow("unplugged") << sim + QStringList{"--sim-faults=unplug@3"} << "-" << "16" << 1 << "Usb error";
+    QTest::newRow("short read on an OUT transfer") << sim + QStringList{"--sim-faults=short-read@3"} << "-" << "16" << 0
+                                                   << "";
+    QTest::newRow("from the variable") << sim << "short-read@4" << "16" << 1 << "Usb error";
+    QTest::newRow("the option wins") << sim + QStringList{"--sim-faults=fail@99"} << "short-read@4" << "16" << 0 << "";
+    QTest::newRow("an empty option clears") << sim + QStringList{"--sim-faults="} << "fail@1" << "16" << 0 << "";
+    QTest::newRow("malformed option") << sim + QStringList{"--sim-faults=fail@0"} << "-" << "16" << 64
+                                      << "--sim-faults: \"fail@0\": N must be";
+    // The command is taken for the spec, and refused.
+    QTest::newRow("option without spec") << sim + QStringList{"--sim-faults"} << "-" << "16" << 64
+                                         << "--sim-faults: \"read\" is not KIND@N";
+    QTest::newRow("malformed variable") << sim << "timeout" << "16" << 64 << "PALOMIR_SIM_FAULTS: \"timeout\"";
+    QTest::newRow("malformed option wins over good variable")
+        << sim + QStringList{"--sim-faults=bad@1"} << "fail@1" << "16" << 64 << "unknown fault \"bad\"";
+    QTest::newRow("option without the simulator") << QStringList{"--sim-faults=fail@1"} << "-" << "16" << 64
+                                                  << "needs the simulated adapter";
+    // The variable has nothing to act on with the real adapter (there is none here).
+    QTest::newRow("malformed variable, real adapter") << QStringList{} << "timeout" << "16" << 1 << "Usb error";
+}
+
+// A failed read prints nothing: no line shows bytes that did not arrive.
+void TestCli::simulatedFaults()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, variable);
+    QFETCH(QString, length);
+    QFETCH(int, exit);
+    QFETCH(QString, message);
+    QMap<QString, QString> env;
+    if (variable != QLatin1String("-"))
+        env.insert(QStringLiteral("PALOMIR_SIM_FAULTS"), variable);
+
+    const SRun run = RunCli(options + QStringList{QStringLiteral("read"), QStringLiteral("0x80000"), length}, env);
+    QCOMPARE(run.nExit, exit);
+    QVERIFY2(run.strErr.contains(message), qPrintable(run.strErr));
+    if (exit == 0)
+        QCOMPARE(run.strOut.count(QLatin1Char('\n')), (length.toInt() + 15) / 16);
+    else
+        QCOMPARE(run.strOut, QString());
+    if (exit == 64)
+        QVERIFY(run.strErr.contains(QLatin1String("usage:")));
+}
+
 void TestCli::unusableSimulatorFolderIsAFileError()
 {
     const QString strFile = m_pDir->filePath(QStringLiteral("plain-file"));
@@ -286,6 +401,27 @@ void TestCli::unopenableTraceIsAFileError()
     const SRun read = RunCli({Simulate(), QStringLiteral("read"), QStringLiteral("0x8000"), QStringLiteral("1")});
     QCOMPARE(read.nExit, 0);
     QCOMPARE(read.strOut.left(16), QStringLiteral("00008000   00 00"));
+}
+
+void TestCli::refusedMemoryFileIsAFileError()
+{
+    const QString strRom = m_pDir->filePath(QStringLiteral("rom.bin"));
+    const QByteArray rom(0x100000, char(0x11));
+    QFile file(strRom);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(rom), rom.size());
+    file.close();
+
+    const SRun run = RunCli({Simulate(), QStringLiteral("write"), QStringLiteral("0x8000"), QStringLiteral("1")});
+    QCOMPARE(run.nExit, 2);
+    QVERIFY2(run.strErr.contains(QStringLiteral("palomir-cli: %1 has 1048576 bytes, but the ROM window holds 131072")
+                                     .arg(QDir::toNativeSeparators(strRom))),
+             qPrintable(run.strErr));
+    QVERIFY(run.strErr.endsWith(QLatin1String("File error\n")));
+    // Nothing ran and nothing was saved.
+    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::Files), QStringList{QStringLiteral("rom.bin")});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), rom);
 }
 
 void TestCli::devicesMarksTheAdapter()

@@ -27,6 +27,7 @@ SRun RunCli(const QStringList& args)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("PALOMIR_SIMULATOR"));
+    environment.remove(QStringLiteral("PALOMIR_SIM_FAULTS"));
     environment.remove(QStringLiteral("PALOMIR_TRACE"));
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -80,6 +81,8 @@ private slots:
     void init();
     void download_data();
     void download();
+    void downloadFailureKeepsWholeChunks_data();
+    void downloadFailureKeepsWholeChunks();
     void upload_data();
     void upload();
     void script_data();
@@ -134,6 +137,54 @@ void TestCliTransfers::download()
     QCOMPARE(run.nExit, exitCode);
     QCOMPARE(QFile::exists(Path("out.bin")), !file.isEmpty());
     QCOMPARE(ReadFile(Path("out.bin")), file);
+}
+
+void TestCliTransfers::downloadFailureKeepsWholeChunks_data()
+{
+    // 256 bytes in ten chunks of 26 (the last 22): the preamble is OUT 1 and 2, chunk k's
+    // read command OUT 2k+1 and its data IN 2k+2.
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("savedBytes");  // 0: no file
+    QTest::addColumn<QString>("failedLine");  // the trace line of the failing transfer
+
+    QTest::newRow("first chunk's data short") << "short-read@4" << 1 << 0 << "in 26 13 00000000";
+    QTest::newRow("second chunk's data short") << "short-read@6" << 1 << 26 << "in 26 13 00000000";
+    QTest::newRow("fifth chunk's data short") << "short-read@12" << 1 << 4 * 26 << "in 26 13 00000000";
+    QTest::newRow("last chunk's data short") << "short-read@22" << 1 << 9 * 26 << "in 22 11 00000000";
+    QTest::newRow("third chunk's command fails") << "fail@7" << 1 << 2 * 26 << "out 24 0 e0001000";
+    QTest::newRow("a chunk's data times out") << "timeout@8" << 1 << 2 * 26 << "in 26 0 e000100c";
+    QTest::newRow("short read on a command: no effect") << "short-read@5" << 0 << 256 << "";
+}
+
+// The file holds the chunks that arrived whole and no byte the drive did not send.
+void TestCliTransfers::downloadFailureKeepsWholeChunks()
+{
+    QFETCH(QString, faults);
+    QFETCH(int, exitCode);
+    QFETCH(int, savedBytes);
+    QFETCH(QString, failedLine);
+    const QString strTrace = Path("trace.txt");
+
+    const SRun run = RunCli({"--simulate", "--quiet", "--sim-faults", faults, "--trace", strTrace, "download", "0x80000",
+                             "+256", Path("out.bin")});
+
+    QCOMPARE(run.nExit, exitCode);
+    QCOMPARE(QFile::exists(Path("out.bin")), savedBytes > 0);
+    QCOMPARE(ReadFile(Path("out.bin")), Rom(0x80000, std::uint32_t(savedBytes)));
+    QStringList bulk;
+    for (const QByteArray& line : ReadFile(strTrace).split('\n')) {
+        if (line.startsWith("out ") || line.startsWith("in "))
+            bulk << QString::fromLatin1(line);
+    }
+    if (failedLine.isEmpty()) {
+        QCOMPARE(bulk.size(), 22);
+    } else {
+        // The fault struck the transfer it names, and nothing went out after it.
+        const int nTransfer = faults.section(QLatin1Char('@'), 1).toInt();
+        QCOMPARE(bulk.size(), nTransfer);
+        QVERIFY2(bulk.last().startsWith(failedLine), qPrintable(bulk.last()));
+    }
 }
 
 void TestCliTransfers::upload_data()

@@ -45,6 +45,7 @@ private slots:
     void openFindsAdapterAndClaimsItsInterface();
     void commandGoesOutAndAnswerComesIn();
     void overlongAnswerIsAcceptedAsOverflow();
+    void shortAnswerFailsAndLatches();
     void timeOutIsReportedAndLatches();
 
 private:
@@ -171,6 +172,32 @@ void TestLibusbTransport::overlongAnswerIsAcceptedAsOverflow()
     unsigned char next[4] = {};
     controller.ReadMemory(0x80100, next, 4);
     QCOMPARE(next[3], CSimAdapter::InitialRomByte(0x80103));
+}
+
+// The adapter sends fewer bytes than the host asks for: libusb completes the transfer short
+// and successfully; the controller fails it, as it does the simulator's short read.
+void TestLibusbTransport::shortAnswerFailsAndLatches()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strTrace = dir.filePath("trace.txt");
+    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
+    controller.Open();
+
+    controller.SendCommand(ADAPTER_CMD_READ_MEMORY, 0x80000, 8);
+    unsigned char buffer[16] = {};
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.ReceiveBlock(buffer, sizeof buffer));
+    QVERIFY(controller.IsLatched());
+
+    QFile file(strTrace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines[lines.size() - 2], QByteArray("in 16 8 00000000"));
+
+    m_pSim->ClearLog();
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.Command1002());
+    QVERIFY(m_pSim->Commands().empty());
 }
 
 void TestLibusbTransport::timeOutIsReportedAndLatches()

@@ -7,12 +7,39 @@
 #include "usb/TraceTransport.h"
 #include "usb/TransportFactory.h"
 #include "usb/UsbController.h"
+#include "usb/UsbException.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+STransportOptions Simulated(const QString& strDir = {}, const QString& strTrace = {})
+{
+    STransportOptions options;
+    options.bSimulate = true;
+    options.strSimDir = strDir;
+    options.strTracePath = strTrace;
+    return options;
+}
+
+QByteArray FileBytes(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& strPath, const QByteArray& bytes)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
 
 class TestTransportFactory : public QObject
 {
@@ -21,9 +48,15 @@ class TestTransportFactory : public QObject
 private slots:
     void optionsFromEnvironment_data();
     void optionsFromEnvironment();
+    void faultsFromEnvironment_data();
+    void faultsFromEnvironment();
     void libusbUnlessSimulationIsAsked();
     void simulatorFolderIsCreatedLoadedAndSaved();
-    void unreadableFolderIsNeverOverwritten();
+    void unusableMemoryFileIsRefusedAndKept_data();
+    void unusableMemoryFileIsRefusedAndKept();
+    void romIsReadButNeverWritten();
+    void faultsStrikeAtTheirTransfer_data();
+    void faultsStrikeAtTheirTransfer();
     void traceWrapsTheSimulatedAdapter();
     void unopenableTraceWarnsAndRunsUntraced();
 };
@@ -37,8 +70,15 @@ void TestTransportFactory::optionsFromEnvironment_data()
     QTest::addColumn<QString>("simDir");
     QTest::newRow("unset") << false << "" << "" << false << "";
     QTest::newRow("empty") << true << "" << "" << false << "";
-    QTest::newRow("built-in") << true << "1" << "" << true << "";
+    for (const char* psz : {"0", "no", "false", "off", "OFF", "False", "nO"})
+        QTest::addRow("real adapter: %s", psz) << true << psz << "" << false << "";
+    for (const char* psz : {"1", "yes", "true", "on", "ON", "True", "yEs"})
+        QTest::addRow("built-in: %s", psz) << true << psz << "" << true << "";
     QTest::newRow("folder") << true << "/tmp/sim state" << "" << true << "/tmp/sim state";
+    QTest::newRow("folder 00") << true << "00" << "" << true << "00";
+    QTest::newRow("folder 2") << true << "2" << "" << true << "2";
+    QTest::newRow("folder offline") << true << "offline" << "" << true << "offline";
+    QTest::newRow("folder ./0") << true << "./0" << "" << true << "./0";
     QTest::newRow("trace") << false << "" << "/tmp/wire.txt" << false << "";
 }
 
@@ -66,6 +106,34 @@ void TestTransportFactory::optionsFromEnvironment()
     qunsetenv("PALOMIR_TRACE");
 }
 
+void TestTransportFactory::faultsFromEnvironment_data()
+{
+    QTest::addColumn<QString>("spec");  // "-": unset
+    QTest::addColumn<int>("faults");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("unset") << "-" << 0 << false;
+    QTest::newRow("two") << "fail@3,short-read@4" << 2 << false;
+    QTest::newRow("malformed") << "fail@0" << 0 << true;
+}
+
+void TestTransportFactory::faultsFromEnvironment()
+{
+    QFETCH(QString, spec);
+    QFETCH(int, faults);
+    QFETCH(bool, refused);
+    if (spec == QLatin1String("-"))
+        qunsetenv("PALOMIR_SIM_FAULTS");
+    else
+        qputenv("PALOMIR_SIM_FAULTS", spec.toUtf8());
+    const STransportOptions options = TransportOptionsFromEnvironment();
+    qunsetenv("PALOMIR_SIM_FAULTS");
+    QCOMPARE(int(options.simFaults.size()), faults);
+    QCOMPARE(options.strSimFaultsError.startsWith(QLatin1String("PALOMIR_SIM_FAULTS: ")), refused);
+    if (refused)
+        QVERIFY2(options.strSimFaultsError.contains(QLatin1String("fail@0")), qPrintable(options.strSimFaultsError));
+}
+
 void TestTransportFactory::libusbUnlessSimulationIsAsked()
 {
     STransportSetup setup = InstallTransport(STransportOptions{});
@@ -74,7 +142,7 @@ void TestTransportFactory::libusbUnlessSimulationIsAsked()
     QVERIFY(dynamic_cast<CLibusbHotplugMonitor*>(CreateHotplugMonitor(setup).get()) != nullptr);
     QVERIFY(SaveSimulatorState(setup));
 
-    setup = InstallTransport(STransportOptions{true, {}, {}});
+    setup = InstallTransport(Simulated());
     QVERIFY(setup.bSimulated);
     QCOMPARE(UsbTransport(), std::static_pointer_cast<IUsbTransport>(setup.pSimBus));
     QVERIFY(dynamic_cast<CSimHotplugMonitor*>(CreateHotplugMonitor(setup).get()) != nullptr);
@@ -93,20 +161,25 @@ void TestTransportFactory::simulatorFolderIsCreatedLoadedAndSaved()
     QTemporaryDir base;
     const QString strDir = base.filePath("state/run");
     {
-        const STransportSetup setup = InstallTransport(STransportOptions{true, strDir, {}});
+        const STransportSetup setup = InstallTransport(Simulated(strDir));
         QVERIFY(QFileInfo(strDir).isDir());
         QCOMPARE(setup.strSimDir, strDir);
+        QVERIFY(setup.simProblems.isEmpty());
         CUsbController controller;
         controller.Open();
         controller.WriteMemory(0x8001, 0x5A, 1);
         QVERIFY(SaveSimulatorState(setup));
     }
-    QFile ram(QDir(strDir).filePath("ram-internal.bin"));
-    QVERIFY(ram.open(QIODevice::ReadOnly));
-    QCOMPARE(ram.readAll().mid(0, 2), QByteArray("\x00\x5A", 2));
+    const QByteArray ram = FileBytes(QDir(strDir).filePath("ram-internal.bin"));
+    QCOMPARE(ram.size(), 0x8000);
+    QCOMPARE(ram.mid(0, 2), QByteArray("\x00\x5A", 2));
+    QCOMPARE(FileBytes(QDir(strDir).filePath("ram-external.bin")).size(), 0x40000);
+    QCOMPARE(FileBytes(QDir(strDir).filePath("adapter-flash.bin")), QByteArray(0x8000, char(0xFF)));
+    QVERIFY(!QFile::exists(QDir(strDir).filePath("rom.bin")));
 
-    // The next run sees the write.
-    const STransportSetup setup = InstallTransport(STransportOptions{true, strDir, {}});
+    // The next run sees the write, and takes its own files without a word.
+    const STransportSetup setup = InstallTransport(Simulated(strDir));
+    QVERIFY(setup.simProblems.isEmpty());
     CUsbController controller;
     controller.Open();
     unsigned char byte = 0;
@@ -114,27 +187,151 @@ void TestTransportFactory::simulatorFolderIsCreatedLoadedAndSaved()
     QCOMPARE(byte, static_cast<unsigned char>(0x5A));
 }
 
-void TestTransportFactory::unreadableFolderIsNeverOverwritten()
+void TestTransportFactory::unusableMemoryFileIsRefusedAndKept_data()
 {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("size");  // -1: a folder of that name
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("rom.bin of 1 MiB") << "rom.bin" << 0x100000 << "has 1048576 bytes, but the ROM window holds 131072";
+    QTest::newRow("rom.bin a byte short") << "rom.bin" << 0x1FFFF << "has 131071 bytes, but the ROM window holds 131072";
+    QTest::newRow("rom.bin a folder") << "rom.bin" << -1 << "is not a regular file";
+    QTest::newRow("ram-internal.bin empty")
+        << "ram-internal.bin" << 0 << "has 0 bytes, but the internal RAM window holds 32768";
+    QTest::newRow("ram-external.bin a byte long")
+        << "ram-external.bin" << 0x40001 << "has 262145 bytes, but the external RAM window holds 262144";
+    QTest::newRow("adapter-flash.bin of 8 KiB")
+        << "adapter-flash.bin" << 0x2000 << "has 8192 bytes, but the adapter flash holds 32768";
+}
+
+// The run goes on with the built-in contents for that file, loads and saves the others, and
+// never writes the refused file.
+void TestTransportFactory::unusableMemoryFileIsRefusedAndKept()
+{
+    QFETCH(QString, file);
+    QFETCH(int, size);
+    QFETCH(QString, why);
     QTemporaryDir base;
-    const QString strDir = base.path();
-    QVERIFY(QDir(strDir).mkdir("rom.bin"));  // cannot be read as a file
-    const STransportSetup setup = InstallTransport(STransportOptions{true, strDir, {}});
-    QVERIFY(setup.bSimulated);
-    QVERIFY(setup.strSimDir.isEmpty());
+    const QDir dir(base.path());
+    const QString strPath = dir.filePath(file);
+    const QByteArray content(qMax(size, 0), char(0x5A));
+    if (size < 0)
+        QVERIFY(dir.mkdir(file));
+    else
+        QVERIFY(WriteBytes(strPath, content));
+    // A good file beside it is still taken.
+    QByteArray external(0x40000, '\0');
+    external[0] = char(0x33);
+    if (file != QLatin1String("ram-external.bin"))
+        QVERIFY(WriteBytes(dir.filePath("ram-external.bin"), external));
+
+    const STransportSetup setup = InstallTransport(Simulated(base.path()));
+    QCOMPARE(setup.simProblems.size(), 1);
+    const QString strProblem = setup.simProblems.first();
+    QVERIFY2(strProblem.startsWith(QDir::toNativeSeparators(strPath) + QLatin1Char(' ') + why), qPrintable(strProblem));
+    QCOMPARE(setup.strSimDir, base.path());
+
+    const std::shared_ptr<CSimAdapter> pAdapter = setup.pSimBus->Adapter();
+    const CSimAdapter builtIn;
+    QCOMPARE(pAdapter->DriveBytes(0x80000, 0x20000), builtIn.DriveBytes(0x80000, 0x20000));
+    QCOMPARE(pAdapter->DriveByte(0x8000), std::uint8_t(0));
+    QCOMPARE(pAdapter->Flash(), builtIn.Flash());
+    if (file != QLatin1String("ram-external.bin"))
+        QCOMPARE(pAdapter->DriveByte(0x400000), std::uint8_t(0x33));
+    else
+        QCOMPARE(pAdapter->DriveByte(0x400000), std::uint8_t(0));
+
     CUsbController controller;
     controller.Open();
-    controller.WriteMemory(0x8001, 0x5A, 1);
+    controller.WriteMemory(0x8000, 0x77, 1);
+    controller.WriteMemory(0x400001, 0x44, 1);
+    controller.Close();
     QVERIFY(SaveSimulatorState(setup));
-    QVERIFY(QFileInfo(QDir(strDir).filePath("rom.bin")).isDir());
-    QVERIFY(!QFile::exists(QDir(strDir).filePath("ram-internal.bin")));
+
+    if (size < 0)
+        QVERIFY(QFileInfo(strPath).isDir());
+    else
+        QCOMPARE(FileBytes(strPath), content);
+    if (file != QLatin1String("ram-internal.bin"))
+        QCOMPARE(FileBytes(dir.filePath("ram-internal.bin")).left(1), QByteArray("\x77"));
+    if (file != QLatin1String("ram-external.bin"))
+        QCOMPARE(FileBytes(dir.filePath("ram-external.bin")).left(2), QByteArray("\x33\x44"));
+}
+
+void TestTransportFactory::romIsReadButNeverWritten()
+{
+    QTemporaryDir base;
+    const QString strRom = QDir(base.path()).filePath("rom.bin");
+    QByteArray rom(0x20000, '\0');
+    for (int i = 0; i < rom.size(); ++i)
+        rom[i] = char(i * 13 + 1);
+    QVERIFY(WriteBytes(strRom, rom));
+    const QDateTime modified = QFileInfo(strRom).lastModified();
+
+    const STransportSetup setup = InstallTransport(Simulated(base.path()));
+    QVERIFY(setup.simProblems.isEmpty());
+    CUsbController controller;
+    controller.Open();
+    std::vector<unsigned char> buffer(0x20000);
+    controller.ReadMemory(0x80000, buffer.data(), 0x20000);
+    QVERIFY(std::equal(buffer.begin(), buffer.end(), reinterpret_cast<const unsigned char*>(rom.constData())));
+    controller.Close();
+
+    // Even a ROM changed behind the adapter's back stays on the drive.
+    setup.pSimBus->Adapter()->SetDriveBytes(0x80000, {0xEE, 0xEE});
+    QVERIFY(SaveSimulatorState(setup));
+    QCOMPARE(FileBytes(strRom), rom);
+    QCOMPARE(QFileInfo(strRom).lastModified(), modified);
+}
+
+void TestTransportFactory::faultsStrikeAtTheirTransfer_data()
+{
+    // Two preamble-like writes (OUT 1, 2), then a read: its command OUT 3, its data IN 4.
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<uint>("failingTransfer");  // 0: all goes through
+
+    QTest::newRow("none") << "" << 0u;
+    QTest::newRow("fail@1") << "fail@1" << 1u;
+    QTest::newRow("timeout@2") << "timeout@2" << 2u;
+    QTest::newRow("fail@3") << "fail@3" << 3u;
+    QTest::newRow("short-read@4") << "short-read@4" << 4u;
+    QTest::newRow("unplug@4") << "unplug@4" << 4u;
+    QTest::newRow("short-read on an OUT transfer") << "short-read@3" << 0u;
+    QTest::newRow("past the run") << "fail@5" << 0u;
+    QTest::newRow("the first of two") << "timeout@4,fail@2" << 2u;
+}
+
+void TestTransportFactory::faultsStrikeAtTheirTransfer()
+{
+    QFETCH(QString, spec);
+    QFETCH(uint, failingTransfer);
+    STransportOptions options = Simulated();
+    QString strError;
+    QVERIFY(ParseSimFaults(spec, options.simFaults, strError));
+    const STransportSetup setup = InstallTransport(options);
+
+    CUsbController controller;
+    controller.Open();
+    std::uint32_t nFailedAt = 0;
+    std::vector<unsigned char> buffer(16, 0xAA);
+    try {
+        controller.WriteMemory(0x82BE, 0x41, 1);
+        controller.WriteMemory(0x82B6, 0x41, 1);
+        controller.ReadMemory(0x80000, buffer.data(), 16);
+    } catch (const CUsbException&) {
+        nFailedAt = setup.pSimBus->TransferCount();
+    }
+    QCOMPARE(nFailedAt, failingTransfer);
+    QCOMPARE(controller.IsLatched(), failingTransfer != 0);
+    if (failingTransfer == 0)
+        QVERIFY(buffer == setup.pSimBus->Adapter()->DriveBytes(0x80000, 16));
 }
 
 void TestTransportFactory::traceWrapsTheSimulatedAdapter()
 {
     QTemporaryDir base;
     const QString strTrace = base.filePath("wire.txt");
-    const STransportSetup setup = InstallTransport(STransportOptions{true, {}, strTrace});
+    const STransportSetup setup = InstallTransport(Simulated({}, strTrace));
     QVERIFY(!setup.bTraceFailed);
     QVERIFY(dynamic_cast<CTraceTransport*>(UsbTransport().get()) != nullptr);
     QVERIFY(setup.pSimBus != nullptr);
@@ -152,7 +349,7 @@ void TestTransportFactory::unopenableTraceWarnsAndRunsUntraced()
     QTemporaryDir base;
     const QString strTrace = base.filePath("missing/wire.txt");
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Cannot open the trace file ") + strTrace));
-    const STransportSetup setup = InstallTransport(STransportOptions{true, {}, strTrace});
+    const STransportSetup setup = InstallTransport(Simulated({}, strTrace));
     QVERIFY(setup.bTraceFailed);
     CUsbController controller;
     controller.Open();

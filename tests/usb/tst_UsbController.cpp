@@ -224,7 +224,9 @@ private slots:
     void sendBlockSplitsAt4096();
     void readMemorySplitsAt4096();
     void zeroLengthOperations();
-    void overflowAndShortReadAreAccepted();
+    void overflowIsAccepted();
+    void shortReadFailsAndLatches_data();
+    void shortReadFailsAndLatches();
     void latchRefusesTrafficBeforeAndAfterClose_data();
     void latchRefusesTrafficBeforeAndAfterClose();
     void notOpenRefusesWithoutLatching();
@@ -359,7 +361,7 @@ void TestUsbController::zeroLengthOperations()
     QCOMPARE(OutSizes(*pRig->pAdapter), (QList<quint32>{24}));
 }
 
-void TestUsbController::overflowAndShortReadAreAccepted()
+void TestUsbController::overflowIsAccepted()
 {
     auto pRig = SRig::Opened();
     std::vector<std::uint8_t> rom = pRig->pAdapter->DriveBytes(0x80000, 16);
@@ -369,20 +371,60 @@ void TestUsbController::overflowAndShortReadAreAccepted()
     std::vector<std::uint8_t> buffer(16, 0xAA);
     pRig->pCtrl->ReadMemory(0x80000, buffer.data(), 16);
     QVERIFY(buffer == rom);
-
-    pRig->pBus->ArmFault(ESimFault::ShortRead, 2);
-    std::fill(buffer.begin(), buffer.end(), 0xAA);
-    pRig->pCtrl->ReadMemory(0x80000, buffer.data(), 16);
-    QVERIFY(std::equal(buffer.begin(), buffer.begin() + 8, rom.begin()));
-    QVERIFY(std::all_of(buffer.begin() + 8, buffer.end(), [](std::uint8_t b) { return b == 0xAA; }));
-
     QVERIFY(!pRig->pCtrl->IsLatched());
-    pRig->pCtrl->ReadMemory(0x80010, buffer.data(), 16);
-    QVERIFY(buffer == pRig->pAdapter->DriveBytes(0x80010, 16));
 
     pRig->pCtrl->SendCommand(ADAPTER_CMD_READ_MEMORY, 0x80000, 16);
     pRig->pBus->ArmFault(ESimFault::OverlongRead, 1);
     QCOMPARE(pRig->pCtrl->ReceiveBlock(buffer.data(), 16), USB_STATUS_OVERFLOW);
+    QVERIFY(!pRig->pCtrl->IsLatched());
+}
+
+void TestUsbController::shortReadFailsAndLatches_data()
+{
+    QTest::addColumn<uint>("length");          // bytes ReadMemory asks for
+    QTest::addColumn<uint>("shortTransfer");   // the transfer that comes back with half, 0: none
+    QTest::addColumn<uint>("adapterAnswers");  // what the read commands ask the adapter for, 0: length
+    QTest::addColumn<uint>("failingTransfer");
+    QTest::addColumn<int>("wholeBytes");       // bytes of the blocks before the failing one
+
+    QTest::newRow("first block's data") << 16u << 2u << 0u << 2u << 0;
+    QTest::newRow("one byte, none delivered") << 1u << 2u << 0u << 2u << 0;
+    QTest::newRow("second block's data") << 4097u << 4u << 0u << 4u << 4096;
+    QTest::newRow("third block of three") << 8200u << 6u << 0u << 6u << 8192;
+    // No fault: the adapter itself sends less than the read asks for, as a real adapter
+    // with other firmware might. libusb reports this as a short completion.
+    QTest::newRow("adapter answers fewer bytes") << 16u << 0u << 8u << 2u << 0;
+}
+
+// Whatever the cause, a read that comes back short fails as any failed transfer does, and
+// nothing after it reaches the adapter.
+void TestUsbController::shortReadFailsAndLatches()
+{
+    QFETCH(uint, length);
+    QFETCH(uint, shortTransfer);
+    QFETCH(uint, adapterAnswers);
+    QFETCH(uint, failingTransfer);
+    QFETCH(int, wholeBytes);
+    auto pRig = SRig::Opened();
+    const std::vector<std::uint8_t> rom = pRig->pAdapter->DriveBytes(0x80000, length);
+    if (shortTransfer != 0)
+        pRig->pBus->ArmFault(ESimFault::ShortRead, shortTransfer);
+
+    std::vector<std::uint8_t> buffer(length, 0xAA);
+    if (adapterAnswers == 0) {
+        QVERIFY_THROWS_EXCEPTION(CUsbException, pRig->pCtrl->ReadMemory(0x80000, buffer.data(), length));
+    } else {
+        pRig->pCtrl->SendCommand(ADAPTER_CMD_READ_MEMORY, 0x80000, adapterAnswers);
+        QVERIFY_THROWS_EXCEPTION(CUsbException, pRig->pCtrl->ReceiveBlock(buffer.data(), length));
+    }
+    QVERIFY(pRig->pCtrl->IsLatched());
+    QCOMPARE(pRig->pBus->TransferCount(), failingTransfer);
+    QVERIFY(std::equal(buffer.begin(), buffer.begin() + wholeBytes, rom.begin()));
+
+    const std::uint32_t nBefore = pRig->pBus->TransferCount();
+    QVERIFY_THROWS_EXCEPTION(CUsbException, pRig->pCtrl->ReadMemory(0x80000, buffer.data(), 16));
+    QVERIFY_THROWS_EXCEPTION(CUsbException, pRig->pCtrl->WriteMemory(0x8000, 1, 1));
+    QCOMPARE(pRig->pBus->TransferCount(), nBefore);
 }
 
 void TestUsbController::latchRefusesTrafficBeforeAndAfterClose_data()
