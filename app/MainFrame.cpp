@@ -572,12 +572,12 @@ void CMainFrame::ConnectFirst()
 
 void CMainFrame::ConnectProcedure()
 {
-    // Close waits for a command in flight on the old link; a worker still holding it then
-    // fails cleanly and never touches the new one by mistake.
-    if (UsbControllerPtr pOld = g_pUsbController.Get())
-        pOld->Close();
+    // The new controller is installed before the old one closes, so that a worker failing on
+    // the old link finds it replaced and leaves the indicator to this connect. Close waits for
+    // a command in flight and releases the device before the new controller opens it.
     auto pController = std::make_shared<CUsbController>();
-    g_pUsbController.Exchange(pController);
+    if (UsbControllerPtr pOld = g_pUsbController.Exchange(pController))
+        pOld->Close();
     try {
         pController->Open();
         m_wndStatusLed->SetConnected(true);

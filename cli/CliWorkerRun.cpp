@@ -83,8 +83,9 @@ public:
 
     HWND Handle() const { return m_hWnd.Handle(); }
 
-    // Ends the bar's line; a run that ended well shows its whole range.
-    void Finish(bool bComplete, bool bInterrupted)
+    // Ends the bar's line; a run that ended well shows its whole range. An interrupted run
+    // stopped inside the chunk in hand, so the bar keeps the chunks done before it.
+    void Finish(bool bComplete)
     {
         if (!m_bDrawn)
             return;
@@ -92,8 +93,6 @@ public:
             m_nSteps = 10;
             Draw(m_nCount);
         }
-        else if (bInterrupted)  // the chunk in hand was finished
-            Draw(std::min<std::uint64_t>(std::uint64_t(m_nSteps) * m_nChunk, m_nCount));
         m_ctx.Err() << Qt::endl;
     }
 
@@ -203,7 +202,7 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
     ctx.DeliverPosted();
 
     const bool bFailed = ctx.FirstStatus() != nStatusBefore;
-    relay.Finish(!bFailed && !bInterrupted, bInterrupted);
+    relay.Finish(!bFailed && !bInterrupted);
     if (bInterrupted) {
         ctx.Note(QStringLiteral("Interrupted"));
         // Any failure outranks the interruption: 130 would hide a partial file that was not saved.

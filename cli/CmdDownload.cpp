@@ -1,5 +1,5 @@
 // download START (END|+LEN) FILE: the download dialog from the command line. Same checks,
-// same worker; Ctrl+C stops at a chunk boundary and saves the chunks read.
+// same worker; Ctrl+C stops after the command in hand and saves the whole chunks read.
 
 #include "cli/CliContext.h"
 #include "cli/CliWorkerRun.h"

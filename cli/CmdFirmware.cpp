@@ -1,9 +1,11 @@
 // firmware (flash|ram) FILE, execute, reset: the firmware dialog's three buttons. The file is
-// checked before the adapter is reached, and each command that reaches it leaves the link
-// closed, as the dialog does.
+// checked before the adapter is reached (an empty one is refused), and each command that
+// reaches it leaves the link closed, as the dialog does.
 
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
+#include "platform/Strings.h"
+#include "res/StringTable.h"
 #include "usb/FirmwareLoader.h"
 
 namespace {
@@ -34,9 +36,13 @@ int CmdFirmware(CCliContext& ctx, const QStringList& args)
         return ctx.UsageError(strSynopsis);
     const EFirmwareTarget target = args[0] == QLatin1String("flash") ? EFirmwareTarget::Flash : EFirmwareTarget::Ram;
 
+    // No question here: the command line names the file and the target itself.
     SFirmwareImage image;
-    if (const unsigned nStatus = ReadFirmwareFile(args[1], target, image))
+    if (const unsigned nStatus = ReadFirmwareFile(args[1], target, image)) {
+        if (image.bEmpty)
+            ctx.Err() << LoadString(IDS_FIRMWARE_EMPTY).arg(args[1]) << Qt::endl;
         return ctx.ReportStatus(nStatus);
+    }
     if (!ctx.Connect())
         return ctx.ExitCode();
     return Finish(ctx, SendFirmwareImage(image, target, ctx.Handle()));

@@ -1,5 +1,5 @@
 // upload START [END|+LEN] FILE: the upload dialog from the command line. Without END or
-// +LEN the file's length decides the end ("File length"). Ctrl+C stops at a chunk boundary.
+// +LEN the file's length decides the end ("File length"). Ctrl+C stops after the command in hand.
 
 #include "cli/CliContext.h"
 #include "cli/CliWorkerRun.h"

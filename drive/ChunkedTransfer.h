@@ -1,7 +1,8 @@
 #pragma once
 // The loop the download and upload workers share: the access preamble, then the range in
-// tenths (the chunk is the count / 10 rounded up), the cancel flag read and a progress step
-// posted before each chunk.
+// tenths (the chunk is the count / 10 rounded up), a progress step posted before each chunk.
+// A chunk goes out one adapter command at a time, the cancel flag read before each, so that
+// "Cancel" never waits for the rest of a chunk.
 
 #include "platform/Messages.h"
 #include "usb/SharedController.h"
@@ -19,14 +20,16 @@ struct SChunkedTransfer
     const std::atomic<int>* pCancel = nullptr;
     HWND hMainWnd = 0;
     ChunkAccess access;
-    // The part of the first chunk that goes out together with the preamble, under one lock:
-    // one adapter command's worth, so that the user-interface thread never waits long.
-    std::uint32_t nFirstPiece = 1;
+    // The bytes one adapter command moves. The first piece goes out together with the
+    // preamble, under one lock, so the user-interface thread never waits for more than it.
+    std::uint32_t nPiece = 1;
 };
 
-// Runs the transfer; returns the bytes of the chunks completed. On a USB failure (also when
-// there is no controller) it reports 150 and the disconnection through the controller that
-// failed and returns what was completed before.
+// Runs the transfer on the controller installed when it starts, to the end: a controller
+// closed or replaced meanwhile fails the next command, and the run never moves to another
+// link that has not had the preamble. Returns the bytes of the chunks completed; a chunk cut
+// short by "Cancel" or a failure does not count. On a USB failure (also when there is no
+// controller) it reports 150 and the disconnection and returns what was completed before.
 std::uint32_t RunChunkedTransfer(const SChunkedTransfer& transfer);
 
 // count / 10 rounded up, in 32-bit arithmetic.

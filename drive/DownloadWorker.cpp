@@ -59,7 +59,7 @@ unsigned DownloadThreadProc(TransferParams* pParams)
     transfer.nCount = nCount;
     transfer.pCancel = &g_bCancelDownload;
     transfer.hMainWnd = hMainWnd;
-    transfer.nFirstPiece = ADAPTER_BLOCK_SIZE;  // one read command
+    transfer.nPiece = ADAPTER_BLOCK_SIZE;  // one read command
     transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
         controller.ReadMemory(nStart + nOffset, buffer.data() + nOffset, n);
     };

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-// Set to 1 by "Cancel"; read by the worker before each chunk.
+// Set to 1 by "Cancel"; read by the worker before each adapter command.
 extern std::atomic<int> g_bCancelDownload;
 
 // Thread function; posts progress, status codes and, last, UWM_THREAD2_FINISHED to hDialog.

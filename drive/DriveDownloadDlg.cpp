@@ -75,7 +75,7 @@ void CDriveDownloadDlg::OnBnClickedDownload()
         return;
     }
 
-    const QString strFileName = PromptForFile(m_strFileName);
+    const QString strFileName = PromptForFile(FolderOf(m_strFileName));
     if (strFileName.isEmpty())
         return;
     m_strFileName = strFileName;
@@ -90,9 +90,9 @@ void CDriveDownloadDlg::OnBnClickedDownload()
 
 QString CDriveDownloadDlg::PromptForFile(const QString& strInitialDir)
 {
-    // The file is replaced without a question, as the user asked for it by name.
+    // The name box starts empty and an existing file is replaced only after the dialog's own
+    // question: a download must not overwrite the previous one by a stray Enter.
     return QFileDialog::getSaveFileName(this, QStringLiteral("Save file"), strInitialDir,
-                                        QStringLiteral("Binary files (*.bin)"), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+                                        QStringLiteral("Binary files (*.bin)"));
 }
 

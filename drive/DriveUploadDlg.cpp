@@ -88,7 +88,7 @@ void CDriveUploadDlg::OnBnClickedUpload()
     QString strFileName;
     if (nStatus == STATUS_OK && input.mode == ERangeMode::FileLength) {
         // The file comes first here: its size decides the end.
-        strFileName = PromptForFile(m_strFileName);
+        strFileName = PromptForFile(FolderOf(m_strFileName));
         if (strFileName.isEmpty())
             return;
         m_strFileName = strFileName;
@@ -107,7 +107,7 @@ void CDriveUploadDlg::OnBnClickedUpload()
     }
 
     if (input.mode != ERangeMode::FileLength) {
-        strFileName = PromptForFile(m_strFileName);
+        strFileName = PromptForFile(FolderOf(m_strFileName));
         if (strFileName.isEmpty())
             return;
         m_strFileName = strFileName;

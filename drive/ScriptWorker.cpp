@@ -29,10 +29,9 @@ bool ReadScriptLine(QFile& file, QByteArray& line, bool& bError)
     return true;
 }
 
-// Command 1002 and the write go out as one group on the controller of the moment.
-void SendScriptWrite(const SScriptWrite& write, UsbControllerPtr& pController)
+// Command 1002 and the write go out as one group on the run's controller.
+void SendScriptWrite(const SScriptWrite& write, const UsbControllerPtr& pController)
 {
-    pController = g_pUsbController.Get();
     if (!pController)
         throw CUsbException();
     auto lock = pController->Lock();
@@ -40,8 +39,9 @@ void SendScriptWrite(const SScriptWrite& write, UsbControllerPtr& pController)
     pController->WriteMemory(write.nAddress, write.nValue, write.nWidth);
 }
 
-// Runs the file; returns the status code to report, or STATUS_OK.
-unsigned RunScript(const QString& strFileName, HWND hMainWnd, std::atomic<std::uint32_t>* pFailedLine)
+// Runs the file on pController; returns the status code to report, or STATUS_OK.
+unsigned RunScript(const QString& strFileName, const UsbControllerPtr& pController, HWND hMainWnd,
+                   std::atomic<std::uint32_t>* pFailedLine)
 {
     QFile file(strFileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -53,7 +53,6 @@ unsigned RunScript(const QString& strFileName, HWND hMainWnd, std::atomic<std::u
     const float fSlice = static_cast<float>(nSlice);
     float fThreshold = fSlice;
 
-    UsbControllerPtr pController;
     std::uint32_t nLine = 0;
     for (;;) {
         QByteArray line;
@@ -96,8 +95,11 @@ unsigned ScriptThreadProc(ScriptThreadParams* pParams)
     delete pParams->pFileName;
     delete pParams;
 
+    // The controller of the run's start, kept to its end: after a reconnect the next write
+    // fails rather than going out over a link the run did not start on.
+    const UsbControllerPtr pController = g_pUsbController.Get();
     PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
-    if (const unsigned nStatus = RunScript(strFileName, hMainWnd, pFailedLine))
+    if (const unsigned nStatus = RunScript(strFileName, pController, hMainWnd, pFailedLine))
         PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
     PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
     PostMessage(hMainWnd, UWM_THREAD1_FINISHED, 0, 0);

@@ -1,6 +1,7 @@
 #include "drive/TransferDlgBase.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -12,7 +13,7 @@ CTransferDlgBase::CTransferDlgBase(QWidget* pParent, UINT nFinishedMessage, std:
 CTransferDlgBase::~CTransferDlgBase()
 {
     // Posts to a dying dialog are dropped from here on; a worker still running is stopped at
-    // its next chunk so that the dialog never outlives its thread object's join.
+    // its next command so that the dialog never outlives its thread object's join.
     m_hWnd.Release();
     if (m_pThread) {
         m_bCancel = 1;
@@ -27,6 +28,11 @@ void CTransferDlgBase::StartWorker(WorkerProc pProc, TransferParams* pParams)
     pParams->hDialog = m_hWnd.Handle();
     m_bCancel = 0;
     m_pThread = std::make_unique<std::thread>(pProc, pParams);
+}
+
+QString CTransferDlgBase::FolderOf(const QString& strLastFile)
+{
+    return strLastFile.isEmpty() ? QString() : QFileInfo(strLastFile).absolutePath();
 }
 
 void CTransferDlgBase::JoinWorker()
@@ -47,8 +53,8 @@ void CTransferDlgBase::OnThreadFinished(WPARAM, LPARAM)
 void CTransferDlgBase::OnBnClickedCancel()
 {
     m_bCancel = 1;
-    // The worker finishes the chunk in hand and posts its last messages (a download saves
-    // the chunks it completed).
+    // The worker stops after the command in hand and posts its last messages (a download
+    // saves the chunks it completed): the wait is one command and a download's file write.
     JoinWorker();
     QDialog::reject();
 }

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <atomic>
 #include <memory>
@@ -19,7 +20,7 @@ class CTransferDlgBase : public QDialog
 public:
     using WorkerProc = unsigned (*)(TransferParams*);
 
-    // nFinishedMessage: the worker's last post; bCancel: the flag it reads between chunks.
+    // nFinishedMessage: the worker's last post; bCancel: the flag it reads between commands.
     CTransferDlgBase(QWidget* pParent, UINT nFinishedMessage, std::atomic<int>& bCancel);
     ~CTransferDlgBase() override;
 
@@ -36,6 +37,9 @@ protected:
     void SetActionButton(QPushButton* pButton) { m_pBtnAction = pButton; }
     // Hands the record to a new worker thread.
     void StartWorker(WorkerProc pProc, TransferParams* pParams);
+    // Where the next file question starts: the folder of the file chosen last (empty for the
+    // first), so that no file is preselected in the name box.
+    static QString FolderOf(const QString& strLastFile);
 
     bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;

@@ -55,7 +55,7 @@ unsigned UploadThreadProc(TransferParams* pParams)
         transfer.nCount = nCount;
         transfer.pCancel = &g_bCancelUpload;
         transfer.hMainWnd = hMainWnd;
-        transfer.nFirstPiece = 1;  // one byte command
+        transfer.nPiece = 1;  // one write command per byte
         transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
             controller.WriteMemoryBytes(nStart + nOffset, buffer.data() + nOffset, n);
         };

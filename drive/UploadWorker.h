@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-// Set to 1 by "Cancel"; read by the worker before each chunk.
+// Set to 1 by "Cancel"; read by the worker before each adapter command.
 extern std::atomic<int> g_bCancelUpload;
 
 // Thread function; posts progress, status codes, a view update and, last,

@@ -18,6 +18,9 @@ const SStringResource s_strings[] = {
     {156, " Binary file too long"},
     {157, " Invalid address"},
     {158, " Invalid data"},
+    // The firmware dialog's question before a flash, and the command line's word on an empty file.
+    {170, "Replace the adapter's firmware with %1 (%2 bytes)?"},
+    {171, "%1: the file is empty"},
     // Command prompts (message pane), "prompt\ntool tip".
     {32773, "Download memory from the drive to a file"},
     {32774, "Upload a file to the drive's memory"},

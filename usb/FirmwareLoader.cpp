@@ -44,6 +44,7 @@ std::uint32_t FirmwareLimit(EFirmwareTarget target)
 
 unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image)
 {
+    image = {};
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly))
         return STATUS_FILE_ERROR;
@@ -71,13 +72,18 @@ unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmw
     }
     if (nRead < nSize)
         return STATUS_FILE_ERROR;  // the file shrank under us
+    if (nRead == 0) {
+        image.bEmpty = true;
+        return STATUS_FILE_ERROR;
+    }
     image.buffer.assign(nLimit, 0xFF);
     std::copy(data.begin(), data.begin() + nRead, image.buffer.begin());
     image.nFileLength = static_cast<std::uint32_t>(nRead);
     return STATUS_OK;
 }
 
-unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd)
+unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd,
+                          const FirmwareConfirm& confirm)
 {
     SFirmwareImage image;
     const unsigned nStatus = ReadFirmwareFile(strPath, target, image);
@@ -85,6 +91,8 @@ unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND h
         PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
         return nStatus;
     }
+    if (confirm && !confirm(strPath, image))
+        return STATUS_OK;
     return SendFirmwareImage(image, target, hMainWnd);
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 enum class EFirmwareTarget
@@ -29,20 +30,27 @@ struct SFirmwareImage
 {
     std::vector<std::uint8_t> buffer;  // the limit's size, 0xFF beyond the file's bytes
     std::uint32_t nFileLength = 0;
+    bool bEmpty = false;               // the file could be read but held no byte (151)
 };
 
-// Reads the file into a fresh image. Returns 0, 151 (cannot be opened or read) or 155
-// (longer than the target's limit); the image is only valid on 0.
+// Reads the file into a fresh image. Returns 0, 151 (cannot be opened or read, or empty) or
+// 155 (longer than the target's limit); the image is only valid on 0. An empty file is
+// refused: flashed, it would erase the adapter's firmware to 0xFF.
 unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image);
 
 // Sends a read image to the current controller: the whole 0xFF-padded buffer to the flash,
 // or exactly the file's bytes to the RAM.
 unsigned SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, HWND hMainWnd);
 
+// Asked with the read file before anything is sent; false sends nothing.
+using FirmwareConfirm = std::function<bool(const QString& strPath, const SFirmwareImage& image)>;
+
 // Reads the file and sends it to the current controller: the whole 0xFF-padded image to the
 // flash, or exactly the file's bytes to the RAM. A file error sends nothing and leaves the
-// link alone.
-unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd);
+// link alone. A confirm that answers false leaves everything as it was, posts nothing and
+// returns 0.
+unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd,
+                          const FirmwareConfirm& confirm = {});
 
 // Command 1 with the firmware's entry address, and command 0.
 unsigned ExecuteAdapterFirmware(HWND hMainWnd);

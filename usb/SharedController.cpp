@@ -9,5 +9,9 @@ void ReportUsbFailure(CUsbController* pController, std::uint64_t hMainWnd)
     if (pController != nullptr)
         pController->Close();
     PostMessage(hMainWnd, UWM_SET_ERROR, 150, 0);
-    PostMessage(hMainWnd, UWM_SET_DISCONNECTED, 0, 0);
+    // A worker whose link was replaced by a reconnect fails on the old one; the frame's link
+    // is the new one, and the indicator must keep showing its state.
+    const UsbControllerPtr pCurrent = g_pUsbController.Get();
+    if (pController == nullptr || pCurrent == nullptr || pCurrent.get() == pController)
+        PostMessage(hMainWnd, UWM_SET_DISCONNECTED, 0, 0);
 }

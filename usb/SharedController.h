@@ -1,8 +1,9 @@
 #pragma once
 // g_pUsbController: the current controller, shared between the user-interface thread and a
-// worker. Each user takes its own reference for the operation at hand and reads the slot
-// again for the next one, so a controller replaced by a reconnect is never destroyed under
-// a thread that is still using it.
+// worker. Each user takes its own reference, so a controller replaced by a reconnect is never
+// destroyed under a thread that is still using it. The user-interface thread reads the slot
+// again for each operation; a transfer worker keeps the reference it started with for its
+// whole run, so that it never continues over a new link without the access preamble.
 
 #include "usb/UsbController.h"
 
@@ -37,5 +38,6 @@ private:
 extern CSharedController g_pUsbController;
 
 // What every catcher of a CUsbException does: close the link it used, report status 150 and
-// the disconnection to hMainWnd.
+// the disconnection to hMainWnd. The disconnection is left out when pController is no longer
+// the installed controller: the frame has connected anew meanwhile.
 void ReportUsbFailure(CUsbController* pController, std::uint64_t hMainWnd);

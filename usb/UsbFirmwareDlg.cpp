@@ -1,11 +1,15 @@
 #include "usb/UsbFirmwareDlg.h"
 
 #include "platform/Messages.h"
+#include "platform/Strings.h"
 #include "res/DialogTemplates.h"
+#include "res/StringTable.h"
 #include "usb/FirmwareLoader.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -17,9 +21,16 @@ QString ChooseFirmwareFile(QWidget* pParent, const QString& strCaption, const QS
     return QFileDialog::getOpenFileName(pParent, strCaption, strDir, strFilter);
 }
 
+bool AskYesNo(QWidget* pParent, const QString& strCaption, const QString& strText)
+{
+    return QMessageBox::question(pParent, strCaption, strText, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
 } // namespace
 
-CUsbFirmwareDlg::CUsbFirmwareDlg(QWidget* pParent) : QDialog(pParent), m_fnChooseFile(ChooseFirmwareFile)
+CUsbFirmwareDlg::CUsbFirmwareDlg(QWidget* pParent)
+    : QDialog(pParent), m_fnChooseFile(ChooseFirmwareFile), m_fnConfirm(AskYesNo)
 {
     BuildDialog(DialogTemplate(IDD_USB_FIRMWARE), this);
 
@@ -58,7 +69,19 @@ void CUsbFirmwareDlg::OnFirmware()
         return;
     m_strFirmwarePath = strPath;
 
-    LoadFirmwareFile(strPath, IsFlashChecked() ? EFirmwareTarget::Flash : EFirmwareTarget::Ram, AfxGetMainWnd());
+    // A flash replaces what the adapter boots: the file is named once more before it goes.
+    // A RAM load leaves the flash alone and is not asked about.
+    const bool bFlash = IsFlashChecked();
+    FirmwareConfirm confirm;
+    if (bFlash) {
+        confirm = [this](const QString& strFile, const SFirmwareImage& image) {
+            // One arg() call: a "%2" in the file name must stay as it is.
+            const QString strText = LoadString(IDS_FIRMWARE_REPLACE)
+                                        .arg(QDir::toNativeSeparators(strFile), QString::number(image.nFileLength));
+            return m_fnConfirm(this, windowTitle(), strText);
+        };
+    }
+    LoadFirmwareFile(strPath, bFlash ? EFirmwareTarget::Flash : EFirmwareTarget::Ram, AfxGetMainWnd(), confirm);
 }
 
 void CUsbFirmwareDlg::OnExecute()

@@ -15,10 +15,14 @@ public:
     // Asks for the file to load: (parent, caption, initial folder, filter) → path, empty when
     // the user cancels. Tests replace it.
     using FileChooser = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
+    // Asks a yes/no question, No the default: (parent, caption, text) → true for Yes. Tests
+    // replace it.
+    using Confirmer = std::function<bool(QWidget*, const QString&, const QString&)>;
 
     explicit CUsbFirmwareDlg(QWidget* pParent = nullptr);
 
     void SetFileChooser(FileChooser chooser) { m_fnChooseFile = std::move(chooser); }
+    void SetConfirmer(Confirmer confirmer) { m_fnConfirm = std::move(confirmer); }
     QString FirmwarePath() const { return m_strFirmwarePath; }
 
 public slots:
@@ -31,4 +35,5 @@ private:
 
     QString m_strFirmwarePath;
     FileChooser m_fnChooseFile;
+    Confirmer m_fnConfirm;
 };

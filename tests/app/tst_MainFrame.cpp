@@ -1,3 +1,5 @@
+#include "../drive/TransferTestSupport.h"
+
 #include "app/AboutDlg.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
@@ -111,6 +114,7 @@ private slots:
     void everyViewRepaints();
     void scriptRunLocksCommandsAndClose();
     void scriptRunWritesTheDrive();
+    void scriptOnAReplacedLink();
     void fileOpenAndRecentFiles();
     void closeReleasesTheLink();
     void aboutBox();
@@ -602,6 +606,59 @@ void TestMainFrame::scriptRunWritesTheDrive()
     Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
     QCOMPARE(strInitial, strPath);
     QTRY_VERIFY(!Frame()->IsScriptRunning());
+}
+
+// The adapter arrives anew while a script runs: the run ends with " Usb error" on the link it
+// started with, and the indicator keeps showing the new link, which the frame has installed
+// before it closed the old one.
+void TestMainFrame::scriptOnAReplacedLink()
+{
+    auto pTap = std::make_shared<CTapTransport>(m_pBus);
+    SetUsbTransport(pTap);
+    Start(true);
+    const UsbControllerPtr pOld = g_pUsbController.Get();
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("run.txt"));
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0x8000 0x5A\n0x8001 0x3C\n0x8002 0x11\n");
+    file.close();
+    Frame()->SetScriptFileChooser([&](QWidget*, const QString&) { return strPath; });
+
+    // The second line's write holds the old link until the frame has swapped controllers
+    // (the frame's Close of the old one waits for it).
+    std::atomic<bool> bHolding{false};
+    std::atomic<bool> bSwappedWhileHeld{false};
+    pTap->SetHook([&](const SSimCommand& c) {
+        if (c.nCode != 1000 || c.nParam[0] != 0x8001)
+            return;
+        bHolding = true;
+        QDeadlineTimer deadline(10000);
+        while (g_pUsbController.Get() == pOld && !deadline.hasExpired())
+            std::this_thread::yield();
+        bSwappedWhileHeld = g_pUsbController.Get() != pOld;
+    });
+    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
+    // Waited for without the event loop: a view repainting now would wait for the held link.
+    QDeadlineTimer deadline(10000);
+    while (!bHolding.load() && !deadline.hasExpired())
+        std::this_thread::yield();
+    QVERIFY(bHolding.load());
+    // Only the arrival is handed over, not the progress posted before it: its repaint would
+    // paint a view too.
+    CPostedMessageEvent arrival(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE);
+    QCoreApplication::sendEvent(Frame(), &arrival);
+    QTRY_VERIFY(!Frame()->IsScriptRunning());
+    Deliver();
+
+    QVERIFY(bSwappedWhileHeld.load());
+    QVERIFY(!pOld->IsOpen());
+    QVERIFY(g_pUsbController.Get()->IsOpen());
+    QCOMPARE(m_pAdapter->DriveByte(0x8001), std::uint8_t(0x3C));
+    QCOMPARE(m_pAdapter->DriveByte(0x8002), std::uint8_t(0));  // not over the new link
+    QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Usb error"));
+    QVERIFY(Frame()->StatusLed()->IsConnected());
+    pTap->SetHook({});
 }
 
 void TestMainFrame::fileOpenAndRecentFiles()

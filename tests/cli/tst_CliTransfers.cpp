@@ -87,8 +87,8 @@ private slots:
     void upload();
     void script_data();
     void script();
-    void interruptKeepsWholeChunks_data();
-    void interruptKeepsWholeChunks();
+    void interruptStopsAfterTheCommandInHand_data();
+    void interruptStopsAfterTheCommandInHand();
 
 private:
     QString Path(const QString& name) const { return m_pDir->filePath(name); }
@@ -263,7 +263,7 @@ void TestCliTransfers::script()
     QCOMPARE(ReadFile(Path("out.bin")), ramAfter);
 }
 
-void TestCliTransfers::interruptKeepsWholeChunks_data()
+void TestCliTransfers::interruptStopsAfterTheCommandInHand_data()
 {
     QTest::addColumn<bool>("upload");
     QTest::addColumn<QString>("file");
@@ -274,7 +274,7 @@ void TestCliTransfers::interruptKeepsWholeChunks_data()
     QTest::newRow("download into a missing folder") << false << "missing/out.bin" << 2;
 }
 
-void TestCliTransfers::interruptKeepsWholeChunks()
+void TestCliTransfers::interruptStopsAfterTheCommandInHand()
 {
     QFETCH(bool, upload);
     QFETCH(QString, file);
@@ -289,25 +289,30 @@ void TestCliTransfers::interruptKeepsWholeChunks()
     if (upload)
         QVERIFY(WriteFile(Path(file), QByteArray(int(nCount), char(0x5A))));
 
-    // Ctrl+C arrives while the third chunk is under way.
+    // Ctrl+C arrives as the third chunk's first command goes out.
     const std::uint32_t nTrigger = nStart + 2 * nChunk;
+    std::size_t nCommandsBefore = 0;
     rig.pTap->SetHook([&](const SSimCommand& c) {
-        if ((c.nCode == 1001 || c.nCode == 1000) && c.nParam[0] == nTrigger)
+        if ((c.nCode == 1001 || c.nCode == 1000) && c.nParam[0] == nTrigger) {
+            nCommandsBefore = rig.Commands().size();
             std::raise(SIGINT);
+        }
     });
     struct sigaction before = {};
     sigaction(SIGINT, nullptr, &before);
     const int nExit = RunDriveWorker(ctx, upload ? ECliWorker::Upload : ECliWorker::Download, Path(file), nStart,
                                      nStart + nCount - 1);
 
+    // That command is finished and nothing follows it; a download keeps its whole chunks.
     QCOMPARE(nExit, exitCode);
+    QCOMPARE(rig.Commands().size() - nCommandsBefore, std::size_t(1));
     if (upload) {
         const auto ram = rig.pAdapter->DriveBytes(nStart, nCount);
         const auto nWritten = std::count(ram.begin(), ram.end(), std::uint8_t(0x5A));
-        QCOMPARE(std::uint32_t(nWritten), 3 * nChunk);
-        QCOMPARE(ram[3 * nChunk - 1], std::uint8_t(0x5A));
+        QCOMPARE(std::uint32_t(nWritten), 2 * nChunk + 1);
+        QCOMPARE(ram[2 * nChunk], std::uint8_t(0x5A));
     } else if (exitCode == CLI_EXIT_INTERRUPTED) {
-        QCOMPARE(ReadFile(Path(file)), Rom(nStart, 3 * nChunk));
+        QCOMPARE(ReadFile(Path(file)), Rom(nStart, 2 * nChunk));
     } else {
         QVERIFY(!QFile::exists(Path(file)));
         QCOMPARE(ctx.FirstStatus(), unsigned(STATUS_FILE_ERROR));

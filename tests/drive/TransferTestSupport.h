@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -61,11 +62,13 @@ private:
 };
 
 // Forwards to an inner transport; calls the hook with every command block on its way out,
-// on the thread that sends it.
+// and the after-hook with the running number of every bulk transfer once it is done, both on
+// the thread that makes the transfer.
 class CTapTransport : public IUsbTransport
 {
 public:
     using Hook = std::function<void(const SSimCommand&)>;
+    using AfterHook = std::function<void(std::uint32_t nTransfer)>;
 
     explicit CTapTransport(std::shared_ptr<IUsbTransport> pInner) : m_pInner(std::move(pInner)) {}
 
@@ -74,6 +77,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_hook = std::move(hook);
     }
+    void SetAfterHook(AfterHook hook)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_afterHook = std::move(hook);
+    }
+    // Bulk transfers made through this transport, whatever their outcome.
+    std::uint32_t Transfers() const { return m_nTransfers.load(); }
 
     HDEVLIST CreateDeviceList() override { return m_pInner->CreateDeviceList(); }
     void DestroyDeviceList(HDEVLIST hList) override { m_pInner->DestroyDeviceList(hList); }
@@ -103,11 +113,15 @@ private:
         USBSTATUS BulkWrite(const void* pData, std::uint32_t& nLength, std::uint32_t nTimeout) override
         {
             m_pTap->Tap(pData, nLength);
-            return m_pInner->BulkWrite(pData, nLength, nTimeout);
+            const USBSTATUS status = m_pInner->BulkWrite(pData, nLength, nTimeout);
+            m_pTap->After();
+            return status;
         }
         USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t nTimeout) override
         {
-            return m_pInner->BulkRead(pBuffer, nLength, nTimeout);
+            const USBSTATUS status = m_pInner->BulkRead(pBuffer, nLength, nTimeout);
+            m_pTap->After();
+            return status;
         }
 
     private:
@@ -135,9 +149,23 @@ private:
             hook(cmd);
     }
 
+    void After()
+    {
+        const std::uint32_t nTransfer = ++m_nTransfers;
+        AfterHook hook;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            hook = m_afterHook;
+        }
+        if (hook)
+            hook(nTransfer);
+    }
+
     std::shared_ptr<IUsbTransport> m_pInner;
     std::mutex m_mutex;
     Hook m_hook;
+    AfterHook m_afterHook;
+    std::atomic<std::uint32_t> m_nTransfers{0};
 };
 
 // An open controller on a simulated bus with one adapter, installed as g_pUsbController.
@@ -146,6 +174,9 @@ struct SSimRig
     std::shared_ptr<CSimBus> pBus = std::make_shared<CSimBus>();
     std::shared_ptr<CSimAdapter> pAdapter = pBus->AddAdapter();
     std::shared_ptr<CTapTransport> pTap = std::make_shared<CTapTransport>(pBus);
+    // The way a controller made by Arrival() or Replace() reaches the same bus, so that its
+    // transfers can be told from the first controller's.
+    std::shared_ptr<CTapTransport> pNewTap = std::make_shared<CTapTransport>(pBus);
 
     SSimRig()
     {
@@ -175,12 +206,18 @@ struct SSimRig
     void Arrival()
     {
         pBus->PlugAdapter();
-        auto pFresh = std::make_shared<CUsbController>(pTap);
+        Replace();
+    }
+    // What the frame's connect does: the new controller goes in, the old one closes, the new
+    // one opens.
+    void Replace()
+    {
+        auto pFresh = std::make_shared<CUsbController>(pNewTap);
+        if (auto pOld = g_pUsbController.Exchange(pFresh))
+            pOld->Close();
         try {
             pFresh->Open();
         } catch (const CUsbException&) {
         }
-        if (auto pOld = g_pUsbController.Exchange(pFresh))
-            pOld->Close();
     }
 };

@@ -7,15 +7,26 @@
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/NumEdit.h"
+#include "drive/UploadWorker.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -63,6 +74,99 @@ QByteArray ReadFile(const QString& strPath)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool WriteFileBytes(const QString& strPath, const QByteArray& bytes)
+{
+    QFile f(strPath);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Answers the modal dialogs that open while it lives, one step per dialog, from a polling
+// timer: each step gets the active modal widget of its kind and acts on it. What a step does
+// to end its dialog is queued, so that a dialog it opens in turn is served too.
+class CModalDriver : public QObject
+{
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    CModalDriver()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+        m_waiting.start();
+    }
+    void FileDialog(std::function<void(QFileDialog*)> step)
+    {
+        m_steps.push_back({true, [step](QWidget* p) { step(static_cast<QFileDialog*>(p)); }});
+    }
+    void MessageBox(std::function<void(QMessageBox*)> step)
+    {
+        m_steps.push_back({false, [step](QWidget* p) { step(static_cast<QMessageBox*>(p)); }});
+    }
+    bool Done() const { return m_steps.empty(); }
+
+private:
+    void Poll()
+    {
+        QWidget* pModal = QApplication::activeModalWidget();
+        // A step that never matches fails the test rather than hanging it.
+        if (m_waiting.hasExpired(20000)) {
+            if (auto* pDialog = qobject_cast<QDialog*>(pModal))
+                pDialog->reject();
+            return;
+        }
+        if (m_steps.empty() || pModal == nullptr || !pModal->isVisible() || pModal == m_pLast)
+            return;
+        const bool bFileDialog = qobject_cast<QFileDialog*>(pModal) != nullptr;
+        if (!bFileDialog && qobject_cast<QMessageBox*>(pModal) == nullptr)
+            return;
+        if (bFileDialog != m_steps.front().first)
+            return;
+        m_pLast = pModal;
+        m_waiting.restart();
+        const Step step = m_steps.front().second;
+        m_steps.erase(m_steps.begin());
+        step(pModal);
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_waiting;
+    std::vector<std::pair<bool, Step>> m_steps;  // true: the step is a file dialog's
+    QPointer<QWidget> m_pLast;  // served already; a dialog shown again is a new one
+};
+
+QLineEdit* NameEdit(QFileDialog* pDialog)
+{
+    return pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+QString NameBox(QFileDialog* pDialog)
+{
+    QLineEdit* pEdit = NameEdit(pDialog);
+    return pEdit != nullptr ? pEdit->text() : QStringLiteral("<no name box>");
+}
+
+// Types strPath into the name box and presses the dialog's OK, after the step has returned.
+// (selectFile() leaves a focused name box alone.)
+void Choose(QFileDialog* pDialog, const QString& strPath)
+{
+    if (QLineEdit* pEdit = NameEdit(pDialog))
+        pEdit->setText(strPath);
+    QDialog* pBase = pDialog;  // QFileDialog's own accept() is reached through the base
+    QTimer::singleShot(0, pDialog, [pBase] { pBase->accept(); });
+}
+
+void Dismiss(QDialog* pDialog)
+{
+    QTimer::singleShot(0, pDialog, [pDialog] { pDialog->reject(); });
+}
+
+void Press(QMessageBox* pBox, QMessageBox::StandardButton button)
+{
+    QAbstractButton* pButton = pBox->button(button);
+    QTimer::singleShot(0, pButton, [pButton] { pButton->click(); });
+}
+
 QByteArray Rom(std::uint32_t nAddress, std::uint32_t nCount)
 {
     QByteArray out;
@@ -92,10 +196,13 @@ private slots:
     void downloadCancel_data();
     void downloadCancel();
     void downloadCloseAndEnterWhileRunning();
+    void downloadSaveQuestion();
 
     void uploadInitialState();
     void uploadChecks_data();
     void uploadChecks();
+    void uploadCancel();
+    void uploadOpenQuestion();
 
 private:
     QString Path(const QString& name) const { return m_pDir->filePath(name); }
@@ -144,17 +251,18 @@ void TestDriveTransferDlgs::downloadEndToEnd()
     QVERIFY(!dlg.IsWorkerRunning());
     QCOMPARE(ReadFile(Path("first")), Rom(0x80000, 0x100));  // no extension added
 
-    // Second download: a length; the question starts where the first answer was.
+    // Second download: a length; the question starts in the folder of the first answer,
+    // with no file preselected.
     Click(&dlg, IDC_LENGTH);
     QVERIFY(!Edit(&dlg, IDC_EDIT_END)->isEnabled());
     QVERIFY(Edit(&dlg, IDC_EDIT_LENGTH)->isEnabled());
     Type(&dlg, IDC_EDIT_START, "0x9FFFF");
     Type(&dlg, IDC_EDIT_LENGTH, "1");
-    dlg.m_strAnswer = Path("first");  // an existing file is replaced without a question
+    dlg.m_strAnswer = Path("first");  // confirmed in the file question
     Click(&dlg, IDC_DOWNLOAD);
     QTRY_VERIFY(pDownload->isEnabled());
     QCOMPARE(ReadFile(Path("first")), Rom(0x9FFFF, 1));
-    QCOMPARE(dlg.m_asked, (QStringList{QString(), Path("first")}));
+    QCOMPARE(dlg.m_asked, (QStringList{QString(), m_pDir->path()}));
 
     m_pLog->Deliver();
     QCOMPARE(m_pLog->Count("step"), 11);
@@ -214,6 +322,11 @@ void TestDriveTransferDlgs::downloadCancel()
     QFETCH(bool, escape);
     const std::uint32_t nChunk = (0x20000 + 9) / 10;
     m_pRig->pBus->SetLinkDelay(2000);
+    std::atomic<int> nAfterCancel{0};
+    m_pRig->pTap->SetHook([&](const SSimCommand&) {
+        if (g_bCancelDownload.load() != 0)
+            ++nAfterCancel;
+    });
 
     CDownloadDlg dlg;
     dlg.show();
@@ -228,15 +341,46 @@ void TestDriveTransferDlgs::downloadCancel()
     else
         Click(&dlg, IDCANCEL);
 
-    // Stopped at a chunk boundary, joined, and the chunks read are saved.
+    // Stopped after the read in hand, joined, and the whole chunks read are saved.
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QVERIFY(!dlg.IsWorkerRunning());
+    QVERIFY(nAfterCancel.load() <= 1);
     const QByteArray saved = ReadFile(Path("rom.bin"));
-    QVERIFY(saved.size() > 0);
     QVERIFY(saved.size() < 0x20000);
     QCOMPARE(saved.size() % nChunk, 0u);
     QCOMPARE(saved, Rom(0x80000, std::uint32_t(saved.size())));
+}
+
+void TestDriveTransferDlgs::uploadCancel()
+{
+    // A chunk of the external RAM window is 26215 one-byte commands.
+    QVERIFY(WriteFileBytes(Path("big.bin"), QByteArray(0x40000, char(0x5A))));
+    m_pRig->pBus->SetLinkDelay(50);
+    std::atomic<int> nAfterCancel{0};
+    m_pRig->pTap->SetHook([&](const SSimCommand&) {
+        if (g_bCancelUpload.load() != 0)
+            ++nAfterCancel;
+    });
+
+    CUploadDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Type(&dlg, IDC_EDIT_START, "0x400000");
+    dlg.m_strAnswer = Path("big.bin");
+    Click(&dlg, IDC_UPLOAD);
+    QVERIFY(QTest::qWaitFor([&] { return m_pRig->Commands().size() > 100; }, 20000));
+    Click(&dlg, IDCANCEL);
+
+    // Cancel returned once the command in hand was done: nothing went out after it.
+    QVERIFY(!dlg.isVisible());
+    QVERIFY(!dlg.IsWorkerRunning());
+    QVERIFY(nAfterCancel.load() <= 1);
+    const std::size_t nWritten = m_pRig->Commands().size() - 2;
+    QVERIFY(nWritten < 26215);
+    const auto ram = m_pRig->pAdapter->DriveBytes(0x400000, 26215);
+    QCOMPARE(std::size_t(std::count(ram.begin(), ram.end(), std::uint8_t(0x5A))), nWritten);
+    QCOMPARE(ram[nWritten], std::uint8_t(0));
 }
 
 void TestDriveTransferDlgs::downloadCloseAndEnterWhileRunning()
@@ -260,6 +404,116 @@ void TestDriveTransferDlgs::downloadCloseAndEnterWhileRunning()
     QCOMPARE(ReadFile(Path("part.bin")).size(), 0x1000);
     QVERIFY(dlg.close());
     QVERIFY(!dlg.isVisible());
+}
+
+// The real save question: the name box starts empty, and an existing file is replaced only
+// after the question the file dialog asks.
+void TestDriveTransferDlgs::downloadSaveQuestion()
+{
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("the file dialog's own threads upset ThreadSanitizer");
+#endif
+    const QString strOld = Path("old.bin");
+    QVERIFY(WriteFileBytes(strOld, "old contents"));
+    CDriveDownloadDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Type(&dlg, IDC_EDIT_START, "0x80000");
+    Type(&dlg, IDC_EDIT_END, "0x800FF");
+
+    // Choosing the existing file asks; No leaves the file dialog up, and cancelling it
+    // leaves the file as it was.
+    QStringList names;
+    bool bConfirms = false;
+    QString strQuestion;
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) {
+            names << NameBox(p);
+            bConfirms = !p->testOption(QFileDialog::DontConfirmOverwrite);
+            Choose(p, strOld);
+        });
+        driver.MessageBox([&](QMessageBox* p) {
+            strQuestion = p->text();
+            Press(p, QMessageBox::No);
+        });
+        driver.FileDialog([&](QFileDialog* p) { Dismiss(p); });
+        Click(&dlg, IDC_DOWNLOAD);
+        QVERIFY(driver.Done());
+    }
+    QVERIFY(bConfirms);
+    QVERIFY2(strQuestion.contains("old.bin"), qPrintable(strQuestion));
+    QVERIFY(!dlg.IsWorkerRunning());
+    QCOMPARE(ReadFile(strOld), QByteArray("old contents"));
+    QVERIFY(m_pRig->Commands().empty());
+
+    // Yes replaces it.
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) {
+            names << NameBox(p);
+            Choose(p, strOld);
+        });
+        driver.MessageBox([&](QMessageBox* p) { Press(p, QMessageBox::Yes); });
+        Click(&dlg, IDC_DOWNLOAD);
+        QVERIFY(driver.Done());
+    }
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    QCOMPARE(ReadFile(strOld), Rom(0x80000, 0x100));
+
+    // The next question starts in that file's folder with the name box empty.
+    QString strFolder;
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) {
+            names << NameBox(p);
+            strFolder = p->directory().absolutePath();
+            Dismiss(p);
+        });
+        Click(&dlg, IDC_DOWNLOAD);
+        QVERIFY(driver.Done());
+    }
+    QCOMPARE(names, (QStringList{QString(), QString(), QString()}));
+    QCOMPARE(strFolder, QDir(m_pDir->path()).absolutePath());
+    QCOMPARE(ReadFile(strOld), Rom(0x80000, 0x100));
+}
+
+// The real open question starts in the folder of the last file, with nothing preselected.
+void TestDriveTransferDlgs::uploadOpenQuestion()
+{
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("the file dialog's own threads upset ThreadSanitizer");
+#endif
+    const QString strFile = Path("up.bin");
+    QVERIFY(WriteFileBytes(strFile, QByteArray(16, char(0x5A))));
+    CDriveUploadDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Type(&dlg, IDC_EDIT_START, "0x8000");
+
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) { Choose(p, strFile); });
+        Click(&dlg, IDC_UPLOAD);
+        QVERIFY(driver.Done());
+    }
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    QCOMPARE(m_pRig->pAdapter->DriveBytes(0x8000, 16), std::vector<std::uint8_t>(16, 0x5A));
+
+    QString strName = QStringLiteral("<not asked>");
+    QString strFolder;
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) {
+            strName = NameBox(p);
+            strFolder = p->directory().absolutePath();
+            Dismiss(p);
+        });
+        Click(&dlg, IDC_UPLOAD);
+        QVERIFY(driver.Done());
+    }
+    QCOMPARE(strName, QString());
+    QCOMPARE(strFolder, QDir(m_pDir->path()).absolutePath());
 }
 
 void TestDriveTransferDlgs::uploadInitialState()

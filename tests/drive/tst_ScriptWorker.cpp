@@ -71,6 +71,8 @@ private slots:
     void usbFailure();
     void hotplugDuringRun_data();
     void hotplugDuringRun();
+    void linkReplacedBetweenLines_data();
+    void linkReplacedBetweenLines();
 
 private:
     QString WriteScript(const QByteArray& content);
@@ -330,16 +332,51 @@ void TestScriptWorker::hotplugDuringRun()
     worker.join();
     QVERIFY(bStarted);
 
+    // Either way the run stops on the link it started with; a new one carries nothing.
     const QStringList names = m_pLog->Names();
-    QCOMPARE(names.mid(names.size() - 2), (QStringList{"progress", "finished1"}));
-    const int nError = int(names.indexOf("error 150"));
-    if (nError >= 0)
-        QCOMPARE(names.value(nError + 1), QString("disconnected"));
-    else
-        QCOMPARE(m_pRig->pAdapter->DriveByte(0x8000 + 2999), std::uint8_t(0x5A));
+    QStringList tail{"error 150"};
     if (!arrival)
-        QVERIFY(nError >= 0);
-    QCOMPARE(names.filter("error").size(), nError >= 0 ? 1 : 0);
+        tail << "disconnected";
+    tail << "progress" << "finished1";
+    QCOMPARE(names.mid(names.size() - tail.size()), tail);
+    QCOMPARE(names.filter("error").size(), 1);
+    QCOMPARE(m_pRig->pNewTap->Transfers(), 0u);
+    QCOMPARE(m_pRig->pAdapter->DriveByte(0x8000 + 2999), std::uint8_t(0));
+}
+
+void TestScriptWorker::linkReplacedBetweenLines_data()
+{
+    QTest::addColumn<bool>("reconnect");  // false: only closed, as on removal
+    QTest::newRow("reconnect") << true;
+    QTest::newRow("removal") << false;
+}
+
+void TestScriptWorker::linkReplacedBetweenLines()
+{
+    QFETCH(bool, reconnect);
+    const auto pFirst = g_pUsbController.Get();
+    // Once the first line's write is done (transfers 1002 and 1000), on the worker's thread.
+    m_pRig->pTap->SetAfterHook([&](std::uint32_t nTransfer) {
+        if (nTransfer != 2)
+            return;
+        if (reconnect)
+            m_pRig->Replace();
+        else
+            m_pRig->Removal();
+    });
+
+    RunScript(WriteScript("0x8000 1\n0x8001 2\n0x8002 3\n"));
+
+    QCOMPARE(Wire(m_pRig->Commands()), Writes({"1000 8000 1 1"}));
+    QCOMPARE(m_pRig->pTap->Transfers(), 2u);
+    QCOMPARE(m_pRig->pNewTap->Transfers(), 0u);
+    QVERIFY(!pFirst->IsOpen());
+    QCOMPARE(g_pUsbController.Get()->IsOpen(), reconnect);
+    // The replaced link's failure leaves the indicator to the new one.
+    QStringList expected = Run(2, 150);
+    if (reconnect)
+        expected.removeOne("disconnected");
+    QCOMPARE(m_pLog->Names(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestScriptWorker)

@@ -110,8 +110,13 @@ private slots:
 
     void upload_data();
     void upload();
+    void uploadCancel_data();
+    void uploadCancel();
     void uploadUnreadableFile();
     void uploadUsbFailure();
+
+    void linkReplacedMidRun_data();
+    void linkReplacedMidRun();
 
     void hotplugDuringUpload_data();
     void hotplugDuringUpload();
@@ -185,42 +190,54 @@ void TestTransferWorkers::download()
 
 void TestTransferWorkers::downloadCancel_data()
 {
-    QTest::addColumn<int>("cancelInChunk");  // 0: before the worker starts
+    // A ROM chunk of 13108 bytes is four read commands: 4096, 4096, 4096 and 820 bytes.
+    QTest::addColumn<int>("cancelAt");  // range offset of the read under way; -1: before the start
+    QTest::addColumn<int>("steps");
     QTest::addColumn<int>("savedChunks");
 
-    QTest::newRow("before the first chunk") << 0 << 0;
-    QTest::newRow("during chunk 1") << 1 << 1;
-    QTest::newRow("during chunk 4") << 4 << 4;
-    QTest::newRow("during chunk 9") << 9 << 9;
-    QTest::newRow("during the last chunk") << 10 << 10;
+    QTest::newRow("before the first chunk") << -1 << 0 << 0;
+    QTest::newRow("first read of chunk 1") << 0 << 1 << 0;
+    QTest::newRow("second read of chunk 4") << int(3 * kRomChunk + 4096) << 4 << 3;
+    QTest::newRow("last read of chunk 9") << int(8 * kRomChunk + 12288) << 9 << 9;
+    QTest::newRow("first read of the last chunk") << int(9 * kRomChunk) << 10 << 9;
 }
 
 void TestTransferWorkers::downloadCancel()
 {
-    QFETCH(int, cancelInChunk);
+    QFETCH(int, cancelAt);
+    QFETCH(int, steps);
     QFETCH(int, savedChunks);
     const QString strFile = Path("rom.bin");
 
-    // "Cancel" arrives while the worker reads the chunk: the flag is raised from the
-    // worker's own thread when the chunk's first read command goes out.
-    if (cancelInChunk == 0) {
+    // "Cancel" arrives while a read command is under way: the flag is raised from the
+    // worker's own thread as that command goes out. The worker stops before the next one;
+    // a chunk cut short is not saved.
+    std::size_t nCommandsBefore = 0;
+    if (cancelAt < 0) {
         g_bCancelDownload = 1;
     } else {
-        const std::uint32_t nTrigger = 0x80000 + std::uint32_t(cancelInChunk - 1) * kRomChunk;
-        m_pRig->pTap->SetHook([nTrigger](const SSimCommand& c) {
-            if (c.nCode == 1001 && c.nParam[0] == nTrigger)
+        const std::uint32_t nTrigger = 0x80000 + std::uint32_t(cancelAt);
+        m_pRig->pTap->SetHook([&, nTrigger](const SSimCommand& c) {
+            if (c.nCode == 1001 && c.nParam[0] == nTrigger) {
+                nCommandsBefore = m_pRig->Commands().size();
                 g_bCancelDownload = 1;
+            }
         });
     }
     DownloadThreadProc(NewParams(*m_pLog, strFile, 0x80000, 0x9FFFF));
     m_pLog->Deliver();
 
-    const std::uint32_t nSaved = std::min<std::uint32_t>(std::uint32_t(savedChunks) * kRomChunk, kRomSize);
+    const std::uint32_t nSaved = std::uint32_t(savedChunks) * kRomChunk;
     QCOMPARE(QFile::exists(strFile), nSaved > 0);
     if (nSaved > 0)
         QCOMPARE(ReadFile(strFile), DriveBytes(*m_pRig->pAdapter, 0x80000, nSaved));
-    QVERIFY(IsPreamble(m_pRig->Commands()));
-    QCOMPARE(m_pLog->Names(), Run(savedChunks, {"progress", "finished2"}));
+    const auto cmds = m_pRig->Commands();
+    QVERIFY(IsPreamble(cmds));
+    if (cancelAt >= 0)
+        QCOMPARE(cmds.size() - nCommandsBefore, std::size_t(1));  // the read in hand, no more
+    else
+        QCOMPARE(cmds.size(), std::size_t(2));
+    QCOMPARE(m_pLog->Names(), Run(steps, {"progress", "finished2"}));
 }
 
 void TestTransferWorkers::downloadUsbFailure_data()
@@ -363,6 +380,118 @@ void TestTransferWorkers::uploadUnreadableFile()
     QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 151", "progress", "update", "finished3"}));
 }
 
+void TestTransferWorkers::uploadCancel_data()
+{
+    // The internal RAM window in chunks of 3277 one-byte commands.
+    QTest::addColumn<int>("cancelAt");  // offset of the byte being written
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("first byte") << 0 << 1;
+    QTest::newRow("middle of chunk 2") << 3277 + 1500 << 2;
+    QTest::newRow("last byte of chunk 5") << 5 * 3277 - 1 << 5;
+    QTest::newRow("first byte of the last chunk") << 9 * 3277 << 10;
+}
+
+void TestTransferWorkers::uploadCancel()
+{
+    QFETCH(int, cancelAt);
+    QFETCH(int, steps);
+    const QString strFile = Path("up.bin");
+    QVERIFY(WriteFile(strFile, Pattern(0x8000, 4)));
+    SetDrive(*m_pRig->pAdapter, 0x8000, QByteArray(0x8000, char(0xEE)));
+    m_pRig->pAdapter->ClearLog();
+
+    std::size_t nCommandsBefore = 0;
+    const std::uint32_t nTrigger = 0x8000 + std::uint32_t(cancelAt);
+    m_pRig->pTap->SetHook([&](const SSimCommand& c) {
+        if (c.nCode == 1000 && c.nParam[0] == nTrigger && c.nParam[2] == 1) {
+            nCommandsBefore = m_pRig->Commands().size();
+            g_bCancelUpload = 1;
+        }
+    });
+    UploadThreadProc(NewParams(*m_pLog, strFile, 0x8000, 0xFFFF));
+    m_pLog->Deliver();
+
+    // The byte in hand is written; nothing after it.
+    QCOMPARE(m_pRig->Commands().size() - nCommandsBefore, std::size_t(1));
+    const int nWritten = cancelAt + 1;
+    QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, std::uint32_t(nWritten)), Pattern(nWritten, 4));
+    QCOMPARE(m_pRig->pAdapter->DriveByte(0x8000 + std::uint32_t(nWritten)), std::uint8_t(0xEE));
+    QCOMPARE(m_pLog->Names(), Run(steps, {"progress", "update", "finished3"}));
+}
+
+void TestTransferWorkers::linkReplacedMidRun_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<uint>("afterTransfer");  // the link goes once this transfer is done
+    QTest::addColumn<bool>("reconnect");      // false: only closed, as on removal
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("done");            // bytes saved or written
+
+    // Download of the ROM window: two preamble transfers, then eight per chunk of 13108.
+    QTest::newRow("download, reconnect after chunk 1") << false << 10u << true << 2 << int(kRomChunk);
+    QTest::newRow("download, reconnect within chunk 1") << false << 4u << true << 1 << 0;
+    QTest::newRow("download, removal after chunk 1") << false << 10u << false << 2 << int(kRomChunk);
+    // Upload of 100 bytes: two preamble transfers, then ten per chunk of 10.
+    QTest::newRow("upload, reconnect after chunk 1") << true << 12u << true << 2 << 10;
+    QTest::newRow("upload, reconnect within chunk 1") << true << 7u << true << 1 << 5;
+    QTest::newRow("upload, removal after chunk 4") << true << 42u << false << 5 << 40;
+}
+
+void TestTransferWorkers::linkReplacedMidRun()
+{
+    QFETCH(bool, upload);
+    QFETCH(uint, afterTransfer);
+    QFETCH(bool, reconnect);
+    QFETCH(int, steps);
+    QFETCH(int, done);
+    const QString strFile = Path(upload ? "up.bin" : "rom.bin");
+    if (upload)
+        QVERIFY(WriteFile(strFile, Pattern(100, 6)));
+    const auto pFirst = g_pUsbController.Get();
+
+    // The frame's reconnect or removal, between two of the worker's commands: the hook runs
+    // on the worker's thread once the transfer is done, as the frame's Close would once it
+    // got the link.
+    m_pRig->pTap->SetAfterHook([&](std::uint32_t nTransfer) {
+        if (nTransfer != afterTransfer)
+            return;
+        if (reconnect)
+            m_pRig->Replace();
+        else
+            m_pRig->Removal();
+    });
+    if (upload)
+        UploadThreadProc(NewParams(*m_pLog, strFile, 0x8000, 0x8063));
+    else
+        DownloadThreadProc(NewParams(*m_pLog, strFile, 0x80000, 0x9FFFF));
+    m_pLog->Deliver();
+
+    // Nothing went out after the link was gone, and nothing over the new one.
+    QCOMPARE(m_pRig->pTap->Transfers(), std::uint32_t(afterTransfer));
+    QCOMPARE(m_pRig->pNewTap->Transfers(), 0u);
+    QVERIFY(!pFirst->IsOpen());
+    if (reconnect) {
+        QVERIFY(g_pUsbController.Get() != pFirst);
+        QVERIFY(g_pUsbController.Get()->IsOpen());
+    }
+    if (upload) {
+        QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, 100), Pattern(done, 6) + QByteArray(100 - done, '\0'));
+    } else {
+        QCOMPARE(QFile::exists(strFile), done > 0);
+        QCOMPARE(ReadFile(strFile), DriveBytes(*m_pRig->pAdapter, 0x80000, std::uint32_t(done)));
+    }
+    // The new link's indicator is the frame's business: a replaced link reports only 150.
+    QStringList tail{"error 150"};
+    if (!reconnect)
+        tail << "disconnected";
+    tail << "progress";
+    if (upload)
+        tail << "update";
+    tail << (upload ? "finished3" : "finished2");
+    QCOMPARE(m_pLog->Names(), Run(steps, tail));
+}
+
 void TestTransferWorkers::uploadUsbFailure()
 {
     const QString strFile = Path("up.bin");
@@ -401,15 +530,15 @@ void TestTransferWorkers::hotplugDuringUpload()
     worker.join();
     QVERIFY(bStarted);
 
+    // Either way the upload stops on the link it started with; a new one carries nothing.
     const QStringList names = m_pLog->Names();
-    QCOMPARE(names.mid(names.size() - 3), (QStringList{"progress", "update", "finished3"}));
-    const int nError = int(names.indexOf("error 150"));
-    if (nError >= 0)
-        QCOMPARE(names.value(nError + 1), QString("disconnected"));
-    else
-        QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, 0x8000), Pattern(0x8000, 2));
+    QStringList tail{"error 150"};
     if (!arrival)
-        QVERIFY(nError >= 0);
+        tail << "disconnected";
+    tail << "progress" << "update" << "finished3";
+    QCOMPARE(names.mid(names.size() - tail.size()), tail);
+    QCOMPARE(m_pRig->pNewTap->Transfers(), 0u);
+    QCOMPARE(m_pRig->pAdapter->DriveByte(0xFFFF), std::uint8_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestTransferWorkers)

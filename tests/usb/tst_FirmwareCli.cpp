@@ -41,21 +41,27 @@ void TestFirmwareCli::run_data()
     QTest::addColumn<qint64>("nFileSize");
     QTest::addColumn<int>("nExit");
     QTest::addColumn<QStringList>("outLines");  // prefixes of the trace's OUT transfers
+    QTest::addColumn<QString>("errLine");        // a line stderr must hold, FILE for the file
 
     const QStringList none;
-    QTest::newRow("flash, short file") << QStringList{"firmware", "flash", "FILE"} << qint64(100) << 0 << none;
-    QTest::newRow("flash, too long") << QStringList{"firmware", "flash", "FILE"} << qint64(32769) << 6 << none;
+    QTest::newRow("flash, short file") << QStringList{"firmware", "flash", "FILE"} << qint64(100) << 0 << none << QString();
+    QTest::newRow("flash, too long") << QStringList{"firmware", "flash", "FILE"} << qint64(32769) << 6 << none << QString();
     QTest::newRow("ram, whole limit") << QStringList{"firmware", "ram", "FILE"} << qint64(8192) << 0
-                                      << QStringList{BlockHex(2, 8192), DataPrefix(4096), DataPrefix(4096)};
-    QTest::newRow("ram, too long") << QStringList{"firmware", "ram", "FILE"} << qint64(8193) << 6 << none;
-    QTest::newRow("ram, missing file") << QStringList{"firmware", "ram", "FILE"} << qint64(-1) << 2 << none;
-    QTest::newRow("execute") << QStringList{"execute"} << qint64(-1) << 0 << QStringList{BlockHex(1, 0x40001C00)};
-    QTest::newRow("reset") << QStringList{"reset"} << qint64(-1) << 0 << QStringList{BlockHex(0)};
-    QTest::newRow("firmware, no target") << QStringList{"firmware", "FILE"} << qint64(100) << 64 << none;
-    QTest::newRow("firmware, unknown target") << QStringList{"firmware", "rom", "FILE"} << qint64(100) << 64 << none;
-    QTest::newRow("firmware, two files") << QStringList{"firmware", "ram", "FILE", "FILE"} << qint64(100) << 64 << none;
-    QTest::newRow("execute, an argument") << QStringList{"execute", "0x40001C00"} << qint64(-1) << 64 << none;
-    QTest::newRow("reset, an argument") << QStringList{"reset", "now"} << qint64(-1) << 64 << none;
+                                      << QStringList{BlockHex(2, 8192), DataPrefix(4096), DataPrefix(4096)} << QString();
+    QTest::newRow("ram, too long") << QStringList{"firmware", "ram", "FILE"} << qint64(8193) << 6 << none << QString();
+    QTest::newRow("ram, missing file") << QStringList{"firmware", "ram", "FILE"} << qint64(-1) << 2 << none << QString();
+    QTest::newRow("execute") << QStringList{"execute"} << qint64(-1) << 0 << QStringList{BlockHex(1, 0x40001C00)} << QString();
+    QTest::newRow("reset") << QStringList{"reset"} << qint64(-1) << 0 << QStringList{BlockHex(0)} << QString();
+    QTest::newRow("firmware, no target") << QStringList{"firmware", "FILE"} << qint64(100) << 64 << none << QString();
+    QTest::newRow("firmware, unknown target") << QStringList{"firmware", "rom", "FILE"} << qint64(100) << 64 << none << QString();
+    QTest::newRow("firmware, two files") << QStringList{"firmware", "ram", "FILE", "FILE"} << qint64(100) << 64 << none << QString();
+    QTest::newRow("execute, an argument") << QStringList{"execute", "0x40001C00"} << qint64(-1) << 64 << none << QString();
+    QTest::newRow("reset, an argument") << QStringList{"reset", "now"} << qint64(-1) << 64 << none << QString();
+    // An empty file would flash 0xFF over the adapter's firmware.
+    QTest::newRow("flash, empty file") << QStringList{"firmware", "flash", "FILE"} << qint64(0) << 2 << none
+                                       << QString("FILE: the file is empty");
+    QTest::newRow("ram, empty file") << QStringList{"firmware", "ram", "FILE"} << qint64(0) << 2 << none
+                                     << QString("FILE: the file is empty");
 }
 
 void TestFirmwareCli::run()
@@ -64,6 +70,7 @@ void TestFirmwareCli::run()
     QFETCH(qint64, nFileSize);
     QFETCH(int, nExit);
     QFETCH(QStringList, outLines);
+    QFETCH(QString, errLine);
 
     QTemporaryDir dir;
     const QString strFile = dir.filePath("fw.bin");
@@ -85,6 +92,10 @@ void TestFirmwareCli::run()
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), nExit);
+    if (!errLine.isEmpty()) {
+        const QStringList err = QString::fromLocal8Bit(cli.readAllStandardError()).split('\n');
+        QVERIFY2(err.contains(errLine.replace(QStringLiteral("FILE"), strFile)), qPrintable(err.join('|')));
+    }
 
     QStringList actualOut;
     QFile trace(strTrace);

@@ -4,7 +4,9 @@
 #include "usb/UsbFirmwareDlg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -41,6 +43,31 @@ private:
     std::vector<SChooserCall> m_calls;
 };
 
+struct SQuestion
+{
+    QString strCaption;
+    QString strText;
+};
+
+// Stands in for the yes/no question: records it and gives the set answer.
+class CFakeConfirmer
+{
+public:
+    explicit CFakeConfirmer(CUsbFirmwareDlg& dlg)
+    {
+        dlg.SetConfirmer([this](QWidget*, const QString& strCaption, const QString& strText) {
+            m_questions.push_back({strCaption, strText});
+            return m_bAnswer;
+        });
+    }
+    void Answer(bool bYes) { m_bAnswer = bYes; }
+    const std::vector<SQuestion>& Questions() const { return m_questions; }
+
+private:
+    bool m_bAnswer = true;
+    std::vector<SQuestion> m_questions;
+};
+
 void Click(CUsbFirmwareDlg& dlg, int nId)
 {
     auto* pButton = GetDlgItemAs<QPushButton>(&dlg, nId);
@@ -60,6 +87,7 @@ private slots:
     void layout();
     void firmware_data();
     void firmware();
+    void flashQuestionDefaultsToNo();
     void cancelledChoiceChangesNothing();
     void executeAndReset_data();
     void executeAndReset();
@@ -105,21 +133,30 @@ void TestFirmwareDlg::firmware_data()
 {
     QTest::addColumn<bool>("bRam");
     QTest::addColumn<qint64>("nSize");
+    QTest::addColumn<bool>("bYes");      // the answer to the question before a flash
     QTest::addColumn<uint>("nStatus");
-    QTest::newRow("flash, short file") << false << qint64(100) << 0u;
-    QTest::newRow("flash, too long") << false << qint64(32769) << 155u;
-    QTest::newRow("ram, whole limit") << true << qint64(8192) << 0u;
-    QTest::newRow("ram, too long") << true << qint64(8193) << 155u;
+    QTest::addColumn<int>("nQuestions");
+    QTest::newRow("flash, short file, Yes") << false << qint64(100) << true << 0u << 1;
+    QTest::newRow("flash, short file, No") << false << qint64(100) << false << 0u << 1;
+    QTest::newRow("flash, too long") << false << qint64(32769) << true << 155u << 0;
+    QTest::newRow("flash, empty file") << false << qint64(0) << true << 151u << 0;
+    QTest::newRow("ram, whole limit") << true << qint64(8192) << false << 0u << 0;
+    QTest::newRow("ram, too long") << true << qint64(8193) << true << 155u << 0;
+    QTest::newRow("ram, empty file") << true << qint64(0) << true << 151u << 0;
 }
 
 void TestFirmwareDlg::firmware()
 {
     QFETCH(bool, bRam);
     QFETCH(qint64, nSize);
+    QFETCH(bool, bYes);
     QFETCH(uint, nStatus);
+    QFETCH(int, nQuestions);
 
     CUsbFirmwareDlg dlg;
     CFakeChooser chooser(dlg);
+    CFakeConfirmer confirmer(dlg);
+    confirmer.Answer(bYes);
     dlg.show();
     if (bRam)
         GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_RAM)->click();
@@ -134,10 +171,17 @@ void TestFirmwareDlg::firmware()
     QVERIFY(chooser.Calls()[0].strDir.isEmpty());
     QCOMPARE(dlg.FirmwarePath(), strPath);
     QVERIFY(dlg.isVisible());
+    QCOMPARE(int(confirmer.Questions().size()), nQuestions);
+    if (nQuestions > 0) {
+        QCOMPARE(confirmer.Questions()[0].strCaption, QStringLiteral("Usb firmware"));
+        QCOMPARE(confirmer.Questions()[0].strText,
+                 QStringLiteral("Replace the adapter's firmware with %1 (%2 bytes)?")
+                     .arg(QDir::toNativeSeparators(strPath), QString::number(nSize)));
+    }
 
     const CSimAdapter& adapter = *m_pRig->pAdapter;
-    if (nStatus != 0) {
-        QCOMPARE(m_pMainWnd->Take(), Error(nStatus));
+    if (nStatus != 0 || (nQuestions > 0 && !bYes)) {
+        QCOMPARE(m_pMainWnd->Take(), nStatus != 0 ? Error(nStatus) : MessageList());
         QVERIFY(adapter.OutTransferSizes().empty());
         QVERIFY(m_pRig->pController->IsOpen());
         return;
@@ -163,6 +207,50 @@ void TestFirmwareDlg::firmware()
     Click(dlg, IDC_FIRMWARE);
     QCOMPARE(chooser.Calls().size(), std::size_t(2));
     QCOMPARE(chooser.Calls()[1].strDir, QFileInfo(strPath).absolutePath());
+}
+
+// The question the user sees: it names the file and its size, and Enter answers No.
+void TestFirmwareDlg::flashQuestionDefaultsToNo()
+{
+    CUsbFirmwareDlg dlg;
+    CFakeChooser chooser(dlg);
+    dlg.show();
+    const QString strPath = m_pRig->WriteFile("new fw.bin", 100);
+
+    QStringList texts;
+    bool bNoIsDefault = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (pBox == nullptr || !pBox->isVisible() || texts.size() == 2)
+            return;
+        texts << pBox->text();
+        if (texts.size() == 1) {
+            bNoIsDefault = pBox->defaultButton() == pBox->button(QMessageBox::No);
+            QTimer::singleShot(0, pBox, [pBox] { QTest::keyClick(pBox, Qt::Key_Return); });
+        } else {
+            QAbstractButton* pYes = pBox->button(QMessageBox::Yes);
+            QTimer::singleShot(0, pYes, [pYes] { pYes->click(); });
+        }
+    });
+    driver.start();
+
+    chooser.Answer(strPath);
+    Click(dlg, IDC_FIRMWARE);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY(bNoIsDefault);
+    QVERIFY2(texts[0].contains(QDir::toNativeSeparators(strPath)) && texts[0].contains("(100 bytes)"),
+             qPrintable(texts[0]));
+    QVERIFY(m_pRig->pAdapter->OutTransferSizes().empty());
+    QCOMPARE(m_pMainWnd->Take(), MessageList());
+    QVERIFY(m_pRig->pController->IsOpen());
+
+    chooser.Answer(strPath);
+    Click(dlg, IDC_FIRMWARE);
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(m_pMainWnd->Take(), Disconnected());
+    QCOMPARE(m_pRig->pAdapter->Commands().size(), std::size_t(17));
 }
 
 void TestFirmwareDlg::cancelledChoiceChangesNothing()

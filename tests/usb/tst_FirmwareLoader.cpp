@@ -84,13 +84,13 @@ void TestFirmwareLoader::loadFile_data()
     QTest::newRow("flash, exactly the limit") << true << qint64(32768) << 0u;
     QTest::newRow("flash, one byte over") << true << qint64(32769) << 155u;
     QTest::newRow("flash, short file padded") << true << qint64(100) << 0u;
-    QTest::newRow("flash, empty file") << true << qint64(0) << 0u;
+    QTest::newRow("flash, empty file") << true << qint64(0) << 151u;  // would erase the flash
     // Only the low 32 bits of this size are 100; it must still count as too long.
     QTest::newRow("flash, 4 GiB and 100 bytes") << true << (qint64(1) << 32) + 100 << 155u;
     QTest::newRow("ram, exactly the limit") << false << qint64(8192) << 0u;
     QTest::newRow("ram, one byte over") << false << qint64(8193) << 155u;
     QTest::newRow("ram, short file not padded") << false << qint64(100) << 0u;
-    QTest::newRow("ram, empty file") << false << qint64(0) << 0u;
+    QTest::newRow("ram, empty file") << false << qint64(0) << 151u;
 }
 
 void TestFirmwareLoader::loadFile()
@@ -256,6 +256,7 @@ void TestFirmwareLoader::fileWithoutSize_data()
     QTest::addColumn<uint>("nStatus");
     QTest::newRow("100 bytes through a pipe") << 100 << 0u;
     QTest::newRow("too long through a pipe") << 40000 << 155u;
+    QTest::newRow("nothing through a pipe") << 0 << 151u;
 }
 
 void TestFirmwareLoader::fileWithoutSize()
