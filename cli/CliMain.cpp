@@ -5,6 +5,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
 #include "drive/StatusCodes.h"
+#include "res/Version.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -23,6 +24,7 @@ void PrintHelp(QTextStream& out)
         << "  --trace FILE      append one line per USB transport operation to FILE\n"
         << "  --quiet           no progress or notes on stderr\n"
         << "  --help            this text\n"
+        << "  --version         the program's version\n"
         << "PALOMIR_SIMULATOR and PALOMIR_TRACE set the first two; the options win.\n\n"
         << "Commands:\n";
     for (const SCliCommand& cmd : CliCommands()) {
@@ -66,6 +68,9 @@ int main(int argc, char* argv[])
         if (strArg == QLatin1String("--help")) {
             QTextStream out(stdout);
             PrintHelp(out);
+            return CLI_EXIT_OK;
+        } else if (strArg == QLatin1String("--version")) {
+            QTextStream(stdout) << "palomir-cli " PALOMIR_VERSION "\n";
             return CLI_EXIT_OK;
         } else if (strArg == QLatin1String("--quiet")) {
             options.bQuiet = true;
