@@ -1,5 +1,7 @@
 #include "usb/LibusbTransport.h"
 
+#include "platform/Logging.h"
+
 #include <libusb.h>
 
 #include <algorithm>
@@ -232,8 +234,14 @@ private:
 
 CLibusbTransport::CLibusbTransport()
 {
-    if (libusb_init(&m_pContext) != LIBUSB_SUCCESS)
+    const int nResult = libusb_init(&m_pContext);
+    if (nResult != LIBUSB_SUCCESS) {
         m_pContext = nullptr;
+        qCDebug(lcUsb, "libusb_init failed: %s", libusb_error_name(nResult));
+        return;
+    }
+    const libusb_version* pVersion = libusb_get_version();
+    qCDebug(lcUsb, "libusb %u.%u.%u initialised", pVersion->major, pVersion->minor, pVersion->micro);
 }
 
 CLibusbTransport::~CLibusbTransport()
