@@ -1,6 +1,7 @@
 #include "usb/LibusbTransport.h"
 
 #include "platform/Logging.h"
+#include "usb/SetupDoctor.h"
 
 #include <libusb.h>
 
@@ -319,4 +320,18 @@ std::vector<SUsbDeviceInfo> CLibusbTransport::ListDevices()
     }
     libusb_free_device_list(ppDevices, 1);
     return out;
+}
+
+SUsbStackInfo ProbeLibusbStack()
+{
+    SUsbStackInfo info;
+    const libusb_version* pVersion = libusb_get_version();
+    info.strVersion = QStringLiteral("libusb %1.%2.%3").arg(pVersion->major).arg(pVersion->minor).arg(pVersion->micro);
+    libusb_context* pContext = nullptr;
+    if (libusb_init(&pContext) != LIBUSB_SUCCESS)
+        return info;
+    info.bInitialised = true;
+    info.bHotplug = libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0;
+    libusb_exit(pContext);
+    return info;
 }
