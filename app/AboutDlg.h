@@ -1,5 +1,5 @@
 #pragma once
-// The About box: the application icon, "Palomir Version 1.0" and OK.
+// The About box: the application icon, "Palomir Version" with the project version, and OK.
 
 #include <QDialog>
 

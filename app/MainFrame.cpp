@@ -10,6 +10,7 @@
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
 #include "drive/ScriptWorker.h"
+#include "platform/Logging.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/Strings.h"
 #include "res/Icons.h"
@@ -564,8 +565,10 @@ void CMainFrame::ConnectFirst()
     try {
         pController->Open();
         m_wndStatusLed->SetConnected(true);
+        qCDebug(lcUi, "start-up: connected");
     } catch (const CUsbException&) {
         // Silent: the program starts disconnected.
+        qCDebug(lcUi, "start-up: no adapter, disconnected");
         pController->Close();
     }
 }
@@ -581,8 +584,10 @@ void CMainFrame::ConnectProcedure()
     try {
         pController->Open();
         m_wndStatusLed->SetConnected(true);
+        qCDebug(lcUi, "reconnect: connected");
         PostMessage(m_hWnd.Handle(), UWM_UPDATE_VIEW, 0, 0);
     } catch (const CUsbException&) {
+        qCDebug(lcUi, "reconnect: failed");
         ReportUsbFailure(pController.get(), m_hWnd.Handle());
     }
 }
@@ -593,8 +598,10 @@ void CMainFrame::OnDeviceChange(WPARAM nEvent, LPARAM nDeviceType)
     if (nDeviceType != static_cast<LPARAM>(DBT_DEVTYP_DEVICEINTERFACE))
         return;
     if (nEvent == DBT_DEVICEARRIVAL) {
+        qCDebug(lcUi, "device change: adapter arrived");
         ConnectProcedure();
     } else if (nEvent == DBT_DEVICEREMOVECOMPLETE) {
+        qCDebug(lcUi, "device change: adapter removed");
         if (UsbControllerPtr pController = g_pUsbController.Get())
             pController->Close();
         PostMessage(m_hWnd.Handle(), UWM_SET_DISCONNECTED, 0, 0);

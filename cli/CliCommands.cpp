@@ -11,6 +11,7 @@
     X("download", "START (END|+LEN) FILE", "save a range of drive memory to FILE (Ctrl+C stops, keeping whole chunks)", CmdDownload) \
     X("upload", "START [END|+LEN] FILE", "write FILE into drive RAM from START; without END, as far as the file goes", CmdUpload) \
     X("script", "FILE", "run a write script: one \"ADDR VALUE\" a line", CmdScript) \
+    X("doctor", "", "check the USB set-up step by step and say how to fix what fails", CmdDoctor) \
     /* end of the command list */
 
 #define PALOMIR_CLI_DECLARE(N, A, H, F) int F(CCliContext&, const QStringList&);

@@ -6,6 +6,7 @@
 #include "cli/CliExit.h"
 #include "drive/StatusCodes.h"
 #include "sim/SimFaultSpec.h"
+#include "res/Version.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -27,6 +28,7 @@ void PrintHelp(QTextStream& out)
         << "  --trace FILE      append one line per USB transport operation to FILE\n"
         << "  --quiet           no progress or notes on stderr\n"
         << "  --help            this text\n"
+        << "  --version         the program's version\n"
         << "PALOMIR_SIMULATOR, PALOMIR_SIM_FAULTS and PALOMIR_TRACE set the first three; the\n"
         << "options win.\n\n"
         << "Commands:\n";
@@ -73,6 +75,9 @@ int main(int argc, char* argv[])
         if (strArg == QLatin1String("--help")) {
             QTextStream out(stdout);
             PrintHelp(out);
+            return CLI_EXIT_OK;
+        } else if (strArg == QLatin1String("--version")) {
+            QTextStream(stdout) << "palomir-cli " PALOMIR_VERSION "\n";
             return CLI_EXIT_OK;
         } else if (strArg == QLatin1String("--quiet")) {
             options.bQuiet = true;

@@ -1,12 +1,14 @@
 #include "res/DialogTemplates.h"
 
+#include "res/Version.h"
+
 namespace {
 
 using K = EControlKind;
 
 const SControlTemplate s_about[] = {
     {IDC_STATIC, K::Icon, "130", 11, 17, 20, 20},
-    {IDC_STATIC, K::Static, "Palomir Version 1.0", 36, 12, 119, 8},
+    {IDC_STATIC, K::Static, "Palomir Version " PALOMIR_VERSION, 36, 12, 119, 8},
     {IDOK, K::DefPushButton, "OK", 178, 7, 50, 16},
 };
 

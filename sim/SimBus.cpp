@@ -1,5 +1,6 @@
 #include "sim/SimBus.h"
 
+#include "platform/Logging.h"
 #include "usb/UsbController.h"
 
 #include <algorithm>
@@ -195,6 +196,7 @@ void CSimBus::SetHotplugCallback(HotplugCallback callback)
 
 void CSimBus::Notify(bool bArrived, bool bIsAdapter)
 {
+    qCDebug(lcSim, "%s %s", bIsAdapter ? "adapter" : "other device", bArrived ? "plugged in" : "pulled out");
     HotplugCallback callback;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

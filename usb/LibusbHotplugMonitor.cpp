@@ -1,5 +1,7 @@
 #include "usb/LibusbHotplugMonitor.h"
 
+#include "platform/Logging.h"
+
 #include <libusb.h>
 
 #include <sys/time.h>
@@ -34,8 +36,10 @@ bool CLibusbHotplugMonitor::Start(HWND hTarget)
         m_pContext = nullptr;
         return true;
     }
-    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0)
+    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0) {
+        qCDebug(lcUsb, "hotplug: not supported by this libusb; no arrival or removal will be seen");
         return true;
+    }
     const int nResult = libusb_hotplug_register_callback(
         m_pContext,
         static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
@@ -47,6 +51,7 @@ bool CLibusbHotplugMonitor::Start(HWND hTarget)
         return false;
     }
     m_bRegistered = true;
+    qCDebug(lcUsb, "hotplug: watching for %04x:%04x", m_nVendorId, m_nProductId);
     m_thread = std::thread(&CLibusbHotplugMonitor::EventLoop, this);
     return true;
 }
@@ -79,6 +84,7 @@ void CLibusbHotplugMonitor::EventLoop()
 
 void CLibusbHotplugMonitor::OnHotplug(bool bArrived)
 {
+    qCDebug(lcUsb, "hotplug: adapter %s", bArrived ? "arrived" : "removed");
     const HWND hTarget = m_hTarget.load();
     if (m_nStop.load() != 0 || hTarget == 0)
         return;

@@ -1,5 +1,8 @@
 #include "usb/LibusbTransport.h"
 
+#include "platform/Logging.h"
+#include "usb/SetupDoctor.h"
+
 #include <libusb.h>
 
 #include <algorithm>
@@ -232,8 +235,14 @@ private:
 
 CLibusbTransport::CLibusbTransport()
 {
-    if (libusb_init(&m_pContext) != LIBUSB_SUCCESS)
+    const int nResult = libusb_init(&m_pContext);
+    if (nResult != LIBUSB_SUCCESS) {
         m_pContext = nullptr;
+        qCDebug(lcUsb, "libusb_init failed: %s", libusb_error_name(nResult));
+        return;
+    }
+    const libusb_version* pVersion = libusb_get_version();
+    qCDebug(lcUsb, "libusb %u.%u.%u initialised", pVersion->major, pVersion->minor, pVersion->micro);
 }
 
 CLibusbTransport::~CLibusbTransport()
@@ -311,4 +320,18 @@ std::vector<SUsbDeviceInfo> CLibusbTransport::ListDevices()
     }
     libusb_free_device_list(ppDevices, 1);
     return out;
+}
+
+SUsbStackInfo ProbeLibusbStack()
+{
+    SUsbStackInfo info;
+    const libusb_version* pVersion = libusb_get_version();
+    info.strVersion = QStringLiteral("libusb %1.%2.%3").arg(pVersion->major).arg(pVersion->minor).arg(pVersion->micro);
+    libusb_context* pContext = nullptr;
+    if (libusb_init(&pContext) != LIBUSB_SUCCESS)
+        return info;
+    info.bInitialised = true;
+    info.bHotplug = libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0;
+    libusb_exit(pContext);
+    return info;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 struct libusb_context;
+struct SUsbStackInfo;
 
 class CLibusbTransport : public IUsbTransport, public std::enable_shared_from_this<CLibusbTransport>
 {
@@ -32,3 +33,7 @@ public:
 private:
     libusb_context* m_pContext = nullptr;
 };
+
+// For the doctor: whether libusb initialises on this machine (a context of its own, gone
+// again), its version, and whether it reports hotplug events.
+SUsbStackInfo ProbeLibusbStack();

@@ -1,5 +1,6 @@
 #include "usb/TransportFactory.h"
 
+#include "platform/Logging.h"
 #include "sim/SimBus.h"
 #include "sim/SimHotplugMonitor.h"
 #include "usb/LibusbHotplugMonitor.h"
@@ -57,6 +58,7 @@ STransportSetup InstallTransport(const STransportOptions& options)
             } else {
                 setup.simProblems << pAdapter->LoadFromFolder(options.strSimDir);
                 setup.strSimDir = options.strSimDir;
+                qCDebug(lcSim, "memory loaded from %s", qUtf8Printable(options.strSimDir));
             }
         }
         setup.pSimBus = std::make_shared<CSimBus>();
@@ -68,6 +70,7 @@ STransportSetup InstallTransport(const STransportOptions& options)
     } else {
         pTransport = std::make_shared<CLibusbTransport>();
     }
+    qCDebug(lcLink, "back end: %s", setup.bSimulated ? "simulated adapter" : "libusb");
     if (!options.strTracePath.isEmpty()) {
         auto pTrace = std::make_shared<CTraceTransport>(pTransport, options.strTracePath);
         if (!pTrace->IsTracing()) {
@@ -93,5 +96,7 @@ bool SaveSimulatorState(const STransportSetup& setup)
     if (!setup.bSimulated || setup.strSimDir.isEmpty() || !setup.pSimBus)
         return true;
     const std::shared_ptr<CSimAdapter> pAdapter = setup.pSimBus->Adapter();
-    return pAdapter == nullptr || pAdapter->SaveToFolder(setup.strSimDir);
+    const bool bSaved = pAdapter == nullptr || pAdapter->SaveToFolder(setup.strSimDir);
+    qCDebug(lcSim, "memory %s %s", bSaved ? "saved to" : "could not be saved to", qUtf8Printable(setup.strSimDir));
+    return bSaved;
 }

@@ -1,5 +1,6 @@
 #include "usb/UsbController.h"
 
+#include "platform/Logging.h"
 #include "usb/UsbException.h"
 #include "usb/UsbIds.h"
 
@@ -77,12 +78,16 @@ void CUsbController::Open()
         m_hDevList = nullptr;
     }
     m_hDevList = m_pTransport->CreateDeviceList();
-    if (m_hDevList == nullptr)
+    if (m_hDevList == nullptr) {
+        qCDebug(lcUsb, "open: no device list");
         Fail();
+    }
 
     for (m_nInstance = 0;; ++m_nInstance) {
-        if (m_nInstance >= ADAPTER_MAX_INSTANCES)
+        if (m_nInstance >= ADAPTER_MAX_INSTANCES) {
+            qCDebug(lcUsb, "open: no adapter %04x:%04x that could be opened", AdapterVendorId(), AdapterProductId());
             Fail();
+        }
         if (m_device.OpenInstance(m_nInstance, m_hDevList) != USB_STATUS_SUCCESS) {
             m_device.CloseInstance();
             continue;
@@ -98,13 +103,17 @@ void CUsbController::Open()
     }
 
     m_device.RequestReset();
-    if (m_device.Configure(0, 0, 0, ADAPTER_BLOCK_SIZE) != USB_STATUS_SUCCESS)
+    if (const USBSTATUS status = m_device.Configure(0, 0, 0, ADAPTER_BLOCK_SIZE); status != USB_STATUS_SUCCESS) {
+        qCDebug(lcUsb, "open: configuring instance %u failed, status %08x", m_nInstance, status);
         Fail();
-    if (m_pipeOut.BindEndpoint(m_nInstance, ADAPTER_EP_OUT, m_hDevList) != USB_STATUS_SUCCESS)
+    }
+    if (m_pipeOut.BindEndpoint(m_nInstance, ADAPTER_EP_OUT, m_hDevList) != USB_STATUS_SUCCESS
+        || m_pipeIn.BindEndpoint(m_nInstance, ADAPTER_EP_IN, m_hDevList) != USB_STATUS_SUCCESS) {
+        qCDebug(lcUsb, "open: binding the pipes of instance %u failed", m_nInstance);
         Fail();
-    if (m_pipeIn.BindEndpoint(m_nInstance, ADAPTER_EP_IN, m_hDevList) != USB_STATUS_SUCCESS)
-        Fail();
+    }
     m_bOpen = true;
+    qCDebug(lcUsb, "open: adapter at instance %u", m_nInstance);
 }
 
 void CUsbController::Close() noexcept
@@ -130,6 +139,7 @@ void CUsbController::CloseLocked() noexcept
         m_hDevList = nullptr;
     }
     m_bOpen = false;
+    qCDebug(lcUsb, "closed");
 }
 
 bool CUsbController::IsOpen() const

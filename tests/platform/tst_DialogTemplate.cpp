@@ -1,6 +1,7 @@
 #include "drive/NumEdit.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
+#include "res/Version.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -119,7 +120,7 @@ void TestDialogTemplate::geometryFollowsDialogUnits()
     } else {
         const auto labels = host.findChildren<QLabel*>();
         for (QLabel* pLabel : labels) {
-            if (pLabel->text() == QLatin1String("Palomir Version 1.0"))
+            if (pLabel->text() == QLatin1String("Palomir Version " PALOMIR_VERSION))
                 pControl = pLabel;
         }
     }

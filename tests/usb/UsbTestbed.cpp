@@ -110,10 +110,18 @@ bool CUrbAdapter::OnIoctl(UMockdevIoctlClient* pClient)
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     case USBDEVFS_CLAIMINTERFACE:
+        if (m_bClaimBusy) {
+            umockdev_ioctl_client_complete(pClient, -1, EBUSY);
+            return true;
+        }
         m_claimed.insert(ArgUInt(pArg));
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     case USBDEVFS_DISCONNECT_CLAIM: {
+        if (m_bClaimBusy) {
+            umockdev_ioctl_client_complete(pClient, -1, EBUSY);
+            return true;
+        }
         g_autoptr(UMockdevIoctlData) pData =
             umockdev_ioctl_data_resolve(pArg, 0, sizeof(usbdevfs_disconnect_claim), nullptr);
         m_claimed.insert(reinterpret_cast<usbdevfs_disconnect_claim*>(pData->data)->interface);
@@ -247,6 +255,12 @@ void CUrbAdapter::Revive()
     m_bGone = false;
 }
 
+void CUrbAdapter::SetClaimBusy(bool bBusy)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bClaimBusy = bBusy;
+}
+
 std::set<unsigned> CUrbAdapter::ClaimedInterfaces() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -358,4 +372,9 @@ void CUsbTestbed::RemoveDevice(int nDevNum)
     // Removing the device alone sends no event.
     umockdev_testbed_uevent(m_pTestbed, SysPath(nDevNum).c_str(), "remove");
     umockdev_testbed_remove_device(m_pTestbed, SysPath(nDevNum).c_str());
+}
+
+std::string CUsbTestbed::DeviceNodeFile(int nDevNum) const
+{
+    return std::string(umockdev_testbed_get_root_dir(m_pTestbed)) + DevNode(nDevNum);
 }

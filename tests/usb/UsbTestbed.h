@@ -42,6 +42,9 @@ public:
     void Vanish();
     void Revive();
 
+    // Another program holds the interface: claims fail with EBUSY.
+    void SetClaimBusy(bool bBusy);
+
     std::set<unsigned> ClaimedInterfaces() const;
     int Opens() const;       // libusb asks for the capabilities once per open handle
     int Resets() const;
@@ -58,6 +61,7 @@ private:
     std::shared_ptr<CSimAdapter> m_pSim;
     mutable std::mutex m_mutex;
     bool m_bGone = false;
+    bool m_bClaimBusy = false;
     std::deque<UMockdevIoctlData*> m_flying;  // waiting for the device
     std::deque<UMockdevIoctlData*> m_ready;   // completed, waiting to be reaped
     std::set<unsigned> m_claimed;
@@ -86,6 +90,8 @@ public:
                            std::shared_ptr<CSimAdapter> pSim);
     // The device is pulled out: its URBs fail, then libusb hears the removal.
     void RemoveDevice(int nDevNum);
+    // Where the emulated /dev node of device nDevNum lives in the testbed (chmod it there).
+    std::string DeviceNodeFile(int nDevNum) const;
 
 private:
     struct SNode
