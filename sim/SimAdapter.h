@@ -8,8 +8,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+class CSimLiveDrive;
 
 struct SSimCommand
 {
@@ -49,6 +52,9 @@ public:
 
     static std::uint8_t InitialRomByte(std::uint32_t nAddress);
 
+    // A drive that changes some of its RAM by itself, brought up to date at every read.
+    void SetLiveDrive(std::shared_ptr<CSimLiveDrive> pLive);
+
 private:
     void ExecuteLocked(const SSimCommand& cmd);
     std::uint8_t* DriveCellLocked(std::uint32_t nAddress);
@@ -66,4 +72,5 @@ private:
     std::vector<SSimCommand> m_commands;
     std::vector<std::uint32_t> m_outSizes;
     std::uint32_t m_nMalformed = 0;
+    std::shared_ptr<CSimLiveDrive> m_pLive;
 };

@@ -2,6 +2,7 @@
 
 #include "sim/SimBus.h"
 #include "sim/SimHotplugMonitor.h"
+#include "sim/SimLiveDrive.h"
 #include "usb/LibusbHotplugMonitor.h"
 #include "usb/LibusbTransport.h"
 #include "usb/TraceTransport.h"
@@ -20,6 +21,7 @@ STransportOptions TransportOptionsFromEnvironment()
             options.strSimDir = strSim;
     }
     options.strTracePath = qEnvironmentVariable("PALOMIR_TRACE");
+    options.bSimLive = CSimLiveDrive::IsOnValue(qEnvironmentVariable("PALOMIR_SIM_LIVE"));
     return options;
 }
 
@@ -42,6 +44,8 @@ STransportSetup InstallTransport(const STransportOptions& options)
             } else
                 setup.strSimDir = options.strSimDir;
         }
+        if (options.bSimLive)
+            pAdapter->SetLiveDrive(std::make_shared<CSimLiveDrive>());
         setup.pSimBus = std::make_shared<CSimBus>();
         setup.pSimBus->AddAdapter(pAdapter);
         pTransport = setup.pSimBus;

@@ -16,9 +16,10 @@ struct STransportOptions
     bool bSimulate = false;
     QString strSimDir;    // empty: built-in contents, nothing saved
     QString strTracePath; // empty: no trace
+    bool bSimLive = false; // the simulated drive changes some of its RAM by itself
 };
 
-// Options from the environment (PALOMIR_SIMULATOR, PALOMIR_TRACE).
+// Options from the environment (PALOMIR_SIMULATOR, PALOMIR_TRACE, PALOMIR_SIM_LIVE).
 STransportOptions TransportOptionsFromEnvironment();
 
 struct STransportSetup
