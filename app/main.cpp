@@ -1,3 +1,4 @@
+#include "app/AppPalette.h"
 #include "app/MorvelApp.h"
 #include "app/StartupProbe.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    ApplyPaletteFromEnvironment();
     InstallStartupProbe(app, 3);
     CMorvelApp theApp;
     // Nothing on the command line has an effect beyond Qt's own options.
