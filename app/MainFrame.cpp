@@ -1,11 +1,14 @@
 #include "app/MainFrame.h"
 
+#include "app/BarGripper.h"
 #include "app/ChildFrame.h"
 #include "app/DocTemplate.h"
+#include "app/FrameLayout.h"
 #include "app/MorvelDoc.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
 #include "app/StatusProgress.h"
+#include "app/WindowMenu.h"
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
@@ -26,67 +29,26 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QStyle>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPalette>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-
-namespace {
-
-// The docked bar's handle: a narrow strip of dots on its left, dragged to float the bar.
-class CBarGripper : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    QSize sizeHint() const override { return {8, 8}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* /*pEvent*/) override
-    {
-        QPainter painter(this);
-        const QColor dark = palette().color(QPalette::Dark);
-        for (int y = 3; y < height() - 3; y += 3)
-            painter.fillRect(3, y, 2, 2, dark);
-    }
-};
-
-} // namespace
-
-std::optional<QRect> MainFramePlacement(int nScreenWidth, int nScreenHeight)
-{
-    if (nScreenWidth <= 1280)
-        return std::nullopt;
-    // Each division is an integer division done before the multiplication.
-    return QRect(nScreenWidth / 8, nScreenHeight / 8, (nScreenWidth / 8) * 3, (nScreenHeight / 4) * 3);
-}
 
 CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
     : QMainWindow(pParent), m_hWnd(this), m_setup(setup)
 {
-    // The caption is always the application's title, never the active document's.
+    // A maximised view window adds its title, the multiple-document way (Qt does it).
     m_strTitle = LoadString(130);
     if (m_setup.bSimulated)
         m_strTitle += QStringLiteral(" [simulated adapter]");
     setWindowTitle(m_strTitle);
     setWindowIcon(LoadAppIcon(130));
-
-    if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
-        const QRect rcScreen = pScreen->geometry();
-        if (const auto rc = MainFramePlacement(rcScreen.width(), rcScreen.height())) {
-            resize(rc->size());
-            move(rc->topLeft());
-        }
-    }
 
     m_chooseScriptFile = [](QWidget* pParent, const QString& strInitial) {
         return QFileDialog::getOpenFileName(pParent, QStringLiteral("Open file"), strInitial,
@@ -191,6 +153,8 @@ void CMainFrame::CreateMenus()
                     continue;
                 }
                 QAction* pAction = NewAction(item.nCommand, strText);
+                if (item.nCommand == ID_WINDOW_NEW)
+                    new CWindowListMenu(pMenu, m_pMdiArea);
                 if (item.nCommand == ID_VIEW_TOOLBAR || item.nCommand == ID_VIEW_STATUS_BAR
                     || item.nCommand == ID_VIEW_DRIVE_WRITE)
                     pAction->setCheckable(true);
@@ -222,6 +186,8 @@ bool CMainFrame::CreateToolBar()
         m_wndToolBar->addAction(pAction);
     }
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    // However the bar was hidden (its own context menu too), View, Toolbar follows.
+    connect(m_wndToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     return true;
 }
 
@@ -369,10 +335,12 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
 }
 
 // The system's default for a new child: three quarters of the client area, each new window
-// stepped down and right by a caption's height from the one before. Children made before the
-// frame is laid out are placed once it is.
+// stepped down and right by a caption's height from the one before. The windows of start-up
+// are tiled when the frame first shows.
 void CMainFrame::PlaceNewChild(CChildFrame* pChild)
 {
+    if (!m_bShown)
+        return;
     const QSize sizeArea = m_pMdiArea->viewport()->size();
     if (!m_pMdiArea->isVisible() || sizeArea.width() < 100 || sizeArea.height() < 100) {
         QTimer::singleShot(0, this, [this, pGuard = QPointer<CChildFrame>(pChild)] {
@@ -449,7 +417,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_APP_EXIT: close(); break;
     case ID_WINDOW_NEW: OnWindowNew(); break;
     case ID_WINDOW_CASCADE: m_pMdiArea->cascadeSubWindows(); break;
-    case ID_WINDOW_TILE_HORZ: m_pMdiArea->tileSubWindows(); break;
+    case ID_WINDOW_TILE_HORZ: TileViewWindows(m_pMdiArea); break;
     case ID_WINDOW_ARRANGE: OnWindowArrange(); break;
     default:
         if (m_appCommandHandler)
@@ -691,12 +659,23 @@ bool CMainFrame::event(QEvent* pEvent)
     return true;
 }
 
-void CMainFrame::changeEvent(QEvent* pEvent)
+void CMainFrame::PlaceOnScreen()
 {
-    // A maximised child window would append its title to the caption.
-    if (pEvent->type() == QEvent::WindowTitleChange && windowTitle() != m_strTitle)
-        setWindowTitle(m_strTitle);
-    QMainWindow::changeEvent(pEvent);
+    if (RestoreMainWindow(this))
+        return;
+    QStringList prompts;
+    for (const auto& entry : m_actions)
+        prompts.append(entry.second->statusTip());
+    PlaceMainWindow(this, m_pMdiArea, StatusBarWidthFor(m_wndStatusBar, m_pReadyLabel, prompts));
+}
+
+void CMainFrame::showEvent(QShowEvent* pEvent)
+{
+    QMainWindow::showEvent(pEvent);
+    if (!m_bShown && !pEvent->spontaneous()) {
+        m_bShown = true;
+        TileViewWindows(m_pMdiArea);
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
@@ -710,6 +689,7 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
         m_pScriptThread->join();
         m_pScriptThread.reset();
     }
+    SaveMainWindow(this);
     ReleaseLink();
     if (m_pMdiArea != nullptr)
         m_pMdiArea->closeAllSubWindows();

@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <thread>
 
 class CChildFrame;
@@ -31,11 +30,6 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 struct ScriptThreadParams;
-
-// Where the main window opens on a screen of that size: on screens wider than 1280 pixels
-// three eighths of the width and three quarters of the height at an eighth of each from the
-// top-left corner; otherwise nothing, and the system's default place and size stay.
-std::optional<QRect> MainFramePlacement(int nScreenWidth, int nScreenHeight);
 
 class CMainFrame : public QMainWindow
 {
@@ -56,6 +50,9 @@ public:
     // The window's creation: bars, indicator panes, device notification, first connection.
     // False when a step fails; the program then does not start.
     bool Create();
+    // Where the window opens: as the last run left it, or big enough for its view windows
+    // tiled with whole lines. Call with the view windows of start-up open, before showing.
+    void PlaceOnScreen();
 
     // Commands the frame does not handle itself go to the application object.
     void SetAppCommandHandler(std::function<void(int)> handler) { m_appCommandHandler = std::move(handler); }
@@ -112,7 +109,7 @@ public:
 protected:
     bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
-    void changeEvent(QEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
 
 private:
     QAction* NewAction(int nId, const QString& strText);
@@ -132,7 +129,7 @@ private:
 
     CWindowHandle m_hWnd;
     STransportSetup m_setup;
-    QString m_strTitle;  // the caption, whatever window is active
+    QString m_strTitle;  // the caption while no view window is maximised
 
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
@@ -155,6 +152,7 @@ private:
     QAction* m_pRecentPlaceholder = nullptr;
     int m_nCurrentMenu = 0;
     bool m_bCreated = false;
+    bool m_bShown = false;  // shown once: the start-up windows are tiled
     bool m_bLinkReleased = false;
 
     std::function<void(int)> m_appCommandHandler;

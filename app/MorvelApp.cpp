@@ -70,6 +70,7 @@ bool CMorvelApp::InitInstance(const STransportSetup& setup)
         pTemplate->OpenDocumentFile(QString(), m_pMainFrame.get());
 
     // The command line has no effect.
+    m_pMainFrame->PlaceOnScreen();
     m_pMainFrame->show();
     return true;
 }

@@ -1,14 +1,10 @@
 #include "app/RecentFileList.h"
 
+#include "app/AppSettings.h"
+
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
-
-QSettings OpenSettings()
-{
-    return QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Morvel"));
-}
 
 QString EntryKey(int nIndex)
 {
@@ -19,7 +15,7 @@ QString EntryKey(int nIndex)
 
 void CRecentFileList::ReadList()
 {
-    const QSettings settings = OpenSettings();
+    const QSettings settings = OpenAppSettings();
     m_files.clear();
     for (int i = 0; i < SIZE; ++i) {
         const QString strPath = settings.value(EntryKey(i)).toString();
@@ -30,7 +26,7 @@ void CRecentFileList::ReadList()
 
 void CRecentFileList::WriteList() const
 {
-    QSettings settings = OpenSettings();
+    QSettings settings = OpenAppSettings();
     for (int i = 0; i < SIZE; ++i) {
         if (i < m_files.size())
             settings.setValue(EntryKey(i), m_files[i]);

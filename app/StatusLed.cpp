@@ -55,7 +55,8 @@ void CStatusLed::paintEvent(QPaintEvent* /*pEvent*/)
     painter.drawEllipse(QRect(rc.left(), rc.top(), nDiameter - 1, nDiameter - 1));
 
     painter.setFont(m_font);
-    painter.setPen(QColor(0, 0, 0));
+    // The pane's own text colour: black on the usual light face, light on a dark one.
+    painter.setPen(palette().color(QPalette::ButtonText));
     const QFontMetrics fm(m_font);
     painter.drawText(QPoint(nDiameter + 2, 2 + fm.ascent()), Caption());
 }

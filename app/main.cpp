@@ -1,3 +1,4 @@
+#include "app/AppPalette.h"
 #include "app/MorvelApp.h"
 #include "app/StartupProbe.h"
 #include "res/Version.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     QApplication app(argc, argv);
+    ApplyPaletteFromEnvironment();
     InstallStartupProbe(app, 3);
     CMorvelApp theApp;
     // Nothing else on the command line has an effect beyond Qt's own options.

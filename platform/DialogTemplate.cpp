@@ -128,7 +128,7 @@ void BuildDialog(const SDialogTemplate& tmpl, QWidget* pHost)
         }
         if (ctl.kind == EControlKind::Icon) {
             auto* pLabel = static_cast<QLabel*>(pControl);
-            pLabel->setPixmap(RenderIcon(pLabel->property("iconId").toInt(), pLabel->size()));
+            pLabel->setPixmap(RenderIcon(pLabel->property("iconId").toInt(), pLabel->size(), pLabel->devicePixelRatioF()));
         }
         pControl->show();
     }

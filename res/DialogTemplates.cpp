@@ -52,10 +52,13 @@ const SControlTemplate s_driveWrite[] = {
     {IDC_16BITS, K::CheckBox, "16 bits", 158, 4, 35, 8},
 };
 
+// The label says what the edit takes; the line under the edit tells why an address was refused.
 const SControlTemplate s_goto[] = {
-    {IDC_EDIT_ADDRESS, K::NumEdit, "", 14, 7, 40, 14},
-    {IDC_GOTO, K::PushButton, "Goto", 7, 35, 50, 14},
-    {IDCANCEL, K::PushButton, "Cancel", 129, 35, 50, 14},
+    {IDC_STATIC, K::Static, "Address (hex 0x\u2026, or decimal)", 7, 7, 172, 8},
+    {IDC_EDIT_ADDRESS, K::NumEdit, "", 7, 17, 80, 14},
+    {IDC_GOTO_ERROR, K::Static, "", 7, 35, 172, 8},
+    {IDC_GOTO, K::PushButton, "Goto", 7, 50, 50, 14},
+    {IDCANCEL, K::PushButton, "Cancel", 129, 50, 50, 14},
 };
 
 const SDialogTemplate s_templates[] = {
@@ -64,7 +67,7 @@ const SDialogTemplate s_templates[] = {
     {IDD_USB_FIRMWARE, "Usb firmware", 186, 111, s_firmware},
     {IDD_DRIVE_UPLOAD, "Drive upload", 186, 115, s_upload},
     {IDD_DRIVE_WRITE, nullptr, 200, 17, s_driveWrite},
-    {IDD_DRIVE_GOTO, "Drive goto", 186, 57, s_goto},
+    {IDD_DRIVE_GOTO, "Drive goto", 186, 71, s_goto},
 };
 
 const SDialogTemplate s_empty{0, nullptr, 0, 0, {}};

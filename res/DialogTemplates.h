@@ -38,6 +38,7 @@ enum : int
     IDC_WRITE = 1014,
     IDC_16BITS = 1015,
     IDC_GOTO = 1016,
+    IDC_GOTO_ERROR = 1017,   // goto: why the address was refused
 };
 
 // The template with that id, or null.

@@ -20,16 +20,19 @@ void EnsureResources()
     (void)s_nDone;
 }
 
-QPixmap RenderSvg(const QString& strPath, const QSize& size)
+QPixmap RenderSvg(const QString& strPath, const QSize& size, qreal dDevicePixelRatio)
 {
     EnsureResources();
     QSvgRenderer renderer(strPath);
     if (!renderer.isValid() || size.isEmpty())
         return {};
-    QPixmap pixmap(size);
+    // Drawn at the screen's own pixels, so that a scaled screen shows it sharp.
+    const qreal dRatio = dDevicePixelRatio > 0 ? dDevicePixelRatio : 1.0;
+    QPixmap pixmap(size * dRatio);
+    pixmap.setDevicePixelRatio(dRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    renderer.render(&painter);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return pixmap;
 }
 
@@ -38,10 +41,8 @@ QIcon IconFromSvg(const QString& strPath)
     EnsureResources();
     if (!QFile::exists(strPath))
         return {};
-    QIcon icon;
-    for (int nSize : {16, 20, 24, 32, 48})
-        icon.addPixmap(RenderSvg(strPath, QSize(nSize, nSize)));
-    return icon;
+    // Qt's SVG icon engine draws the icon afresh at every size and pixel ratio asked for.
+    return QIcon(strPath);
 }
 
 QString AppIconPath(int nId)
@@ -61,10 +62,10 @@ QIcon LoadToolBarIcon(int nCommandId)
     return IconFromSvg(QStringLiteral(":/icons/cmd%1.svg").arg(nCommandId));
 }
 
-QPixmap RenderIcon(int nId, const QSize& size)
+QPixmap RenderIcon(int nId, const QSize& size, qreal dDevicePixelRatio)
 {
     EnsureResources();
     if (!QFile::exists(AppIconPath(nId)))
         return {};
-    return RenderSvg(AppIconPath(nId), size);
+    return RenderSvg(AppIconPath(nId), size, dDevicePixelRatio);
 }

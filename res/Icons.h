@@ -9,5 +9,6 @@
 QIcon LoadAppIcon(int nId);
 // Tool bar image of a command; a null icon when the command has no button.
 QIcon LoadToolBarIcon(int nCommandId);
-// The icon rendered at exactly that size, for icon controls of dialogs.
-QPixmap RenderIcon(int nId, const QSize& size);
+// The icon rendered at exactly that size in device-independent pixels, with that many device
+// pixels to one, for icon controls of dialogs.
+QPixmap RenderIcon(int nId, const QSize& size, qreal dDevicePixelRatio = 1.0);

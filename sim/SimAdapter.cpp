@@ -1,5 +1,7 @@
 #include "sim/SimAdapter.h"
 
+#include "sim/SimLiveDrive.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -252,6 +254,8 @@ void CSimAdapter::ExecuteLocked(const SSimCommand& cmd)
     }
     case 1001: {
         const std::uint32_t n = std::min<std::uint32_t>(cmd.nParam[1], 4096);
+        if (m_pLive)
+            m_pLive->Advance(m_ramInt.data(), m_ramInt.size());
         m_pendingIn.assign(n, 0);
         m_nPendingOffset = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -283,6 +287,12 @@ std::uint32_t CSimAdapter::PendingIn() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<std::uint32_t>(m_pendingIn.size() - m_nPendingOffset);
+}
+
+void CSimAdapter::SetLiveDrive(std::shared_ptr<CSimLiveDrive> pLive)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pLive = std::move(pLive);
 }
 
 std::vector<SSimCommand> CSimAdapter::Commands() const

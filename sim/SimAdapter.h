@@ -11,8 +11,11 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+class CSimLiveDrive;
 
 struct SSimCommand
 {
@@ -59,6 +62,9 @@ public:
 
     static std::uint8_t InitialRomByte(std::uint32_t nAddress);
 
+    // A drive that changes some of its RAM by itself, brought up to date at every read.
+    void SetLiveDrive(std::shared_ptr<CSimLiveDrive> pLive);
+
 private:
     void ExecuteLocked(const SSimCommand& cmd);
     std::uint8_t* DriveCellLocked(std::uint32_t nAddress);
@@ -80,4 +86,5 @@ private:
     std::deque<SSimCommand> m_commands;
     std::deque<std::uint32_t> m_outSizes;
     std::uint32_t m_nMalformed = 0;
+    std::shared_ptr<CSimLiveDrive> m_pLive;
 };

@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 #include "sim/SimBus.h"
 #include "sim/SimHotplugMonitor.h"
+#include "sim/SimLiveDrive.h"
 #include "usb/LibusbHotplugMonitor.h"
 #include "usb/LibusbTransport.h"
 #include "usb/TraceTransport.h"
@@ -38,6 +39,7 @@ STransportOptions TransportOptionsFromEnvironment()
     QString strError;
     if (!ParseSimFaults(qEnvironmentVariable("PALOMIR_SIM_FAULTS"), options.simFaults, strError))
         options.strSimFaultsError = QStringLiteral("PALOMIR_SIM_FAULTS: ") + strError;
+    options.bSimLive = CSimLiveDrive::IsOnValue(qEnvironmentVariable("PALOMIR_SIM_LIVE"));
     return options;
 }
 
@@ -61,6 +63,8 @@ STransportSetup InstallTransport(const STransportOptions& options)
                 qCDebug(lcSim, "memory loaded from %s", qUtf8Printable(options.strSimDir));
             }
         }
+        if (options.bSimLive)
+            pAdapter->SetLiveDrive(std::make_shared<CSimLiveDrive>());
         setup.pSimBus = std::make_shared<CSimBus>();
         setup.pSimBus->AddAdapter(pAdapter);
         // Nothing has crossed the bus yet, so the numbers count from the link's first transfer.

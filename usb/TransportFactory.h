@@ -21,11 +21,13 @@ struct STransportOptions
     QString strTracePath; // empty: no trace
     std::vector<SSimFaultAt> simFaults;  // armed on the simulated bus, counted from its first transfer
     QString strSimFaultsError;           // why PALOMIR_SIM_FAULTS was refused; then nothing is armed
+    bool bSimLive = false;               // the simulated drive changes some of its RAM by itself
 };
 
 // Options from the environment. PALOMIR_SIMULATOR: unset, empty, 0, no, false or off is the
 // real adapter; 1, yes, true or on (any case) the simulator with built-in memory; anything
 // else the simulator's folder. PALOMIR_TRACE: the trace file. PALOMIR_SIM_FAULTS: faults.
+// PALOMIR_SIM_LIVE: a running drive.
 STransportOptions TransportOptionsFromEnvironment();
 
 struct STransportSetup

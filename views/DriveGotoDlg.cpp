@@ -3,15 +3,21 @@
 #include "drive/NumEdit.h"
 #include "drive/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/Strings.h"
 #include "res/DialogTemplates.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 CDriveGotoDlg::CDriveGotoDlg(QWidget* pParent) : QDialog(pParent)
 {
     BuildDialog(DialogTemplate(IDD_DRIVE_GOTO), this);
     m_pEditAddress = dynamic_cast<CNumEdit*>(GetDlgItem(this, IDC_EDIT_ADDRESS));
+    m_pError = GetDlgItemAs<QLabel>(this, IDC_GOTO_ERROR);
+    // The reason stands until the address is changed.
+    if (m_pEditAddress != nullptr && m_pError != nullptr)
+        connect(m_pEditAddress, &QLineEdit::textEdited, m_pError, &QLabel::clear);
     if (auto* pGoto = GetDlgItemAs<QPushButton>(this, IDC_GOTO))
         connect(pGoto, &QPushButton::clicked, this, &CDriveGotoDlg::OnGotoButton);
     if (auto* pCancel = GetDlgItemAs<QPushButton>(this, IDCANCEL))
@@ -31,6 +37,9 @@ void CDriveGotoDlg::OnOK()
     else if (m_nAddress < m_nMinAddress || m_nAddress >= m_nMaxAddress)
         nStatus = STATUS_INVALID_ADDRESS;
     if (nStatus != STATUS_OK) {
+        // In the dialog too: the status bar may be hidden, or covered by it.
+        if (m_pError != nullptr)
+            m_pError->setText(LoadString(nStatus));
         PostMessage(AfxGetMainWnd(), UWM_SET_ERROR, nStatus, 0);
         return;
     }

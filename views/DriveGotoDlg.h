@@ -1,6 +1,6 @@
 #pragma once
 // "Drive goto": asks for an address inside the view's region. A bad address reports
-// " Invalid address" and keeps the dialog open for correction.
+// " Invalid address", in the status bar and under the edit, and keeps the dialog open.
 
 #include <QDialog>
 
@@ -8,6 +8,7 @@
 
 class CNumEdit;
 class QKeyEvent;
+class QLabel;
 
 class CDriveGotoDlg : public QDialog
 {
@@ -24,6 +25,12 @@ public:
     void OnGotoButton();
     virtual void OnOK();
 
+    // The line under the edit that tells why an address was refused; empty until then.
+    QLabel* ErrorLine() const { return m_pError; }
+
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+    QLabel* m_pError = nullptr;
 };

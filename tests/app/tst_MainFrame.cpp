@@ -1,6 +1,7 @@
 #include "../drive/TransferTestSupport.h"
 
 #include "app/AboutDlg.h"
+#include "app/AppSettings.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/MorvelApp.h"
@@ -94,8 +95,6 @@ private slots:
     void init();
     void cleanup();
 
-    void placement_data();
-    void placement();
     void startWithoutAdapter();
     void noDeviceNotificationNoStart();
     void plugInAndPullOut();
@@ -108,7 +107,6 @@ private slots:
     void fileNewAsksForTheKind();
     void newWindowOnTheActiveDocument();
     void acceleratorsDoNothing();
-    void captionIgnoresTheActiveDocument();
     void driveWriteBar();
     void everyViewRepaints_data();
     void everyViewRepaints();
@@ -141,6 +139,8 @@ void TestMainFrame::initTestCase()
 
 void TestMainFrame::init()
 {
+    // Each case opens the window at its default place.
+    OpenAppSettings().clear();
     m_pBus = std::make_shared<CSimBus>();
     m_pAdapter = m_pBus->AddAdapter();
     SetUsbTransport(m_pBus);
@@ -171,27 +171,6 @@ void TestMainFrame::Start(bool bAdapterPresent)
     QVERIFY(m_pApp->InitInstance(setup));
     QVERIFY(QTest::qWaitForWindowExposed(Frame()));
     Deliver();
-}
-
-void TestMainFrame::placement_data()
-{
-    QTest::addColumn<QSize>("screen");
-    QTest::addColumn<QRect>("expected");  // empty: the system's default place and size
-    QTest::newRow("1280 wide keeps the default") << QSize(1280, 1024) << QRect();
-    QTest::newRow("800x600") << QSize(800, 600) << QRect();
-    QTest::newRow("1920x1080") << QSize(1920, 1080) << QRect(240, 135, 720, 810);
-    QTest::newRow("divisions before multiplying") << QSize(1285, 1023) << QRect(160, 127, 480, 765);
-    QTest::newRow("2560x1440") << QSize(2560, 1440) << QRect(320, 180, 960, 1080);
-}
-
-void TestMainFrame::placement()
-{
-    QFETCH(QSize, screen);
-    QFETCH(QRect, expected);
-    const std::optional<QRect> rc = MainFramePlacement(screen.width(), screen.height());
-    QCOMPARE(rc.has_value(), !expected.isNull());
-    if (rc)
-        QCOMPARE(*rc, expected);
 }
 
 void TestMainFrame::startWithoutAdapter()
@@ -426,18 +405,6 @@ void TestMainFrame::acceleratorsDoNothing()
     QVERIFY(m_newTypeNames.isEmpty());  // nobody asked which kind
     for (QAction* pAction : Frame()->Actions(ID_FILE_NEW))
         QVERIFY(pAction->shortcut().isEmpty());
-}
-
-void TestMainFrame::captionIgnoresTheActiveDocument()
-{
-    Start(false);
-    Frame()->ActiveChild()->showMaximized();
-    QCoreApplication::processEvents();
-    QCOMPARE(Frame()->windowTitle(), QStringLiteral("Palomir [simulated adapter]"));
-    Trigger(Frame(), ID_WINDOW_NEW);
-    Frame()->ActiveChild()->showMaximized();
-    QCoreApplication::processEvents();
-    QCOMPARE(Frame()->windowTitle(), QStringLiteral("Palomir [simulated adapter]"));
 }
 
 void TestMainFrame::driveWriteBar()

@@ -1,10 +1,15 @@
+#include "app/AppPalette.h"
+#include "app/BarGripper.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
 #include "app/StatusProgress.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimerEvent>
 
@@ -38,6 +43,7 @@ private slots:
     void progressSteps_data();
     void progressSteps();
     void progressResetAfterWrap();
+    void darkPaletteStaysReadable();
 };
 
 void TestStatusBarControls::errorShowsTextForItsPeriod()
@@ -197,6 +203,45 @@ void TestStatusBarControls::progressResetAfterWrap()
     for (int i = 0; i < 10; ++i)
         progress.StepIt();
     QCOMPARE(progress.value(), 100);
+}
+
+// With a dark palette the panes and the bar's gripper take its colours: light text and dots
+// on the dark face, never black on dark grey.
+void TestStatusBarControls::darkPaletteStaysReadable()
+{
+    const QString strStyle = QApplication::style()->name();
+    const QPalette previous = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(DarkPalette());
+    const QColor face = DarkPalette().color(QPalette::Button);
+    QVERIFY(face.lightness() < 80);
+
+    CStatusLed led;
+    led.resize(120, 20);
+    QImage image = Grab(&led);
+    QCOMPARE(image.pixelColor(119, 19), face);
+    int nBrightest = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 22; x < 120; ++x)
+            nBrightest = qMax(nBrightest, image.pixelColor(x, y).lightness());
+    }
+    QVERIFY2(nBrightest - face.lightness() >= 100, qPrintable(QString::number(nBrightest)));
+
+    CStatusError pane;
+    pane.resize(200, 20);
+    QCOMPARE(Grab(&pane).pixelColor(100, 10), face);  // empty: the bar's own face
+    pane.ShowStatusCode(157);
+    image = Grab(&pane);
+    QCOMPARE(image.pixelColor(199, 19), QColor(255, 0, 0));  // white on red reads on any palette
+
+    CBarGripper gripper;
+    gripper.resize(8, 40);
+    image = Grab(&gripper);
+    const int nContrast = qAbs(image.pixelColor(3, 3).lightness() - image.pixelColor(0, 0).lightness());
+    QVERIFY2(nContrast >= 60, qPrintable(QString::number(nContrast)));
+
+    QApplication::setPalette(previous);
+    QApplication::setStyle(QStyleFactory::create(strStyle));
 }
 
 QTEST_MAIN(TestStatusBarControls)

@@ -89,7 +89,7 @@ void TestDialogTemplate::geometryFollowsDialogUnits_data()
     QTest::newRow("write bar Write") << 135 << 1014 << QRect(101, 1, 50, 14) << QSize(200, 17);
     QTest::newRow("write bar check") << 135 << 1015 << QRect(158, 4, 35, 8) << QSize(200, 17);
     QTest::newRow("about text") << 100 << -1 << QRect(36, 12, 119, 8) << QSize(235, 55);
-    QTest::newRow("goto Goto") << 136 << 1016 << QRect(7, 35, 50, 14) << QSize(186, 57);
+    QTest::newRow("goto Goto") << 136 << 1016 << QRect(7, 50, 50, 14) << QSize(186, 71);
 }
 
 void TestDialogTemplate::geometryFollowsDialogUnits()

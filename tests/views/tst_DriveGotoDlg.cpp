@@ -1,0 +1,96 @@
+// The goto dialog's own words: what the edit takes, and why an address was refused, in the
+// dialog as well as in the status bar.
+
+#include "platform/DialogTemplate.h"
+#include "platform/RegisteredMessages.h"
+#include "res/DialogTemplates.h"
+#include "tests/usb/PostedMessageLog.h"
+#include "views/DriveGotoDlg.h"
+#include "drive/NumEdit.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class TestDriveGotoDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void labelSaysWhatToType();
+    void refusedAddressIsExplained_data();
+    void refusedAddressIsExplained();
+};
+
+void TestDriveGotoDlg::labelSaysWhatToType()
+{
+    CDriveGotoDlg dlg;
+    QStringList texts;
+    for (const QLabel* pLabel : dlg.findChildren<QLabel*>())
+        texts << pLabel->text();
+    QVERIFY2(texts.contains(QStringLiteral("Address (hex 0x\u2026, or decimal)")), qPrintable(texts.join('|')));
+    QVERIFY(dlg.ErrorLine() != nullptr);
+    QVERIFY(dlg.ErrorLine()->text().isEmpty());
+    // Every control lies inside the dialog, the error line clear of the edit and the buttons.
+    dlg.show();
+    const QRect rcDialog = dlg.rect();
+    for (const QWidget* pChild : dlg.findChildren<QWidget*>()) {
+        if (pChild->parentWidget() == &dlg)
+            QVERIFY2(rcDialog.contains(pChild->geometry()), qPrintable(pChild->objectName()));
+    }
+    const QRect rcError = dlg.ErrorLine()->geometry();
+    QVERIFY(!rcError.intersects(dlg.m_pEditAddress->geometry()));
+    QVERIFY(!rcError.intersects(GetDlgItem(&dlg, IDC_GOTO)->geometry()));
+    QVERIFY(!rcError.intersects(GetDlgItem(&dlg, IDCANCEL)->geometry()));
+    QVERIFY(QFontMetrics(dlg.ErrorLine()->font()).horizontalAdvance(QStringLiteral(" Invalid address")) <= rcError.width());
+}
+
+void TestDriveGotoDlg::refusedAddressIsExplained_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("malformed") << "0x80zz" << false;
+    QTest::newRow("below the region") << "0x7FFF" << false;
+    QTest::newRow("the region's end") << "0x10000" << false;
+    QTest::newRow("hex inside") << "0x8100" << true;
+    QTest::newRow("decimal inside") << "33024" << true;
+}
+
+void TestDriveGotoDlg::refusedAddressIsExplained()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    CPostedMessageLog log;
+    AfxSetMainWnd(log.Handle());
+    CDriveGotoDlg dlg;
+    dlg.m_nMinAddress = 0x8000;
+    dlg.m_nMaxAddress = 0x10000;
+    dlg.show();
+    dlg.m_pEditAddress->setText(text);
+    GetDlgItemAs<QPushButton>(&dlg, IDC_GOTO)->click();
+    QCoreApplication::sendPostedEvents(&log);
+
+    if (accepted) {
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(dlg.ErrorLine()->text().isEmpty());
+        QVERIFY(log.m_messages.isEmpty());
+    } else {
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral(" Invalid address"));
+        // The status bar hears of it as before.
+        QCOMPARE(log.m_messages, (QVector<SPostedMessage>{{UWM_SET_ERROR, 157, 0}}));
+        // Correcting the address takes the reason away; the next refusal brings it back.
+        QTest::keyClicks(dlg.m_pEditAddress, QStringLiteral("0"));
+        QVERIFY(dlg.ErrorLine()->text().isEmpty());
+        dlg.m_pEditAddress->setText(QStringLiteral("0x10000"));
+        QTest::keyClick(dlg.m_pEditAddress, Qt::Key_Return);
+        QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral(" Invalid address"));
+        QVERIFY(dlg.isVisible());
+    }
+    AfxSetMainWnd(0);
+}
+
+QTEST_MAIN(TestDriveGotoDlg)
+#include "tst_DriveGotoDlg.moc"
