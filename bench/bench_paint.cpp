@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -48,11 +49,20 @@ int main(int argc, char** argv)
     g_pUsbController.Exchange(controller);
 
     std::unique_ptr<CHexViewBase> view(CreateRegionView(133, nullptr));
-    view->resize(800, 1080);
-    view->resize(800, 1080 + (view->height() - view->viewport()->height()));
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))
         return 1;
+    // Sized once shown: before that the viewport has no geometry yet, and the frame around it
+    // would be measured wrong. The width first: it decides whether a horizontal scroll bar
+    // takes height from the viewport.
+    view->resize(800, view->height());
+    QCoreApplication::processEvents();
+    view->resize(800, 1080 + (view->height() - view->viewport()->height()));
+    QCoreApplication::processEvents();
+    if (view->viewport()->height() != 1080) {
+        std::fprintf(stderr, "bench_paint: the viewport is %d pixels high, not 1080\n", view->viewport()->height());
+        return 1;
+    }
 
     const QFont font = ViewFont();
     const QFontMetrics fm(font);
