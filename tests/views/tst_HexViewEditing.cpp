@@ -641,6 +641,7 @@ void CHexViewEditingTest::contextMenu()
     QCOMPARE(texts, (QStringList{"Goto", "Refresh", "Auto refresh", "Copy", "Download selection\u2026"}));
     QVERIFY(!bChecked);
     QCOMPARE(m_pView->Layout().m_nNibble, 0u);  // the held digit is dropped
+    QCOMPARE(m_pView->CaretRect().left(), rcCell.left());  // and the caret is back on the high digit
 
     // "Refresh" repaints, which reads.
     Settle();
