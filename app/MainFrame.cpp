@@ -23,6 +23,7 @@
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"
 #include "usb/UsbFirmwareDlg.h"
+#include "views/CaretValuesDock.h"
 #include "views/HexViewBase.h"
 
 #include <QAction>
@@ -62,7 +63,7 @@ CMainFrame::~CMainFrame()
     // Nothing may reach this window while it is being torn down: no posted message, and no
     // signal of a child that hides as the base class closes the window.
     m_hWnd.Release();
-    for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock}) {
+    for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock, m_pCaretValuesDock}) {
         if (pSender != nullptr)
             disconnect(pSender, nullptr, this, nullptr);
     }
@@ -91,6 +92,11 @@ bool CMainFrame::Create()
     CreateMenus();
     if (!CreateToolBar() || !CreateStatusBar() || !CreateDriveWriteBar())
         return false;
+    // Hidden until the user asks for it from View.
+    m_pCaretValuesDock = new CCaretValuesDock(m_pMdiArea, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pCaretValuesDock);
+    m_pCaretValuesDock->hide();
+    connect(m_pCaretValuesDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
 
     AfxSetMainWnd(m_hWnd.Handle());
 
@@ -156,7 +162,7 @@ void CMainFrame::CreateMenus()
                 if (item.nCommand == ID_WINDOW_NEW)
                     new CWindowListMenu(pMenu, m_pMdiArea);
                 if (item.nCommand == ID_VIEW_TOOLBAR || item.nCommand == ID_VIEW_STATUS_BAR
-                    || item.nCommand == ID_VIEW_DRIVE_WRITE)
+                    || item.nCommand == ID_VIEW_DRIVE_WRITE || item.nCommand == ID_VIEW_CARET_VALUES)
                     pAction->setCheckable(true);
                 pMenu->addAction(pAction);
             }
@@ -314,6 +320,7 @@ void CMainFrame::UpdateCommandUI()
         m_wndDriveWriteBar->SetRouted(!m_bScriptRunning);
 
     CheckCommand(ID_VIEW_DRIVE_WRITE, m_pDriveWriteDock != nullptr && !m_pDriveWriteDock->isHidden());
+    CheckCommand(ID_VIEW_CARET_VALUES, m_pCaretValuesDock != nullptr && !m_pCaretValuesDock->isHidden());
     CheckCommand(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
     CheckCommand(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
 
@@ -327,6 +334,8 @@ void CMainFrame::UpdateCommandUI()
 void CMainFrame::AddChildFrame(CChildFrame* pChild)
 {
     connect(pChild, &CChildFrame::Closing, this, &CMainFrame::OnChildClosing);
+    if (CHexViewBase* pView = pChild->View())
+        connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
     m_pMdiArea->addSubWindow(pChild);
     PlaceNewChild(pChild);
     pChild->show();
@@ -402,6 +411,10 @@ void CMainFrame::OnCommand(int nId)
     case ID_USB_FIRMWARE: OnUsbFirmware(); break;
     case ID_USB_RECONNECT: OnUsbReconnect(); break;
     case ID_VIEW_DRIVE_WRITE: OnViewDriveWrite(); break;
+    case ID_VIEW_CARET_VALUES:
+        m_pCaretValuesDock->setVisible(m_pCaretValuesDock->isHidden());
+        UpdateCommandUI();
+        break;
     case ID_VIEW_TOOLBAR:
         m_wndToolBar->setVisible(m_wndToolBar->isHidden());
         UpdateCommandUI();
@@ -431,6 +444,16 @@ void CMainFrame::OnDriveDownload()
     if (m_bScriptRunning)
         return;
     CDriveDownloadDlg dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnDriveDownloadRange(std::uint32_t nStart, std::uint32_t nEnd)
+{
+    // Under the same rule as the Download command: no second worker beside a script.
+    if (m_bScriptRunning)
+        return;
+    CDriveDownloadDlg dlg(this);
+    dlg.SetRange(nStart, nEnd);
     dlg.exec();
 }
 

@@ -11,11 +11,13 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <thread>
 
+class CCaretValuesDock;
 class CChildFrame;
 class CDriveWriteDlgBar;
 class CStatusError;
@@ -79,6 +81,7 @@ public:
     CStatusLed* StatusLed() const { return m_wndStatusLed; }
     CDriveWriteDlgBar* DriveWriteBar() const { return m_wndDriveWriteBar; }
     QDockWidget* DriveWriteDock() const { return m_pDriveWriteDock; }
+    CCaretValuesDock* CaretValuesDock() const { return m_pCaretValuesDock; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     // The menu or tool bar actions of a command (several when it appears in several places).
     QList<QAction*> Actions(int nId) const;
@@ -98,6 +101,8 @@ public:
     void OnSetDisconnected();
     void OnThreadFinished();
     void OnDriveDownload();
+    // The download dialog filled in with a window's selection (end address included).
+    void OnDriveDownloadRange(std::uint32_t nStart, std::uint32_t nEnd);
     void OnDriveUpload();
     void OnDriveWriteScript();
     void OnUsbFirmware();
@@ -138,6 +143,7 @@ private:
     std::unique_ptr<IHotplugMonitor> m_pHotplug;  // the device notification; null when not registered
     CDriveWriteDlgBar* m_wndDriveWriteBar = nullptr;
     QDockWidget* m_pDriveWriteDock = nullptr;
+    CCaretValuesDock* m_pCaretValuesDock = nullptr;
     CStatusLed* m_wndStatusLed = nullptr;
     QString m_strScriptPath;
     std::unique_ptr<std::thread> m_pScriptThread;

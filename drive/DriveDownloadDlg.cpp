@@ -47,6 +47,14 @@ void CDriveDownloadDlg::OnInitDialog()
     m_pEditLength->setEnabled(false);
 }
 
+void CDriveDownloadDlg::SetRange(std::uint32_t nStart, std::uint32_t nEnd)
+{
+    m_pEditStart->setText(QString::asprintf("0x%X", nStart));
+    m_pEditEnd->setText(QString::asprintf("0x%X", nEnd));
+    m_pRadioEndAddr->setChecked(true);
+    OnBnClickedEndAddr();
+}
+
 void CDriveDownloadDlg::OnBnClickedEndAddr()
 {
     m_pEditLength->setEnabled(false);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class CNumEdit;
 class QPushButton;
 class QRadioButton;
@@ -14,6 +16,9 @@ class CDriveDownloadDlg : public CTransferDlgBase
 {
 public:
     explicit CDriveDownloadDlg(QWidget* pParent = nullptr);
+
+    // Starts the dialog filled in with a range, end address included (a view's selection).
+    void SetRange(std::uint32_t nStart, std::uint32_t nEnd);
 
     void OnBnClickedDownload();
     void OnBnClickedEndAddr();

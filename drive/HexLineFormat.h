@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int HEX_LINE_BYTES = 16;
@@ -15,3 +16,9 @@ QString FormatLine(std::uint32_t nAddress, const std::uint8_t bytes[HEX_LINE_BYT
 // The same for a line of which only the first nRead bytes came from the drive: the others show
 // as "??" and a blank, so a byte that was never read cannot pass for a value.
 QString FormatLine(std::uint32_t nAddress, const std::uint8_t bytes[HEX_LINE_BYTES], int nRead);
+// The column captions in the columns of a line: each byte's number over its two digits and
+// its character, blanks over the address and the group separator.
+QString FormatHeaderLine();
+// Bytes as copied text: "12 34 AB", or, when they run over more than one line of the dump,
+// one line of the dump each with its address ("00400010: 12 34 ..."), joined by '\n'.
+QString FormatCopyText(std::uint32_t nAddress, const std::uint8_t* pBytes, std::size_t nCount);

@@ -47,6 +47,7 @@ const SMenuItem s_viewView[] = {
     {"&Toolbar", ID_VIEW_TOOLBAR},
     {"&Status Bar", ID_VIEW_STATUS_BAR},
     {"Drive Write", ID_VIEW_DRIVE_WRITE},
+    {"&Values at Caret", ID_VIEW_CARET_VALUES},
 };
 const SMenuItem s_viewWindow[] = {
     {"&New Window", ID_WINDOW_NEW},

@@ -27,6 +27,7 @@ const SStringResource s_strings[] = {
     {32775, "Write a file to the USB controller; including various controls"},
     {32784, "File used to write to multiple address locations "},
     {32786, "Try to reconnect to the USB controller"},
+    {32791, "Show or hide the numbers at the caret of the active window\nValues at Caret"},
     {57344, "Morvel"},
     {57345, "Ready"},
     {57600, "Create a new document\nNew"},

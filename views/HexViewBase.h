@@ -1,22 +1,25 @@
 #pragma once
 // A hex dump of one region of drive memory, 16 bytes a line. The view keeps no copy of drive
 // memory: every repaint reads exactly the lines it draws, so refreshing means invalidating.
+// Of the last read it keeps the bytes, to mark those that the next read finds changed.
 
+#include "views/HexChangeTracker.h"
+#include "views/HexLinePainter.h"
+#include "views/HexSelection.h"
 #include "views/HexViewLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QFont>
-#include <QImage>
 #include <QRegion>
-#include <QRawFont>
+#include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <vector>
 
-#include <cstdint>
-
-class QMenu;
+class CHexHeaderBar;
+struct SHexKey;
 
 class CHexViewBase : public QAbstractScrollArea, protected CHexViewLayout
 {
@@ -27,6 +30,8 @@ public:
     static constexpr int ID_REFRESH = 101;
     static constexpr int ID_AUTO_REFRESH = 102;
     static constexpr int ID_GOTO = 103;
+    static constexpr int ID_COPY = 104;
+    static constexpr int ID_DOWNLOAD_SELECTION = 105;
     static constexpr int AUTO_REFRESH_MS = 2000;
 
     explicit CHexViewBase(QWidget* pParent = nullptr);
@@ -40,11 +45,23 @@ public:
     bool IsAutoRefresh() const { return m_bAutoRefresh; }
     bool IsCaretShown() const { return m_bCaretShown; }
     QRect CaretRect() const { return m_rcCaret; }  // viewport coordinates
+    const CHexSelection& Selection() const { return m_selection; }
+    QWidget* HeaderBar() const;
+    // The caret's address and the numbers that start there, from the last read.
+    QString CaretValuesText() const { return m_strCaretValues; }
 
     // Commands of the context menu.
     void OnRefresh();
     void OnAutoRefresh();
     void OnGoto();
+    // The selected bytes, read again from the drive, as hex text on the clipboard.
+    void OnCopy();
+    void OnDownloadSelection();
+
+signals:
+    void CaretValuesChanged(const QString& strText);
+    // The download dialog, filled in with a range (end address included).
+    void DownloadRequested(quint32 nStart, quint32 nEnd);
 
 protected:
     // What a region view sets after construction: the address window it shows.
@@ -56,6 +73,8 @@ protected:
     void wheelEvent(QWheelEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
     void focusInEvent(QFocusEvent* pEvent) override;
     void focusOutEvent(QFocusEvent* pEvent) override;
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
@@ -66,35 +85,38 @@ protected:
     void OnVScroll(EScrollCode nCode);
     void OnHScroll(EScrollCode nCode);
     void OnMouseWheel(int nDelta);
-    void OnKeyDown(int nKey);
+    void OnKeyDown(const SHexKey& key);
     void OnChar(QChar ch);
-    void OnLButtonDown(const QPoint& ptClient);
+    void OnLButtonDown(const QPoint& ptClient, bool bExtend);
     void OnSetFocus();
     void OnKillFocus();
     void OnContextMenu(const QPoint& ptScreen);
 
     // Returns how many bytes from the start of the buffer were read; the rest were not.
     std::uint32_t ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount);
-    void WriteByte(std::uint32_t nOffset, std::uint8_t byValue);
+    // The same from any drive address; failures are reported as a paint's are.
+    std::uint32_t ReadBytes(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount);
+    // True when the byte reached the drive.
+    bool WriteByte(std::uint32_t nOffset, std::uint8_t byValue);
     void MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bInvalidate, bool bForce);
     void PlaceCaret();
     void HideCaret();
 
 private:
     void OnScrollBarAction(bool bVertical, int nAction);
+    void OnScrollBarValue(bool bVertical, int nValue);
     void ScrollBy(bool bVertical, std::int64_t nDelta);
     void SyncScrollBars();
-    void UpdateCaretArea(const QRect& rc);
+    void UpdateDecoration(const QRect& rc);
+    void UpdateSelection(const CHexSelection& before);
+    void ClearSelection();
     void ReadVisibleLines();
-    void PrepareGlyphs();
-    void DrawLines(QPainter& painter, const QRect& rcDirty);
+    void UpdateCaretValues();
+    QPoint KeyboardMenuPoint() const;
 
     QFont m_font;
-    // Glyphs of the font by Latin-1 code: lines are drawn as glyph runs at the measured
-    // character pitch, which skips text shaping (the text is plain fixed-pitch ASCII).
-    QRawFont m_rawFont;
-    std::vector<quint32> m_glyphOfChar;
-    qreal m_fCharAdvance = 0;
+    CHexLinePainter m_painter;
+    CHexHeaderBar* m_pHeader = nullptr;
     bool m_bAutoRefresh = false;
     std::uint8_t m_byEdit = 0;
 
@@ -103,13 +125,18 @@ private:
     bool m_bCaretShown = false;   // the caret is created and placed
     bool m_bCaretOn = false;      // blink phase
     QRect m_rcCaret;
-    // What the last full paint read: a caret that blinks or moves redraws its cells from it,
-    // so the caret never costs a read of the drive.
-    std::vector<std::uint8_t> m_lastBytes;
-    std::uint32_t m_nLastRead = 0;  // bytes of m_lastBytes that came from the drive
+    // The last full paint's read: a blinking caret or a changed selection redraws its cells
+    // from it without reading the drive; the next read compares with it.
+    CHexChangeTracker m_tracker;
+    std::vector<std::uint8_t> m_readBuffer;
     std::uint32_t m_nLastFirst = 0;
     int m_nLastScrollX = 0;
     QSize m_sizeLast;
     bool m_bHaveLast = false;
-    QRegion m_rgnCaretDirty;
+    QRegion m_rgnDecorationDirty;
+
+    CHexSelection m_selection;
+    bool m_bDragging = false;
+    bool m_bSyncingBars = false;
+    QString m_strCaretValues;
 };

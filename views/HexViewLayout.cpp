@@ -32,6 +32,7 @@ void CHexViewLayout::SetMetrics(const SHexMetrics& metrics)
     m_nLineWidth = metrics.nLineWidth;
     m_nTextLeft = metrics.nTextLeft;
     m_nCharWidth = metrics.nCharWidth;
+    m_nMarginLeft = metrics.nMarginLeft;
     m_nTotalHeight = m_nLines * m_nLineHeight;
 }
 
@@ -74,11 +75,11 @@ void CHexViewLayout::Resize(std::uint32_t nClientHeight, std::uint32_t nAvailWid
         m_nScrollY = 0;
     }
 
-    if (nAvailWidth < m_nLineWidth) {
+    if (nAvailWidth < ContentWidth()) {
         m_nPageWidth = nAvailWidth;
         m_nScrollX = static_cast<std::int32_t>(std::min<std::int64_t>(m_nScrollX, HorizontalLimit()));
     } else {
-        m_nPageWidth = m_nLineWidth;
+        m_nPageWidth = ContentWidth();
         m_nScrollX = 0;
     }
     ClampCaret();
@@ -91,14 +92,16 @@ std::int64_t CHexViewLayout::VerticalLimit() const
 
 std::int64_t CHexViewLayout::HorizontalLimit() const
 {
-    return std::max<std::int64_t>(0, std::int64_t(m_nLineWidth) - m_nPageWidth);
+    return std::max<std::int64_t>(0, std::int64_t(ContentWidth()) - m_nPageWidth);
 }
 
 bool CHexViewLayout::ScrollDelta(bool bVertical, EScrollCode nCode, std::int64_t nTrackPos,
                                  std::int64_t& nDelta) const
 {
-    const std::int64_t nLine = bVertical ? m_nLineHeight : 1;
-    const std::int64_t nPage = bVertical ? m_nPageHeight : m_nByteStride;
+    // Across, a step is one character and a page the width in sight.
+    const std::int64_t nLine = bVertical ? m_nLineHeight : std::max<std::uint32_t>(1, m_nCharWidth);
+    const std::int64_t nPage = bVertical ? m_nPageHeight : m_nPageWidth;
+    const std::int64_t nPos = bVertical ? m_nScrollY : m_nScrollX;
     switch (nCode) {
     case EScrollCode::LineUp:
         nDelta = -nLine;
@@ -113,11 +116,15 @@ bool CHexViewLayout::ScrollDelta(bool bVertical, EScrollCode nCode, std::int64_t
         nDelta = nPage;
         return true;
     case EScrollCode::ThumbTrack:
-        nDelta = nTrackPos - (bVertical ? m_nScrollY : m_nScrollX);
+        nDelta = nTrackPos - nPos;
+        return true;
+    case EScrollCode::Top:
+        nDelta = -nPos;
+        return true;
+    case EScrollCode::Bottom:
+        nDelta = (bVertical ? VerticalLimit() : HorizontalLimit()) - nPos;
         return true;
     case EScrollCode::ThumbPosition:
-    case EScrollCode::Top:
-    case EScrollCode::Bottom:
     case EScrollCode::EndScroll:
         break;
     }
@@ -153,11 +160,10 @@ bool CHexViewLayout::CaretPlacement(QRect& rc) const
     const std::int64_t nCol = nRel % 16;
     if (nRow * m_nLineHeight >= m_nPageHeight)
         return false;
-    std::int64_t x = nCol < 8 ? m_nHex1Left + nCol * m_nByteStride
-                              : m_nHex2Left + (nCol - 8) * m_nByteStride;
+    std::int64_t x = HexLeft(std::uint32_t(nCol));
     if (m_nNibble != 0)
         x += m_nDigitPairWidth / 2;
-    rc = QRect(int(x - m_nScrollX), int(nRow * m_nLineHeight), int(m_nDigitPairWidth / 2),
+    rc = QRect(int(x + LineLeft()), int(nRow * m_nLineHeight), int(m_nDigitPairWidth / 2),
                int(m_nLineHeight));
     return true;
 }
@@ -213,14 +219,45 @@ void CHexViewLayout::KeyDeltas(ECaretKey nKey, std::int32_t& nCaretDelta, std::i
         nCaretDelta = 16;
         nScroll = nLine;
         break;
+    case ECaretKey::LineStart:
+    case ECaretKey::LineEnd:
+    case ECaretKey::RegionStart:
+    case ECaretKey::RegionEnd:
+        nCaretDelta = 0;
+        nScroll = 0;
+        break;
     }
+}
+
+std::int32_t CHexViewLayout::JumpTarget(ECaretKey nKey) const
+{
+    const std::int32_t nLast = m_nSize == 0 ? 0 : static_cast<std::int32_t>(m_nSize - 1);
+    switch (nKey) {
+    case ECaretKey::LineStart:
+        return m_nCaret & ~15;
+    case ECaretKey::LineEnd:
+        return std::min(m_nCaret | 15, nLast);
+    case ECaretKey::RegionStart:
+        return 0;
+    case ECaretKey::RegionEnd:
+        return nLast;
+    default:
+        return m_nCaret;
+    }
+}
+
+std::uint32_t CHexViewLayout::HexLeft(std::uint32_t nColumn) const
+{
+    return nColumn < 8 ? m_nHex1Left + nColumn * m_nByteStride : m_nHex2Left + (nColumn - 8) * m_nByteStride;
 }
 
 bool CHexViewLayout::HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const
 {
     if (x < 0 || y < 0 || m_nLineHeight == 0 || m_nByteStride == 0)
         return false;
-    const std::int64_t nX = std::int64_t(x) + m_nScrollX;
+    const std::int64_t nX = std::int64_t(x) - LineLeft();
+    if (nX < 0)
+        return false;  // the margin
     const std::int64_t nLine = std::int64_t(FirstLine()) + std::uint32_t(y) / m_nLineHeight;
     if (nLine >= m_nLines)
         return false;  // the blank rows below the region's last line
@@ -239,6 +276,17 @@ bool CHexViewLayout::HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCare
         return false;
     nCaret = static_cast<std::int32_t>(nOffset);
     return true;
+}
+
+bool CHexViewLayout::DragHitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const
+{
+    if (m_nLineHeight == 0 || m_nLines == 0)
+        return false;
+    // Rows from the first in sight to the last whole one, never past the region's last line.
+    const std::int64_t nRows = std::max<std::int64_t>(
+        1, std::min<std::int64_t>(PageLines(), std::int64_t(m_nLines) - FirstLine()));
+    const std::int64_t nY = std::clamp<std::int64_t>(y, 0, nRows * m_nLineHeight - 1);
+    return HitTest(x, static_cast<std::int32_t>(nY), nCaret);
 }
 
 bool CHexViewLayout::ScrollCaretIntoView()

@@ -15,8 +15,8 @@ enum class EScrollCode
     PageDown,       // also page right
     ThumbTrack,
     ThumbPosition,  // ignored
-    Top,            // ignored
-    Bottom,         // ignored
+    Top,            // also the left end
+    Bottom,         // also the right end
     EndScroll,      // ignored
 };
 
@@ -28,6 +28,11 @@ enum class ECaretKey
     Up,
     Right,
     Down,
+    // Jumps: the caret goes straight to its target, which the view then scrolls into sight.
+    LineStart,
+    LineEnd,
+    RegionStart,
+    RegionEnd,
 };
 
 // Pixel widths measured from the view's font.
@@ -43,6 +48,7 @@ struct SHexMetrics
     std::uint32_t nTextLeft = 0;        // ... + "  ": where the text column starts
     std::uint32_t nCharWidth = 0;       // "0": one character of the text column
     std::uint32_t nLineWidth = 0;       // a whole formatted line
+    std::uint32_t nMarginLeft = 0;      // blank room left of the address column
 };
 
 class CHexViewLayout
@@ -65,7 +71,14 @@ public:
     void Resize(std::uint32_t nClientHeight, std::uint32_t nAvailWidth);
     std::int64_t VerticalLimit() const;
     std::int64_t HorizontalLimit() const;
-    bool NeedsHorizontalBar() const { return m_nPageWidth != 0 && m_nPageWidth < m_nLineWidth; }
+    // The horizontal extent: the margin and a whole line.
+    std::uint32_t ContentWidth() const { return m_nMarginLeft + m_nLineWidth; }
+    bool NeedsHorizontalBar() const { return m_nPageWidth != 0 && m_nPageWidth < ContentWidth(); }
+    // Client x of a line's first character.
+    std::int32_t LineLeft() const { return std::int32_t(m_nMarginLeft) - m_nScrollX; }
+    // Line x of the hex digits and of the character of byte nColumn (0 to 15) of a line.
+    std::uint32_t HexLeft(std::uint32_t nColumn) const;
+    std::uint32_t CharLeft(std::uint32_t nColumn) const { return m_nTextLeft + nColumn * m_nCharWidth; }
 
     // The pixel delta a scroll code asks for; false for the codes that are ignored. The track
     // position is used by ThumbTrack only.
@@ -84,12 +97,18 @@ public:
     // page in the direction it moved (or always when forced). True when the view scrolled or
     // at least tried to: the caller then repaints.
     bool MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bForce);
-    // The caret and scroll deltas of a navigation key.
+    // The caret and scroll deltas of a navigation key (not of a jump).
     void KeyDeltas(ECaretKey nKey, std::int32_t& nCaretDelta, std::int32_t& nScroll) const;
+    static bool IsJump(ECaretKey nKey) { return nKey >= ECaretKey::LineStart; }
+    // Where a jump puts the caret: its line's first or last byte, the region's first or last.
+    std::int32_t JumpTarget(ECaretKey nKey) const;
     // The caret offset a click at client point (x, y) selects: the byte under a hex column, the
     // byte of the character under the text column, the line's first byte on the address column.
     // False anywhere else (separators, margins, rows past the region's end): the caret stays.
     bool HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const;
+    // The byte a drag has reached at (x, y): as HitTest, with y kept within the whole visible
+    // rows and the region. False where HitTest finds no byte of the line.
+    bool DragHitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const;
     // Scrolls the least that makes the caret's line a whole visible row. True when it scrolled.
     bool ScrollCaretIntoView();
     // The scroll delta that puts the caret's line at the top.
@@ -117,4 +136,5 @@ public:
     std::uint32_t m_nPageWidth = 0;
     std::uint32_t m_nTextLeft = 0;
     std::uint32_t m_nCharWidth = 0;
+    std::uint32_t m_nMarginLeft = 0;
 };

@@ -15,8 +15,13 @@
 #include "res/Menus.h"
 #include "sim/SimBus.h"
 #include "usb/SharedController.h"
+#include "views/CaretValuesDock.h"
+#include "views/HexViewBase.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QRadioButton>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDockWidget>
@@ -116,6 +121,8 @@ private slots:
     void fileOpenAndRecentFiles();
     void closeReleasesTheLink();
     void aboutBox();
+    void caretValuesBar();
+    void downloadSelection();
 
 private:
     void Start(bool bAdapterPresent);
@@ -694,6 +701,76 @@ void TestMainFrame::aboutBox()
     QTest::mouseClick(pOk, Qt::LeftButton);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(!dlg.isVisible());
+}
+
+void TestMainFrame::caretValuesBar()
+{
+    Start(true);
+    CCaretValuesDock* pDock = Frame()->CaretValuesDock();
+    QVERIFY(pDock != nullptr);
+    QCOMPARE(pDock->windowTitle(), QStringLiteral("Values at caret"));
+    QVERIFY(!pDock->isVisible());  // until the user asks for it
+    QVERIFY(!Frame()->Actions(ID_VIEW_CARET_VALUES).front()->isChecked());
+    Trigger(Frame(), ID_VIEW_CARET_VALUES);
+    QVERIFY(pDock->isVisible());
+    QVERIFY(Frame()->Actions(ID_VIEW_CARET_VALUES).front()->isChecked());
+
+    // It shows the active window's caret and follows it.
+    CHexViewBase* pView = Frame()->ActiveChild()->View();
+    QCOMPARE(pDock->View(), pView);
+    QTRY_VERIFY(pDock->Text().startsWith(QStringLiteral("Address 00400000\n")));
+    QTRY_COMPARE(pDock->Text(), pView->CaretValuesText());
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Right);
+    QVERIFY(pDock->Text().startsWith(QStringLiteral("Address 00400001\n")));
+
+    // Another window active: its caret.
+    for (QMdiSubWindow* pWindow : Frame()->MdiArea()->subWindowList()) {
+        if (static_cast<CChildFrame*>(pWindow)->TemplateId() == 132)
+            Frame()->MdiArea()->setActiveSubWindow(pWindow);
+    }
+    QCOMPARE(pDock->View(), Frame()->ActiveChild()->View());
+    QTRY_VERIFY(pDock->Text().startsWith(QStringLiteral("Address 00080000\n")));
+
+    Trigger(Frame(), ID_VIEW_CARET_VALUES);
+    QVERIFY(!pDock->isVisible());
+    QVERIFY(!Frame()->Actions(ID_VIEW_CARET_VALUES).front()->isChecked());
+}
+
+// A window's "Download selection..." opens the download dialog with the range filled in.
+void TestMainFrame::downloadSelection()
+{
+    Start(true);
+    CHexViewBase* pView = Frame()->ActiveChild()->View();
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Down);
+    QTest::keyClick(pView, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(pView, Qt::Key_Right, Qt::ShiftModifier);
+
+    QString strStart;
+    QString strEnd;
+    bool bEndMode = false;
+    bool bSeen = false;
+    auto* pTimer = new QTimer(this);
+    connect(pTimer, &QTimer::timeout, this, [&] {
+        auto* pDlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (pDlg == nullptr || !pDlg->isVisible())
+            return;
+        pTimer->stop();
+        bSeen = true;
+        strStart = GetDlgItemAs<QLineEdit>(pDlg, IDC_EDIT_START)->text();
+        strEnd = GetDlgItemAs<QLineEdit>(pDlg, IDC_EDIT_END)->text();
+        bEndMode = GetDlgItemAs<QRadioButton>(pDlg, IDC_END_ADDR)->isChecked();
+        pDlg->reject();
+    });
+    pTimer->start(10);
+    pView->OnDownloadSelection();
+    delete pTimer;
+
+    QVERIFY(bSeen);
+    QCOMPARE(strStart, QStringLiteral("0x400010"));
+    QCOMPARE(strEnd, QStringLiteral("0x400012"));
+    QVERIFY(bEndMode);
 }
 
 QTEST_MAIN(TestMainFrame)

@@ -13,6 +13,9 @@ private slots:
     void everyByteKeepsTheLayout();
     void unreadBytes_data();
     void unreadBytes();
+    void headerStandsOverItsColumns();
+    void copyText_data();
+    void copyText();
 };
 
 void TestHexLineFormat::format_data()
@@ -88,6 +91,61 @@ void TestHexLineFormat::unreadBytes()
     const QString line = FormatLine(0x8010, reinterpret_cast<const std::uint8_t*>(bytes.constData()), read);
     QCOMPARE(line, expected);
     QCOMPARE(line.size(), HEX_LINE_LENGTH);
+}
+
+void TestHexLineFormat::headerStandsOverItsColumns()
+{
+    const QString header = FormatHeaderLine();
+    QCOMPARE(header.size(), HEX_LINE_LENGTH);
+    // Each caption is where that byte's digits and character stand in every line.
+    std::uint8_t bytes[HEX_LINE_BYTES];
+    for (int i = 0; i < HEX_LINE_BYTES; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i);
+    const QString line = FormatLine(0x8000, bytes);
+    for (int k = 0; k < HEX_LINE_LENGTH; ++k) {
+        if (k >= 11 && k < 61)
+            QCOMPARE(header.at(k), line.at(k) == QLatin1Char('-') ? QLatin1Char(' ') : line.at(k));
+        else if (k < 63)
+            QCOMPARE(header.at(k), QLatin1Char(' '));
+    }
+    QCOMPARE(header.mid(63), QStringLiteral("0123456789ABCDEF"));
+}
+
+void TestHexLineFormat::copyText_data()
+{
+    QTest::addColumn<uint>("address");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one byte") << 0x400013u << QByteArray::fromHex("ab") << "AB";
+    QTest::newRow("within one line") << 0x400013u << QByteArray::fromHex("1234ab00ff") << "12 34 AB 00 FF";
+    QTest::newRow("a whole line: no address")
+        << 0x400010u << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f")
+        << "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
+    QTest::newRow("up to the line's last byte") << 0x40001Eu << QByteArray::fromHex("1234") << "12 34";
+    QTest::newRow("over a line end: each line with its address")
+        << 0x40001Eu << QByteArray::fromHex("123456") << "0040001E: 12 34\n00400020: 56";
+    QTest::newRow("three lines")
+        << 0x8008u << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")
+        << "00008008: 00 01 02 03 04 05 06 07\n"
+           "00008010: 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17\n"
+           "00008020: 18 19 1A 1B 1C 1D 1E 1F";
+    QTest::newRow("two whole lines")
+        << 0x8000u << QByteArray(32, '\x5a')
+        << "00008000: 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A\n"
+           "00008010: 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A";
+    QTest::newRow("at the top of the address space")
+        << 0xFFFFFFFEu << QByteArray::fromHex("0102") << "01 02";
+    QTest::newRow("nothing") << 0x8000u << QByteArray() << "";
+}
+
+void TestHexLineFormat::copyText()
+{
+    QFETCH(uint, address);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatCopyText(address, reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
+             expected);
 }
 
 QTEST_APPLESS_MAIN(TestHexLineFormat)

@@ -1,10 +1,12 @@
 #include "HexViewFixture.h"
 
+#include "drive/HexLineFormat.h"
 #include "platform/RegisteredMessages.h"
 #include "usb/SharedController.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +24,18 @@ void Settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+int CountColor(const QImage& image, const QRect& rc, const QColor& color)
+{
+    const QRgb rgb = color.rgb();
+    const QRect rcIn = rc & image.rect();
+    int n = 0;
+    for (int y = rcIn.top(); y <= rcIn.bottom(); ++y) {
+        for (int x = rcIn.left(); x <= rcIn.right(); ++x)
+            n += (image.pixel(x, y) | 0xFF000000) == (rgb | 0xFF000000);
+    }
+    return n;
 }
 
 void WhenVisible(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
@@ -132,4 +146,60 @@ void CHexViewFixture::OpenMenu(QContextMenuEvent::Reason reason, const QPoint& p
     const QPoint ptLocal = m_pView->viewport()->mapFromGlobal(ptGlobal);
     QContextMenuEvent event(reason, ptLocal, ptGlobal);
     QApplication::sendEvent(m_pView->viewport(), &event);
+}
+
+QImage CHexViewFixture::Grab() const
+{
+    return m_pView->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+SHexColors CHexViewFixture::Colors() const
+{
+    return HexColors(m_pView->palette());
+}
+
+QRect CHexViewFixture::HexCell(int nRow, int nByte) const
+{
+    const CHexViewLayout& layout = m_pView->Layout();
+    return QRect(layout.LineLeft() + int(layout.HexLeft(std::uint32_t(nByte))), nRow * int(layout.m_nLineHeight),
+                 int(layout.m_nDigitPairWidth), int(layout.m_nLineHeight));
+}
+
+QRect CHexViewFixture::CharCell(int nRow, int nByte) const
+{
+    const CHexViewLayout& layout = m_pView->Layout();
+    return QRect(layout.LineLeft() + int(layout.CharLeft(std::uint32_t(nByte))), nRow * int(layout.m_nLineHeight),
+                 int(layout.m_nCharWidth), int(layout.m_nLineHeight));
+}
+
+QImage CHexViewFixture::ExpectedRows(const QSize& size, const std::vector<SExpectedRow>& rows) const
+{
+    const SHexColors colors = Colors();
+    const CHexViewLayout& layout = m_pView->Layout();
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(colors.base);
+    QPainter painter(&expected);
+    painter.setFont(m_pView->Font());
+    const int nAscent = painter.fontMetrics().ascent();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SExpectedRow& row = rows[i];
+        std::vector<std::uint8_t> bytes = row.bytes;
+        bytes.resize(16, 0);
+        const QString strLine = FormatLine(row.nAddress, bytes.data(), row.nRead);
+        // Characters of bytes read go in the text colour, everything else muted.
+        QString strText(strLine.size(), QLatin1Char(' '));
+        QString strMuted = strLine;
+        for (int b = 0; b < row.nRead; ++b) {
+            for (const int k : {11 + 3 * b + (b >= 8 ? 2 : 0), 12 + 3 * b + (b >= 8 ? 2 : 0), 63 + b}) {
+                strText[k] = strLine.at(k);
+                strMuted[k] = QLatin1Char(' ');
+            }
+        }
+        const QPoint pt(layout.LineLeft(), int(i * layout.m_nLineHeight) + nAscent);
+        painter.setPen(colors.muted);
+        painter.drawText(pt, strMuted);
+        painter.setPen(colors.text);
+        painter.drawText(pt, strText);
+    }
+    return expected;
 }

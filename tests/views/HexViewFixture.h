@@ -4,6 +4,7 @@
 
 #include "platform/Messages.h"
 #include "sim/SimBus.h"
+#include "views/HexLinePainter.h"
 #include "views/RegionViews.h"
 
 #include <QContextMenuEvent>
@@ -11,8 +12,12 @@
 #include <QObject>
 #include <QPair>
 
+#include <QImage>
+#include <QRect>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 
@@ -36,6 +41,17 @@ private:
 // Lets posted update requests and messages run; no time passes.
 void Settle();
 
+// Pixels of exactly that colour in a rectangle of the image.
+int CountColor(const QImage& image, const QRect& rc, const QColor& color);
+
+// One row of an expected picture: the bytes of the line at nAddress, of which nRead were read.
+struct SExpectedRow
+{
+    std::uint32_t nAddress = 0;
+    std::vector<std::uint8_t> bytes;
+    int nRead = 0;
+};
+
 // Runs action on the first widget that find returns visible, polling from the event loop (so
 // it works while a modal dialog or popup runs its own loop).
 void WhenVisible(std::function<QWidget*()> find, std::function<void(QWidget*)> action);
@@ -54,6 +70,15 @@ protected:
     static QList<QPair<UINT, WPARAM>> UsbFailureMessages();
     void OpenMenu(QContextMenuEvent::Reason reason, const QPoint& ptGlobal,
                   const std::function<void(QMenu*)>& inspect);
+    // A paint of the viewport (it reads the drive).
+    QImage Grab() const;
+    SHexColors Colors() const;
+    // Viewport cells of byte nByte of row nRow: its two hex digits and its character.
+    QRect HexCell(int nRow, int nByte) const;
+    QRect CharCell(int nRow, int nByte) const;
+    // The rows drawn with drawText in the view's colours: address, separator and bytes not
+    // read muted, the rest in the text colour; no marks.
+    QImage ExpectedRows(const QSize& size, const std::vector<SExpectedRow>& rows) const;
 
     std::shared_ptr<CSimBus> m_pBus;
     std::shared_ptr<CSimAdapter> m_pAdapter;

@@ -31,6 +31,9 @@ private slots:
     void usbFailureDuringPaint();
     void scrollInputs_data();
     void scrollInputs();
+    void changedBytesStandOut();
+    void ownWriteIsNotMarked();
+    void headerStaysWhileScrolling();
 };
 
 void CHexViewDisplayTest::regionViews_data()
@@ -84,6 +87,7 @@ void CHexViewDisplayTest::metricsAreWholeCharacterColumns()
     QCOMPARE(layout.m_nHex2Right, 61 * cw);
     QCOMPARE(layout.m_nTextLeft, 63 * cw);
     QCOMPARE(layout.m_nCharWidth, cw);
+    QCOMPARE(layout.m_nMarginLeft, cw);
     QCOMPARE(layout.m_nLineHeight, std::uint32_t(fm.height()));
 }
 
@@ -124,7 +128,7 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
     Settle();
     m_pAdapter->ClearLog();
 
-    const QImage image = m_pView->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = Grab();
 
     const std::uint32_t nFirst = layout.FirstLine();
     const std::uint32_t nRows = std::uint32_t(m_pView->viewport()->height() / lh) + 1;
@@ -147,22 +151,13 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
 
     // The picture: the lines as the drive holds them ("??" and blank text when nothing could
     // be read), rows past the region's end blank.
-    QImage expected(image.size(), QImage::Format_RGB32);
-    expected.fill(Qt::white);
-    {
-        QPainter painter(&expected);
-        painter.setFont(m_pView->Font());
-        painter.setPen(Qt::black);
-        for (std::uint32_t i = 0; i < nRows && nFirst + i < layout.m_nLines; ++i) {
-            const std::uint32_t nAddress = layout.LineAddress(nFirst + i);
-            std::vector<std::uint8_t> bytes(16, 0);
-            if (open)
-                bytes = m_pAdapter->DriveBytes(nAddress, 16);
-            painter.drawText(0, int(i) * lh + painter.fontMetrics().ascent(),
-                             FormatLine(nAddress, bytes.data(), open ? 16 : 0));
-        }
+    std::vector<SExpectedRow> rows;
+    for (std::uint32_t i = 0; i < nRows && nFirst + i < layout.m_nLines; ++i) {
+        const std::uint32_t nAddress = layout.LineAddress(nFirst + i);
+        rows.push_back({nAddress, open ? m_pAdapter->DriveBytes(nAddress, 16) : std::vector<std::uint8_t>(),
+                        open ? 16 : 0});
     }
-    QCOMPARE(image, expected);
+    QCOMPARE(image, ExpectedRows(image.size(), rows));
 }
 
 void CHexViewDisplayTest::usbFailureDuringPaint_data()
@@ -193,7 +188,7 @@ void CHexViewDisplayTest::usbFailureDuringPaint()
     const UsbControllerPtr pController = g_pUsbController.Get();
 
     m_pBus->ArmFault(ESimFault::Fail, failingTransfer);
-    const QImage image = m_pView->viewport()->grab().toImage();
+    const QImage image = Grab();
     QVERIFY(m_pLog->m_messages.isEmpty());  // posted, not yet delivered
     QTRY_COMPARE(m_pLog->m_messages, UsbFailureMessages());
     QVERIFY(!pController->IsOpen());
@@ -202,20 +197,25 @@ void CHexViewDisplayTest::usbFailureDuringPaint()
     // the failure show their values, every other byte "??" and a blank.
     const std::vector<std::uint8_t> bytes = m_pAdapter->DriveBytes(RAM_BASE, std::uint32_t(lines + 1) * 16);
     const auto picture = [&](int nLinesRead) {
-        QImage expected(image.size(), image.format());
-        expected.fill(Qt::white);
-        QPainter painter(&expected);
-        painter.setFont(m_pView->Font());
+        std::vector<SExpectedRow> rows;
         for (int i = 0; i * lh < image.height(); ++i)
-            painter.drawText(0, i * lh + painter.fontMetrics().ascent(),
-                             FormatLine(RAM_BASE + 16 * i, bytes.data() + 16 * i, i < nLinesRead ? 16 : 0));
-        return expected;
+            rows.push_back({RAM_BASE + 16 * std::uint32_t(i),
+                            std::vector<std::uint8_t>(bytes.begin() + 16 * i, bytes.begin() + 16 * i + 16),
+                            i < nLinesRead ? 16 : 0});
+        return ExpectedRows(image.size(), rows);
     };
     QCOMPARE(image, picture(linesRead));
+    // Bytes not read are muted at a glance: no pixel of their cells in the text colour, which
+    // the bytes read do have.
+    const SHexColors colors = Colors();
+    QCOMPARE(CountColor(image, HexCell(linesRead, 0), colors.text), 0);
+    QVERIFY(CountColor(image, HexCell(linesRead, 0), colors.muted) > 0);
+    if (linesRead > 0)
+        QVERIFY(CountColor(image, HexCell(0, 1), colors.text) > 0);
 
     // Later paints stay silent and read nothing, so no byte shows a value any more.
     m_pAdapter->ClearLog();
-    const QImage again = m_pView->viewport()->grab().toImage();
+    const QImage again = Grab();
     QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
     QCOMPARE(m_pLog->m_messages.size(), 2);
     QCOMPARE(again, picture(0));
@@ -227,20 +227,22 @@ void CHexViewDisplayTest::scrollInputs_data()
     QTest::addColumn<int>("startLines");   // vertical start position in lines; -1 the end
     QTest::addColumn<bool>("repaint");
     QTest::addColumn<int>("expectedY");    // pixels; -1 the end
-    QTest::addColumn<int>("expectedX");
+    QTest::addColumn<int>("expectedX");    // pixels; -2 a character, -3 the page, -4 the end
 
     QTest::newRow("line down") << "v+line" << 0 << true << 16 << 0;
     QTest::newRow("line up at the top still repaints") << "v-line" << 0 << true << 0 << 0;
     QTest::newRow("line down at the end still repaints") << "v+line" << -1 << true << -1 << 0;
     QTest::newRow("page down") << "v+page" << 0 << true << 10 * 16 << 0;
     QTest::newRow("thumb track") << "v-track" << 0 << true << 37 << 0;
-    QTest::newRow("top: ignored") << "v-top" << 20 << false << 20 * 16 << 0;
-    QTest::newRow("bottom: ignored") << "v-bottom" << 20 << false << 20 * 16 << 0;
+    QTest::newRow("top") << "v-top" << 20 << true << 0 << 0;
+    QTest::newRow("bottom") << "v-bottom" << 20 << true << -1 << 0;
+    QTest::newRow("scroll here") << "v-here" << 0 << true << 53 << 0;
     QTest::newRow("wheel notch down") << "wheel-down" << 0 << true << 120 << 0;
     QTest::newRow("wheel notch up at the top") << "wheel-up" << 0 << true << 0 << 0;
-    QTest::newRow("line right: one pixel") << "h+line" << 0 << true << 0 << 1;
-    QTest::newRow("page right: one byte column") << "h+page" << 0 << true << 0 << 24;
-    QTest::newRow("right, bottom: ignored") << "h-bottom" << 0 << false << 0 << 0;
+    QTest::newRow("line right: one character") << "h+line" << 0 << true << 0 << -2;
+    QTest::newRow("page right: the width in sight") << "h+page" << 0 << true << 0 << -3;
+    QTest::newRow("right end") << "h-bottom" << 0 << true << 0 << -4;
+    QTest::newRow("left end") << "h-top" << 0 << true << 0 << 0;
 }
 
 void CHexViewDisplayTest::scrollInputs()
@@ -251,12 +253,13 @@ void CHexViewDisplayTest::scrollInputs()
     QFETCH(int, expectedY);
     QFETCH(int, expectedX);
 
-    // Narrow enough for a horizontal scroll bar.
-    QVERIFY(MakeView(IDR_RAM_INTERNAL_VIEW, 400));
+    // Narrow enough for a horizontal scroll bar that scrolls more than a page.
+    QVERIFY(MakeView(IDR_RAM_INTERNAL_VIEW, 300));
     const CHexViewLayout& layout = m_pView->Layout();
     const int lh = int(layout.m_nLineHeight);
     SetViewportHeight(10 * lh);
     QVERIFY(m_pView->horizontalScrollBar()->isVisible());
+    QVERIFY(layout.HorizontalLimit() > layout.m_nPageWidth);
     QScrollBar* pVert = m_pView->verticalScrollBar();
     QScrollBar* pHorz = m_pView->horizontalScrollBar();
     pVert->setSliderPosition(startLines < 0 ? pVert->maximum() : startLines * lh);
@@ -279,12 +282,21 @@ void CHexViewDisplayTest::scrollInputs()
         pVert->triggerAction(QAbstractSlider::SliderToMinimum);
     else if (input == "v-bottom")
         pVert->triggerAction(QAbstractSlider::SliderToMaximum);
+    else if (input == "v-here")
+        pVert->setValue(53);  // what "Scroll here" of the bar's own menu does
     else if (input == "h+line")
         pHorz->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     else if (input == "h+page")
         pHorz->triggerAction(QAbstractSlider::SliderPageStepAdd);
     else if (input == "h-bottom")
         pHorz->triggerAction(QAbstractSlider::SliderToMaximum);
+    else if (input == "h-top") {
+        pHorz->setSliderPosition(pHorz->maximum());
+        QVERIFY(layout.m_nScrollX > 0);
+        Settle();
+        m_pAdapter->ClearLog();
+        pHorz->triggerAction(QAbstractSlider::SliderToMinimum);
+    }
     else if (input.startsWith("wheel")) {
         const QPoint pt(50, 50);
         QWheelEvent wheel(pt, m_pView->viewport()->mapToGlobal(pt), QPoint(),
@@ -293,8 +305,13 @@ void CHexViewDisplayTest::scrollInputs()
         QApplication::sendEvent(m_pView->viewport(), &wheel);
     }
 
-    const int nWantY = expectedY < 0 ? nEnd : (input == "v-track" || input.startsWith("wheel")) ? expectedY : scaled(expectedY);
-    const int nWantX = input == "h+page" ? int(layout.m_nByteStride) : expectedX;
+    const int nWantY = expectedY < 0                                                                  ? nEnd
+                       : (input == "v-track" || input == "v-here" || input.startsWith("wheel")) ? expectedY
+                                                                                                 : scaled(expectedY);
+    const int nWantX = expectedX == -2   ? int(layout.m_nCharWidth)
+                       : expectedX == -3 ? int(layout.m_nPageWidth)
+                       : expectedX == -4 ? int(layout.HorizontalLimit())
+                                         : expectedX;
     QCOMPARE(layout.m_nScrollY, nWantY);
     QCOMPARE(layout.m_nScrollX, nWantX);
     QCOMPARE(pVert->value(), nWantY);
@@ -306,6 +323,141 @@ void CHexViewDisplayTest::scrollInputs()
         Settle();
         QCOMPARE(Reads(), 0);
     }
+}
+
+// A byte the drive changed between two repaints is marked in both columns until a repaint
+// reads it unchanged; bytes scrolled into view are not marked.
+void CHexViewDisplayTest::changedBytesStandOut()
+{
+    QVERIFY(MakeView());
+    const CHexViewLayout& layout = m_pView->Layout();
+    const int lh = int(layout.m_nLineHeight);
+    SetViewportHeight(10 * lh);
+    m_pView->clearFocus();
+    Settle();
+    const SHexColors colors = Colors();
+    // (byte, row) of each marked byte; a cell marked in one column only, or only in part,
+    // counts as (-1, -1).
+    const auto markedCells = [&](const QImage& image) {
+        QList<QPoint> cells;
+        for (int row = 0; row < 10; ++row) {
+            for (int b = 0; b < 16; ++b) {
+                const QRect rcHex = HexCell(row, b);
+                const QRect rcChar = CharCell(row, b);
+                const int nHex = CountColor(image, rcHex, colors.changed);
+                const int nChar = CountColor(image, rcChar, colors.changed);
+                if (nHex == 0 && nChar == 0)
+                    continue;
+                // Glyphs cover part of a marked cell, never most of it.
+                const bool bWhole = 2 * nHex > rcHex.width() * rcHex.height()
+                                    && 2 * nChar > rcChar.width() * rcChar.height();
+                cells << (bWhole ? QPoint(b, row) : QPoint(-1, -1));
+            }
+        }
+        return cells;
+    };
+
+    QVERIFY(markedCells(Grab()).isEmpty());  // nothing changed yet
+    // The drive changes two bytes: line 2 byte 3 and line 5 byte 12.
+    m_pAdapter->SetDriveBytes(RAM_BASE + 0x23, {0x00});
+    m_pAdapter->SetDriveBytes(RAM_BASE + 0x5C, {0xEE});
+    const QImage changed = Grab();
+    QCOMPARE(markedCells(changed), (QList<QPoint>{QPoint(3, 2), QPoint(12, 5)}));
+    // The mark does not hide the value: the new byte is drawn over it.
+    QVERIFY(CountColor(changed, HexCell(5, 12), colors.text) > 0);
+
+    // The next read finds both bytes as they were in the read before: no marks.
+    QVERIFY(markedCells(Grab()).isEmpty());
+
+    // Scrolled one line down, a byte changed meanwhile is marked in its new row; the line
+    // that came into view was never read and is not.
+    m_pAdapter->SetDriveBytes(RAM_BASE + 0x57, {0x11});
+    m_pAdapter->SetDriveBytes(RAM_BASE + 0xA4, {0x22});  // line 10: read as the extra row
+    m_pAdapter->SetDriveBytes(RAM_BASE + 0xB4, {0x33});  // line 11: new
+    m_pView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(layout.FirstLine(), 1u);
+    QCOMPARE(markedCells(Grab()), (QList<QPoint>{QPoint(7, 4), QPoint(4, 9)}));
+}
+
+void CHexViewDisplayTest::ownWriteIsNotMarked()
+{
+    QVERIFY(MakeView());
+    const CHexViewLayout& layout = m_pView->Layout();
+    SetViewportHeight(10 * int(layout.m_nLineHeight));
+    QVERIFY(Activate());
+    Settle();
+    // Byte 0x12 by click; meanwhile the drive changes byte 0x35 by itself.
+    QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, HexCell(1, 2).center());
+    QCOMPARE(layout.m_nCaret, 0x12);
+    m_pAdapter->SetDriveBytes(RAM_BASE + 0x35, {0x44});
+    m_pAdapter->ClearLog();
+    QTest::keyClicks(m_pView, "c3");
+    QCOMPARE(Writes().size(), 1);
+    QCOMPARE(m_pAdapter->DriveByte(RAM_BASE + 0x12), std::uint8_t(0xC3));
+    // The first read after the write.
+    QCOMPARE(Reads(), 0);
+    const QImage image = Grab();
+    QCOMPARE(Reads(), 1);
+
+    const SHexColors colors = Colors();
+    QCOMPARE(CountColor(image, CharCell(1, 2), colors.changed), 0);
+    QCOMPARE(CountColor(image, HexCell(1, 2), colors.changed), 0);
+    QVERIFY(CountColor(image, CharCell(3, 5), colors.changed) > 0);
+}
+
+// The captions stay above the rows while they scroll, and the last line is still reachable.
+void CHexViewDisplayTest::headerStaysWhileScrolling()
+{
+    QVERIFY(MakeView(IDR_RAM_INTERNAL_VIEW, 500));
+    const CHexViewLayout& layout = m_pView->Layout();
+    const int lh = int(layout.m_nLineHeight);
+    SetViewportHeight(10 * lh + 7);
+    QWidget* pHeader = m_pView->HeaderBar();
+    QVERIFY(pHeader != nullptr && pHeader->isVisible());
+    QVERIFY(pHeader->height() >= lh);
+    // Right above the rows, as wide as they are, covering none of them.
+    QCOMPARE(pHeader->geometry().bottom() + 1, m_pView->viewport()->geometry().top());
+    QCOMPARE(pHeader->width(), m_pView->viewport()->width());
+    QCOMPARE(layout.PageLines(), 10u);
+
+    const QImage before = pHeader->grab().toImage();
+    // The captions: glyphs over the first byte's digits, none over the gap between the groups.
+    const SHexColors colors = Colors();
+    const QRect rcCaption(layout.LineLeft() + int(layout.m_nHex1Left), 0, int(layout.m_nDigitPairWidth), lh);
+    const QRect rcGap(layout.LineLeft() + int(layout.m_nHex1Right), 0,
+                      int(layout.m_nHex2Left - layout.m_nHex1Right), lh);
+    QVERIFY(CountColor(before, rcCaption, colors.headerBase) < rcCaption.width() * rcCaption.height());
+    QCOMPARE(CountColor(before, rcGap, colors.headerBase), rcGap.width() * rcGap.height());
+
+    m_pView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(layout.FirstLine(), 10u);
+    Settle();
+    QCOMPARE(pHeader->grab().toImage(), before);
+    // The wheel over the captions scrolls the rows.
+    const QPointF ptHeader(20, 5);
+    QWheelEvent wheel(ptHeader, pHeader->mapToGlobal(ptHeader), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pHeader, &wheel);
+    QCOMPARE(layout.m_nScrollY, 10 * lh + 120);
+    Settle();
+    QCOMPARE(pHeader->grab().toImage(), before);
+
+    // The scroll range ends with the region's last line as the last whole row.
+    m_pView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(layout.FirstLine() + layout.PageLines(), layout.m_nLines);
+    QVERIFY(int(layout.PageLines()) * lh <= m_pView->viewport()->height());
+    m_pAdapter->ClearLog();
+    Grab();
+    const auto commands = m_pAdapter->Commands();
+    QVERIFY(!commands.empty());
+    QCOMPARE(commands.back().nParam[0], layout.LineAddress(layout.m_nLines - 10));
+    QCOMPARE(pHeader->grab().toImage(), before);
+
+    // Across, the captions move with the columns they name.
+    m_pView->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(layout.m_nScrollX > 0);
+    Settle();
+    QVERIFY(pHeader->grab().toImage() != before);
 }
 
 QTEST_MAIN(CHexViewDisplayTest)

@@ -9,11 +9,16 @@
 #include "usb/SharedController.h"
 #include "views/DriveGotoDlg.h"
 
+#include "views/CaretValues.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -31,8 +36,16 @@ private slots:
     void keysWithModifiers();
     void usbFailureWhileTyping();
     void focusRereadsAndHidesCaret();
+    void navigationKeys_data();
+    void navigationKeys();
+    void selectionByDrag();
+    void copy_data();
+    void copy();
+    void copyWholeRegion();
+    void caretValues();
     void contextMenu_data();
     void contextMenu();
+    void contextMenuSelectionCommands();
     void autoRefreshOnAndOff();
     void gotoDialog_data();
     void gotoDialog();
@@ -48,7 +61,9 @@ void CHexViewEditingTest::typing_data()
     QTest::newRow("a then f") << QStringList{"a", "f"} << 0 << 0xAF << 1;
     QTest::newRow("upper case") << QStringList{"A", "F"} << 0 << 0xAF << 1;
     QTest::newRow("g and blank ignored") << QStringList{"a", "g", " ", "f"} << 0 << 0xAF << 1;
-    QTest::newRow("Home and End ignored") << QStringList{"1", "<Home>", "<End>", "2"} << 0 << 0x12 << 1;
+    QTest::newRow("Home drops a held digit")
+        << QStringList{"<Right>", "<Right>", "1", "<Home>", "2", "3"} << 0 << 0x23 << 1;
+    QTest::newRow("End drops a held digit") << QStringList{"<Down>", "1", "<End>", "4", "5"} << 31 << 0x45 << 32;
     QTest::newRow("digit, arrow") << QStringList{"1", "<Down>", "5", "6"} << 16 << 0x56 << 17;
     QTest::newRow("digit, scroll bar") << QStringList{"1", "<scroll>", "5", "6"} << 0 << 0x56 << 1;
     QTest::newRow("digit, wheel") << QStringList{"1", "<wheel>", "5", "6"} << 0 << 0x56 << 1;
@@ -95,7 +110,8 @@ void CHexViewEditingTest::typing()
     QVERIFY(m_pView->IsCaretShown());
     Settle();
     m_pAdapter->ClearLog();
-    const QPoint ptByte2(int(layout.m_nHex1Left + 2 * layout.m_nByteStride + 1), 2);
+    const int x0 = layout.LineLeft();  // where a line starts, right of the margin
+    const QPoint ptByte2(x0 + int(layout.m_nHex1Left + 2 * layout.m_nByteStride + 1), 2);
 
     for (const QString& step : steps) {
         if (step == "<Down>")
@@ -121,17 +137,17 @@ void CHexViewEditingTest::typing()
             const QString column = parts[0];
             const int row = parts[1].toInt();
             const int col = parts.value(2).toInt();
-            int x = 0;
+            int x = x0;
             if (column == "address")
-                x = 3;
+                x += 3;
             else if (column == "hex")
-                x = int(layout.m_nHex1Left + col * layout.m_nByteStride + 1);
+                x += int(layout.m_nHex1Left + col * layout.m_nByteStride + 1);
             else if (column == "separator")
-                x = int(layout.m_nHex1Right + layout.m_nByteStride / 2);
+                x += int(layout.m_nHex1Right + layout.m_nByteStride / 2);
             else if (column == "text")
-                x = int(layout.m_nTextLeft + col * layout.m_nCharWidth + layout.m_nCharWidth / 2);
+                x += int(layout.m_nTextLeft + col * layout.m_nCharWidth + layout.m_nCharWidth / 2);
             else if (column == "margin")
-                x = int(layout.m_nLineWidth + 5);
+                x += int(layout.m_nLineWidth + 5);
             QVERIFY(x < m_pView->viewport()->width());
             const int nCaretBefore = layout.m_nCaret;
             QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, QPoint(x, row * lh + 2));
@@ -158,7 +174,7 @@ void CHexViewEditingTest::typing()
         } else if (step == "<last byte>") {
             m_pView->verticalScrollBar()->setSliderPosition(m_pView->verticalScrollBar()->maximum());
             const int y = int(layout.PageLines() - 1) * lh + 2;
-            const int x = int(layout.m_nHex2Left + 7 * layout.m_nByteStride + 1);
+            const int x = x0 + int(layout.m_nHex2Left + 7 * layout.m_nByteStride + 1);
             QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, QPoint(x, y));
             QCOMPARE(layout.m_nCaret, 0x7FFF);
         } else {
@@ -294,46 +310,338 @@ void CHexViewEditingTest::focusRereadsAndHidesCaret()
     QVERIFY(m_pView->IsCaretShown());
     QTRY_COMPARE(Reads(), 1);
     const QRect rc = m_pView->CaretRect();
-    QCOMPARE(rc.left(), int(m_pView->Layout().m_nHex1Left));
+    QCOMPARE(rc.left(), m_pView->Layout().LineLeft() + int(m_pView->Layout().m_nHex1Left));
     QCOMPARE(rc.width(), int(m_pView->Layout().m_nDigitPairWidth / 2));
     QCOMPARE(rc.height(), int(m_pView->Layout().m_nLineHeight));
+}
+
+void CHexViewEditingTest::navigationKeys_data()
+{
+    // Keys as "Modifier+...+Key"; "<wheel down>" is one notch of the wheel.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("topLine");    // -1: the last page
+    QTest::addColumn<int>("selFirst");   // -1: no selection
+    QTest::addColumn<int>("selLast");
+
+    // Every row starts with the caret on 0x25 and the view at the top.
+    QTest::newRow("Home: the line's first byte") << QStringList{"Home"} << 0x20 << 0 << -1 << -1;
+    QTest::newRow("End: the line's last byte") << QStringList{"End"} << 0x2F << 0 << -1 << -1;
+    QTest::newRow("Ctrl+End: the region's last byte") << QStringList{"Ctrl+End"} << 0x7FFF << -1 << -1 << -1;
+    QTest::newRow("Ctrl+Home back to the first") << QStringList{"Ctrl+End", "Ctrl+Home"} << 0 << 0 << -1 << -1;
+    QTest::newRow("Home brings a caret scrolled away back")
+        << QStringList{"<wheel down>", "<wheel down>", "Home"} << 0x20 << 2 << -1 << -1;
+    QTest::newRow("Shift+Right three times") << QStringList{"Shift+Right", "Shift+Right", "Shift+Right"} << 0x28 << 0
+                                             << 0x25 << 0x28;
+    QTest::newRow("Shift+Down") << QStringList{"Shift+Down"} << 0x35 << 0 << 0x25 << 0x35;
+    QTest::newRow("Shift+Left past the anchor")
+        << QStringList{"Shift+Right", "Shift+Left", "Shift+Left", "Shift+Left"} << 0x23 << 0 << 0x23 << 0x25;
+    QTest::newRow("Shift+End, Shift+Home") << QStringList{"Shift+End", "Shift+Home"} << 0x20 << 0 << 0x20 << 0x25;
+    QTest::newRow("Shift+Ctrl+End to the region's end")
+        << QStringList{"Shift+Ctrl+End"} << 0x7FFF << -1 << 0x25 << 0x7FFF;
+    QTest::newRow("Shift+Page Down") << QStringList{"Shift+PgDown"} << 0xC5 << 10 << 0x25 << 0xC5;
+    QTest::newRow("an arrow without Shift drops the selection")
+        << QStringList{"Shift+Right", "Right"} << 0x27 << 0 << -1 << -1;
+}
+
+void CHexViewEditingTest::navigationKeys()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, caret);
+    QFETCH(int, topLine);
+    QFETCH(int, selFirst);
+    QFETCH(int, selLast);
+
+    QVERIFY(MakeView());
+    const CHexViewLayout& layout = m_pView->Layout();
+    SetViewportHeight(10 * int(layout.m_nLineHeight) + 5);
+    QVERIFY(Activate());
+    QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, HexCell(2, 5).center());
+    QCOMPARE(layout.m_nCaret, 0x25);
+    Settle();
+    m_pAdapter->ClearLog();
+
+    for (const QString& key : keys) {
+        if (key == "<wheel down>") {
+            QWheelEvent wheel(QPointF(5, 5), m_pView->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(m_pView->viewport(), &wheel);
+            continue;
+        }
+        QStringList parts = key.split('+');
+        const QString name = parts.takeLast();
+        Qt::KeyboardModifiers modifiers;
+        for (const QString& part : parts)
+            modifiers |= part == "Shift" ? Qt::ShiftModifier : Qt::ControlModifier;
+        const QMap<QString, Qt::Key> names{{"Home", Qt::Key_Home},     {"End", Qt::Key_End},     {"Left", Qt::Key_Left},
+                                           {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},       {"Down", Qt::Key_Down},
+                                           {"PgDown", Qt::Key_PageDown}};
+        QVERIFY2(names.contains(name), qPrintable(name));
+        QTest::keyClick(m_pView, names[name], modifiers);
+    }
+
+    QCOMPARE(layout.m_nCaret, caret);
+    QCOMPARE(layout.m_nNibble, 0u);
+    const std::uint32_t nTop = topLine < 0 ? layout.m_nLines - layout.PageLines() : std::uint32_t(topLine);
+    QCOMPARE(layout.FirstLine(), nTop);
+    QRect rc;
+    QVERIFY(layout.CaretPlacement(rc));  // every key leaves the caret in sight
+    const CHexSelection& sel = m_pView->Selection();
+    QCOMPARE(sel.IsActive(), selFirst >= 0);
+    if (selFirst >= 0) {
+        QCOMPARE(sel.First(), selFirst);
+        QCOMPARE(sel.Last(), selLast);
+    }
+    QVERIFY(Writes().isEmpty());
+}
+
+void CHexViewEditingTest::selectionByDrag()
+{
+    QVERIFY(MakeView());
+    const CHexViewLayout& layout = m_pView->Layout();
+    SetViewportHeight(10 * int(layout.m_nLineHeight) + 5);
+    QVERIFY(Activate());
+    Settle();
+    m_pAdapter->ClearLog();
+    QWidget* pViewport = m_pView->viewport();
+    const auto move = [pViewport](const QPoint& pt, Qt::MouseButtons buttons) {
+        QMouseEvent event(QEvent::MouseMove, pt, pViewport->mapToGlobal(pt), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(pViewport, &event);
+    };
+
+    // Down on byte 0x12, across to byte 0x35, up.
+    QTest::mousePress(pViewport, Qt::LeftButton, {}, HexCell(1, 2).center());
+    move(HexCell(1, 2).center() + QPoint(2, 0), Qt::LeftButton);
+    QVERIFY(!m_pView->Selection().IsActive());  // still on the byte it began on
+    move(HexCell(2, 9).center(), Qt::LeftButton);
+    move(HexCell(3, 5).center(), Qt::LeftButton);
+    QTest::mouseRelease(pViewport, Qt::LeftButton, {}, HexCell(3, 5).center());
+    QCOMPARE(m_pView->Selection().First(), 0x12);
+    QCOMPARE(m_pView->Selection().Last(), 0x35);
+    QCOMPARE(layout.m_nCaret, 0x35);
+    // Moves without the button select nothing more.
+    move(HexCell(5, 5).center(), Qt::NoButton);
+    QCOMPARE(m_pView->Selection().Last(), 0x35);
+
+    // Drawn with the palette's highlight in both columns, from the last read: no traffic.
+    Settle();
+    QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
+    const QColor highlight = Colors().selection;
+    const QImage image = pViewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QRect& rc : {HexCell(1, 2), CharCell(1, 2), HexCell(2, 0), CharCell(2, 15), HexCell(3, 4)})
+        QVERIFY(CountColor(image, rc, highlight) > rc.width() * rc.height() / 2);
+    for (const QRect& rc : {HexCell(1, 1), CharCell(1, 1), HexCell(3, 6), CharCell(3, 6), HexCell(0, 2)})
+        QCOMPARE(CountColor(image, rc, highlight), 0);
+    // The blank between two selected bytes of a group is part of the run.
+    const QRect rcBlank(HexCell(2, 0).right() + 1, HexCell(2, 0).top(),
+                        int(layout.m_nByteStride - layout.m_nDigitPairWidth), int(layout.m_nLineHeight));
+    QCOMPARE(CountColor(image, rcBlank, highlight), rcBlank.width() * rcBlank.height());
+
+    // Shift+click extends from the same anchor, into the text column too.
+    QTest::mouseClick(pViewport, Qt::LeftButton, Qt::ShiftModifier, CharCell(5, 3).center());
+    QCOMPARE(m_pView->Selection().First(), 0x12);
+    QCOMPARE(m_pView->Selection().Last(), 0x53);
+    // A drag past the last whole row stops there.
+    QTest::mousePress(pViewport, Qt::LeftButton, {}, HexCell(0, 0).center());
+    move(QPoint(HexCell(0, 7).center().x(), pViewport->height() + 40), Qt::LeftButton);
+    QCOMPARE(m_pView->Selection().Last(), 9 * 16 + 7);
+    QTest::mouseRelease(pViewport, Qt::LeftButton);
+    // A plain click drops it.
+    QTest::mouseClick(pViewport, Qt::LeftButton, {}, HexCell(4, 4).center());
+    QVERIFY(!m_pView->Selection().IsActive());
+    QCOMPARE(layout.m_nCaret, 0x44);
+    QVERIFY(Writes().isEmpty());
+}
+
+void CHexViewEditingTest::copy_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("changedOffset");  // a byte the drive changes after the paint; -1 none
+    QTest::addColumn<QString>("expected");   // null: nothing copied
+
+    // The fixture's RAM: byte i holds i * 7 + (i >> 8) + 1.
+    QTest::newRow("one byte") << 0x12 << 0x12 << -1 << "7F";
+    QTest::newRow("within one line") << 0x12 << 0x14 << -1 << "7F 86 8D";
+    QTest::newRow("over a line end, with addresses") << 0x1E << 0x21 << -1 << "0000801E: D3 DA\n00008020: E1 E8";
+    QTest::newRow("read fresh from the drive") << 0x12 << 0x14 << 0x13 << "7F 00 8D";
+}
+
+void CHexViewEditingTest::copy()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, changedOffset);
+    QFETCH(QString, expected);
+
+    QVERIFY(MakeView());
+    const CHexViewLayout& layout = m_pView->Layout();
+    SetViewportHeight(10 * int(layout.m_nLineHeight) + 5);
+    QVERIFY(Activate());
+    QClipboard* pClipboard = QGuiApplication::clipboard();
+    pClipboard->setText(QStringLiteral("before"));
+
+    // Ctrl+C without a selection copies nothing and reads nothing.
+    Settle();
+    m_pAdapter->ClearLog();
+    QTest::keyClick(m_pView, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
+    QCOMPARE(pClipboard->text(), QStringLiteral("before"));
+
+    QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, HexCell(first / 16, first % 16).center());
+    for (int i = first; i < last; ++i)
+        QTest::keyClick(m_pView, Qt::Key_Right, Qt::ShiftModifier);
+    if (first == last) {
+        // Out and back: the one byte stays selected.
+        QTest::keyClick(m_pView, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(m_pView, Qt::Key_Left, Qt::ShiftModifier);
+    }
+    QCOMPARE(m_pView->Selection().First(), first);
+    QCOMPARE(m_pView->Selection().Last(), last);
+    Settle();
+    if (changedOffset >= 0)
+        m_pAdapter->SetDriveBytes(RAM_BASE + std::uint32_t(changedOffset), {0x00});
+    m_pAdapter->ClearLog();
+
+    QTest::keyClick(m_pView, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(pClipboard->text(), expected);
+    // One read of the selection, after the access preamble.
+    const auto commands = m_pAdapter->Commands();
+    QCOMPARE(commands.size(), std::size_t(3));
+    QCOMPARE(commands[0].nParam[0], 0x82BEu);
+    QCOMPARE(commands[1].nParam[0], 0x82B6u);
+    QCOMPARE(commands[2].nCode, 1001u);
+    QCOMPARE(commands[2].nParam[0], RAM_BASE + std::uint32_t(first));
+    QCOMPARE(commands[2].nParam[1], std::uint32_t(last - first + 1));
+    QVERIFY(m_pLog->m_messages.isEmpty());
+    QVERIFY(m_pView->Selection().IsActive());  // copying keeps it
+
+    // A failed read reports as a paint's does and copies nothing.
+    pClipboard->setText(QStringLiteral("before"));
+    m_pBus->ArmFault(ESimFault::Fail, 4);  // the read's data
+    QTest::keyClick(m_pView, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(m_pLog->m_messages, UsbFailureMessages());
+    QCOMPARE(pClipboard->text(), QStringLiteral("before"));
+    // With the link closed nothing is read and nothing copied.
+    QTest::keyClick(m_pView, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(pClipboard->text(), QStringLiteral("before"));
+}
+
+// The whole region: read in blocks, one line of text per line of the dump.
+void CHexViewEditingTest::copyWholeRegion()
+{
+    QVERIFY(MakeView());
+    QVERIFY(Activate());
+    QTest::keyClick(m_pView, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(m_pView->Selection().Size(), 0x8000u);
+    m_pAdapter->ClearLog();
+    QTest::keyClick(m_pView, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(Reads(), 8);
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    QCOMPARE(lines.size(), 2048);
+    const std::vector<std::uint8_t> last = m_pAdapter->DriveBytes(0xFFF0, 16);
+    const QByteArray lastHex = QByteArray(reinterpret_cast<const char*>(last.data()), 16).toHex(' ').toUpper();
+    QCOMPARE(lines.back(), QStringLiteral("0000FFF0: ") + QString::fromLatin1(lastHex));
+    QVERIFY(lines.front().startsWith(QStringLiteral("00008000: 01 08 0F")));
+}
+
+// The caret's values come from the repaint's read: moving the caret costs no traffic.
+void CHexViewEditingTest::caretValues()
+{
+    QVERIFY(MakeView());
+    const CHexViewLayout& layout = m_pView->Layout();
+    SetViewportHeight(10 * int(layout.m_nLineHeight));
+    QVERIFY(Activate());
+    Settle();
+    QSignalSpy spy(m_pView, &CHexViewBase::CaretValuesChanged);
+    m_pAdapter->ClearLog();
+
+    QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, HexCell(1, 2).center());
+    const std::vector<std::uint8_t> bytes = m_pAdapter->DriveBytes(RAM_BASE + 0x12, 4);
+    const QString expected = FormatCaretValues(RAM_BASE + 0x12, bytes.data(), 4);
+    QCOMPARE(m_pView->CaretValuesText(), expected);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.back().at(0).toString(), expected);
+    Settle();
+    QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
+
+    // The last byte of the last whole row: the row after it came with the same read.
+    QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, HexCell(9, 15).center());
+    const std::vector<std::uint8_t> across = m_pAdapter->DriveBytes(RAM_BASE + 0x9F, 4);
+    QCOMPARE(m_pView->CaretValuesText(), FormatCaretValues(RAM_BASE + 0x9F, across.data(), 4));
+
+    // The region's last byte: one byte, no wider values.
+    QTest::keyClick(m_pView, Qt::Key_End, Qt::ControlModifier);
+    Settle();
+    const std::uint8_t byLast = m_pAdapter->DriveByte(0xFFFF);
+    QCOMPARE(m_pView->CaretValuesText(), FormatCaretValues(0xFFFF, &byLast, 1));
+
+    // Nothing read: the address alone.
+    g_pUsbController.Get()->Close();
+    m_pView->Invalidate();
+    Settle();
+    QCOMPARE(m_pView->CaretValuesText(), FormatCaretValues(0xFFFF, nullptr, 0));
 }
 
 void CHexViewEditingTest::contextMenu_data()
 {
     QTest::addColumn<bool>("keyboard");
-    QTest::newRow("mouse: at the click") << false;
-    QTest::newRow("keyboard: at the screen's top-left") << true;
+    QTest::addColumn<bool>("shiftF10");
+    QTest::newRow("mouse: at the click") << false << false;
+    QTest::newRow("keyboard: under the caret") << true << false;
+    QTest::newRow("Shift+F10: under the caret") << true << true;
 }
 
 void CHexViewEditingTest::contextMenu()
 {
     QFETCH(bool, keyboard);
+    QFETCH(bool, shiftF10);
     QVERIFY(MakeView());
     QVERIFY(Activate());
     QTest::keyClicks(m_pView, "7");
     QCOMPARE(m_pView->Layout().m_nNibble, 1u);
 
+    // The caret on byte 0x35, away from the view's corner.
+    QTest::keyClick(m_pView, Qt::Key_Down);
+    QTest::keyClick(m_pView, Qt::Key_Down);
+    QTest::keyClick(m_pView, Qt::Key_Down);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(m_pView, Qt::Key_Right);
+    QTest::keyClicks(m_pView, "7");
+    const QRect rcCell = HexCell(3, 5);
     const QPoint ptClick = m_pView->viewport()->mapToGlobal(QPoint(100, 40));
-    const QPoint ptWanted = keyboard ? m_pView->screen()->geometry().topLeft() : ptClick;
+    const QPoint ptWanted = keyboard ? m_pView->viewport()->mapToGlobal(rcCell.bottomLeft() + QPoint(0, 1)) : ptClick;
     QPoint ptMenu;
     QStringList texts;
     bool bChecked = true;
-    OpenMenu(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, ptClick, [&](QMenu* pMenu) {
+    const auto inspect = [&](QMenu* pMenu) {
         ptMenu = pMenu->pos();
         for (const QAction* pAction : pMenu->actions()) {
+            if (pAction->isSeparator())
+                continue;
             texts << pAction->text();
             if (pAction->text() == "Auto refresh")
                 bChecked = pAction->isChecked();
+            // Without a selection there is nothing to copy or download.
+            if (pAction->text() == "Copy" || pAction->text().startsWith("Download"))
+                QVERIFY(!pAction->isEnabled());
         }
         pMenu->close();
-    });
+    };
+    if (shiftF10) {
+        WhenVisible([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                    [&inspect](QWidget* p) { inspect(static_cast<QMenu*>(p)); });
+        QTest::keyClick(m_pView, Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+        OpenMenu(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, ptClick, inspect);
+    }
     // The platform may nudge a popup by its frame margins, a few pixels at most.
     QVERIFY2((ptMenu - ptWanted).manhattanLength() <= 8,
              qPrintable(QStringLiteral("menu at %1,%2").arg(ptMenu.x()).arg(ptMenu.y())));
-    QCOMPARE(texts, (QStringList{"Goto", "Refresh", "Auto refresh"}));
+    QCOMPARE(texts, (QStringList{"Goto", "Refresh", "Auto refresh", "Copy", "Download selection\u2026"}));
     QVERIFY(!bChecked);
     QCOMPARE(m_pView->Layout().m_nNibble, 0u);  // the held digit is dropped
+    QCOMPARE(m_pView->CaretRect().left(), rcCell.left());  // and the caret is back on the high digit
 
     // "Refresh" repaints, which reads.
     Settle();
@@ -344,6 +652,38 @@ void CHexViewEditingTest::contextMenu()
     });
     QTRY_COMPARE(Reads(), 1);
     QVERIFY(Writes().isEmpty());
+}
+
+void CHexViewEditingTest::contextMenuSelectionCommands()
+{
+    QVERIFY(MakeView(IDR_RAM_EXTERNAL_VIEW));
+    QVERIFY(Activate());
+    QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, HexCell(1, 3).center());
+    QTest::keyClick(m_pView, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(m_pView, Qt::Key_Right, Qt::ShiftModifier);
+    QSignalSpy spy(m_pView, &CHexViewBase::DownloadRequested);
+    const QPoint ptClick = m_pView->viewport()->mapToGlobal(QPoint(100, 40));
+    const auto choose = [](const QString& strText) {
+        return [strText](QMenu* pMenu) {
+            for (QAction* pAction : pMenu->actions()) {
+                if (pAction->text() == strText) {
+                    QVERIFY(pAction->isEnabled());
+                    pMenu->setActiveAction(pAction);
+                }
+            }
+            QTest::keyClick(pMenu, Qt::Key_Return);
+        };
+    };
+
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, choose(QStringLiteral("Download selection\u2026")));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.front().at(0).value<quint32>(), 0x400013u);
+    QCOMPARE(spy.front().at(1).value<quint32>(), 0x400024u);
+
+    QGuiApplication::clipboard()->clear();
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, choose(QStringLiteral("Copy")));
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("00400013: ")));
+    QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("\n00400020: ")));
 }
 
 void CHexViewEditingTest::autoRefreshOnAndOff()

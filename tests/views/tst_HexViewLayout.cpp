@@ -53,6 +53,7 @@ private slots:
     void scrollDelta();
     void scrollClampsAtBothEnds();
     void horizontalBarComesAndGoes();
+    void marginShiftsTheColumns();
     void moveCaret_data();
     void moveCaret();
     void caretOutOfSight();
@@ -60,6 +61,10 @@ private slots:
     void caretPlacement();
     void hitTest_data();
     void hitTest();
+    void dragHitTest_data();
+    void dragHitTest();
+    void jumpTarget_data();
+    void jumpTarget();
     void scrollCaretIntoView_data();
     void scrollCaretIntoView();
     void gotoScroll_data();
@@ -129,12 +134,16 @@ void CHexViewLayoutTest::scrollDelta_data()
     QTest::newRow("page down") << true << EScrollCode::PageDown << true << qint64(10 * LH);
     QTest::newRow("page up") << true << EScrollCode::PageUp << true << -qint64(10 * LH);
     QTest::newRow("track") << true << EScrollCode::ThumbTrack << true << qint64(1000 - 48);
-    QTest::newRow("line right: one pixel") << false << EScrollCode::LineDown << true << qint64(1);
-    QTest::newRow("page left: one byte column") << false << EScrollCode::PageUp << true << -qint64(3 * CW);
+    QTest::newRow("line right: one character") << false << EScrollCode::LineDown << true << qint64(CW);
+    QTest::newRow("line left: one character") << false << EScrollCode::LineUp << true << -qint64(CW);
+    QTest::newRow("page left: the width in sight") << false << EScrollCode::PageUp << true << -qint64(400);
+    QTest::newRow("page right: the width in sight") << false << EScrollCode::PageDown << true << qint64(400);
     QTest::newRow("track right") << false << EScrollCode::ThumbTrack << true << qint64(1000 - 7);
     QTest::newRow("thumb position") << true << EScrollCode::ThumbPosition << false << qint64(0);
-    QTest::newRow("top") << true << EScrollCode::Top << false << qint64(0);
-    QTest::newRow("bottom") << false << EScrollCode::Bottom << false << qint64(0);
+    QTest::newRow("top") << true << EScrollCode::Top << true << -qint64(48);
+    QTest::newRow("bottom") << true << EScrollCode::Bottom << true << qint64(2038 * LH - 48);
+    QTest::newRow("left end") << false << EScrollCode::Top << true << -qint64(7);
+    QTest::newRow("right end") << false << EScrollCode::Bottom << true << qint64(79 * CW - 400 - 7);
     QTest::newRow("end scroll") << false << EScrollCode::EndScroll << false << qint64(0);
 }
 
@@ -190,6 +199,42 @@ void CHexViewLayoutTest::horizontalBarComesAndGoes()
     QCOMPARE(layout.m_nScrollX, 0);
     QVERIFY(!layout.NeedsHorizontalBar());
     QVERIFY(!layout.ScrollHorizontal(5));
+}
+
+// A left margin moves every column right by its width and widens what scrolls across.
+void CHexViewLayoutTest::marginShiftsTheColumns()
+{
+    SHexMetrics metrics = Metrics();
+    metrics.nMarginLeft = CW;
+    CHexViewLayout layout;
+    layout.SetMetrics(metrics);
+    layout.SetRegion(0x8000, 0x10000);
+    layout.Resize(10 * LH, 400);
+    QCOMPARE(layout.ContentWidth(), 80 * CW);
+    QCOMPARE(layout.HorizontalLimit(), std::int64_t(80 * CW - 400));
+
+    QRect rc;
+    QVERIFY(layout.CaretPlacement(rc));
+    QCOMPARE(rc, QRect(CW + 88, 0, 8, 16));
+    std::int32_t nCaret = -1;
+    QVERIFY(!layout.HitTest(CW - 1, 5, nCaret));  // the margin itself
+    QVERIFY(layout.HitTest(CW, 5, nCaret));
+    QCOMPARE(nCaret, 0);
+    QVERIFY(layout.HitTest(CW + 88 + 24, 5, nCaret));
+    QCOMPARE(nCaret, 1);
+    QVERIFY(layout.HitTest(CW + 631, 5, nCaret));
+    QCOMPARE(nCaret, 15);
+    QVERIFY(!layout.HitTest(CW + 632, 5, nCaret));
+
+    // Fully right, the text column's last character ends at the page's right edge.
+    layout.ScrollHorizontal(10'000);
+    QCOMPARE(layout.LineLeft() + std::int32_t(layout.CharLeft(15) + CW), 400);
+    // Wide enough for margin and line: no bar.
+    layout.Resize(10 * LH, 80 * CW);
+    QVERIFY(!layout.NeedsHorizontalBar());
+    QCOMPARE(layout.m_nScrollX, 0);
+    layout.Resize(10 * LH, 80 * CW - 1);
+    QVERIFY(layout.NeedsHorizontalBar());
 }
 
 void CHexViewLayoutTest::moveCaret_data()
@@ -370,6 +415,67 @@ void CHexViewLayoutTest::hitTest()
     QCOMPARE(layout.HitTest(point.x(), point.y(), nCaret), hit);
     if (hit)
         QCOMPARE(nCaret, caret);
+}
+
+void CHexViewLayoutTest::dragHitTest_data()
+{
+    QTest::addColumn<std::int32_t>("scrollY");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("hit");
+    QTest::addColumn<std::int32_t>("caret");
+
+    const std::int32_t nEnd = std::int32_t(2038 * LH);
+    QTest::newRow("on a row, as a click") << 0 << QPoint(88 + 24, 2 * 16 + 3) << true << 33;
+    QTest::newRow("above the rows: the first row") << std::int32_t(5 * LH) << QPoint(88, -40) << true << 5 * 16;
+    QTest::newRow("below: the last whole row") << 0 << QPoint(88, 500) << true << 9 * 16;
+    QTest::newRow("on the partly visible row: the last whole row") << 0 << QPoint(88, 10 * 16 + 2) << true << 9 * 16;
+    QTest::newRow("below at the end: the region's last line") << nEnd << QPoint(296, 900) << true << LAST_LINE + 8;
+    QTest::newRow("text column below") << 0 << QPoint(504 + 8 * 15, 900) << true << 9 * 16 + 15;
+    QTest::newRow("between the groups: nothing") << 0 << QPoint(285, 500) << false << 0;
+}
+
+void CHexViewLayoutTest::dragHitTest()
+{
+    QFETCH(std::int32_t, scrollY);
+    QFETCH(QPoint, point);
+    QFETCH(bool, hit);
+    QFETCH(std::int32_t, caret);
+
+    CHexViewLayout layout = MakeLayout();
+    layout.ScrollVertical(scrollY);
+    std::int32_t nCaret = -1;
+    QCOMPARE(layout.DragHitTest(point.x(), point.y(), nCaret), hit);
+    if (hit)
+        QCOMPARE(nCaret, caret);
+}
+
+void CHexViewLayoutTest::jumpTarget_data()
+{
+    QTest::addColumn<std::int32_t>("caret");
+    QTest::addColumn<ECaretKey>("key");
+    QTest::addColumn<std::int32_t>("target");
+    QTest::newRow("line start") << 0x125 << ECaretKey::LineStart << 0x120;
+    QTest::newRow("line start at the start") << 0x120 << ECaretKey::LineStart << 0x120;
+    QTest::newRow("line end") << 0x125 << ECaretKey::LineEnd << 0x12F;
+    QTest::newRow("line end in the last line") << LAST_LINE + 3 << ECaretKey::LineEnd << 0x7FFF;
+    QTest::newRow("region start") << 0x4321 << ECaretKey::RegionStart << 0;
+    QTest::newRow("region end") << 0x21 << ECaretKey::RegionEnd << 0x7FFF;
+}
+
+void CHexViewLayoutTest::jumpTarget()
+{
+    QFETCH(std::int32_t, caret);
+    QFETCH(ECaretKey, key);
+    QFETCH(std::int32_t, target);
+    CHexViewLayout layout = MakeLayout();
+    layout.m_nCaret = caret;
+    QVERIFY(CHexViewLayout::IsJump(key));
+    QCOMPARE(layout.JumpTarget(key), target);
+    std::int32_t nDelta = 1;
+    std::int32_t nScroll = 1;
+    layout.KeyDeltas(key, nDelta, nScroll);
+    QCOMPARE(nDelta, 0);
+    QCOMPARE(nScroll, 0);
 }
 
 void CHexViewLayoutTest::scrollCaretIntoView_data()

@@ -1,0 +1,203 @@
+#include "views/HexLinePainter.h"
+
+#include "views/HexChangeTracker.h"
+#include "views/HexSelection.h"
+#include "views/HexViewLayout.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPalette>
+#include <QRect>
+
+namespace {
+
+constexpr int ADDRESS_LENGTH = 8;
+constexpr int TEXT_COLUMN = 63;
+
+// The byte a character of a formatted line shows, -1 for the address and the separators.
+struct SCharMap
+{
+    std::array<std::int8_t, HEX_LINE_LENGTH> byteOf{};
+    SCharMap()
+    {
+        byteOf.fill(-1);
+        for (int b = 0; b < HEX_LINE_BYTES; ++b) {
+            const int nHex = 11 + 3 * b + (b >= 8 ? 2 : 0);
+            byteOf[nHex] = byteOf[nHex + 1] = static_cast<std::int8_t>(b);
+            byteOf[TEXT_COLUMN + b] = static_cast<std::int8_t>(b);
+        }
+    }
+};
+const SCharMap s_charMap;
+
+QColor Blend(const QColor& under, const QColor& over, qreal fOver)
+{
+    const auto mix = [fOver](qreal a, qreal b) { return a + (b - a) * fOver; };
+    return QColor::fromRgbF(float(mix(under.redF(), over.redF())), float(mix(under.greenF(), over.greenF())),
+                            float(mix(under.blueF(), over.blueF())));
+}
+
+} // namespace
+
+SHexColors HexColors(const QPalette& palette)
+{
+    SHexColors c;
+    c.base = palette.color(QPalette::Base);
+    c.text = palette.color(QPalette::Text);
+    // Drawn opaque: a translucent pen would cost blending on every glyph.
+    const QColor placeholder = palette.color(QPalette::PlaceholderText);
+    c.muted = Blend(c.base, placeholder, placeholder.alphaF());
+    if (c.muted == c.text || c.muted == c.base)
+        c.muted = Blend(c.base, c.text, 0.5);
+    c.changed = Blend(c.base, palette.color(QPalette::Link), 0.35);
+    c.selection = palette.color(QPalette::Highlight);
+    c.selectionText = palette.color(QPalette::HighlightedText);
+    c.headerBase = palette.color(QPalette::Window);
+    c.headerLine = palette.color(QPalette::Mid);
+    return c;
+}
+
+CHexLinePainter::CHexLinePainter(const QFont& font) : m_font(font)
+{
+    m_rawFont = QRawFont::fromFont(m_font);
+    const QFontMetricsF fm(m_font);
+    m_fCharAdvance = fm.horizontalAdvance(QLatin1Char('0'));
+    m_nAscent = QFontMetrics(m_font).ascent();
+    QString strAll;
+    for (int c = 0; c < 256; ++c)
+        strAll += QChar(c >= 0x20 && c <= 0x7E ? c : '.');
+    const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(strAll);
+    m_glyphOfChar.assign(glyphs.begin(), glyphs.end());
+    if (!m_rawFont.isValid() || m_glyphOfChar.size() != 256)
+        m_glyphOfChar.clear();
+}
+
+void CHexLinePainter::DrawRows(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout,
+                               const CHexChangeTracker& tracker, const CHexSelection& selection,
+                               std::uint32_t nFirstLine, const SHexColors& colors)
+{
+    const std::uint32_t nLineHeight = layout.m_nLineHeight;
+    const std::uint32_t nRows = tracker.Count() / HEX_LINE_BYTES;
+    if (nRows == 0 || nLineHeight == 0)
+        return;
+    const std::uint32_t nTop = static_cast<std::uint32_t>(qMax(0, rcDirty.top())) / nLineHeight;
+    const std::uint32_t nBottom = static_cast<std::uint32_t>(qMax(0, rcDirty.bottom())) / nLineHeight;
+    // Rows at or past the region's end stay blank.
+    const std::uint32_t nRegionRows = layout.m_nLines > nFirstLine ? layout.m_nLines - nFirstLine : 0u;
+    const std::uint32_t nEnd = qMin(qMin(nBottom + 1, nRows), nRegionRows);
+    const int xLine = layout.LineLeft();
+    const int nPair = int(layout.m_nDigitPairWidth);
+    const int nStride = int(layout.m_nByteStride);
+    const int nChar = int(layout.m_nCharWidth);
+    const std::uint32_t nRead = tracker.ReadCount();
+
+    // Backgrounds first: the selection as runs, changed bytes as single cells.
+    for (std::uint32_t i = nTop; i < nEnd; ++i) {
+        const int y = int(i * nLineHeight);
+        const std::int64_t nLineOffset = std::int64_t(nFirstLine + i) * HEX_LINE_BYTES;
+        for (std::uint32_t b = 0; b < HEX_LINE_BYTES; ++b) {
+            const std::uint32_t nIndex = HEX_LINE_BYTES * i + b;
+            const int xHex = xLine + int(layout.HexLeft(b));
+            const int xChar = xLine + int(layout.CharLeft(b));
+            if (selection.Contains(nLineOffset + b)) {
+                // Up to the next byte's digits while the run goes on within the group.
+                const bool bJoin = b != 7 && b != 15 && selection.Contains(nLineOffset + b + 1);
+                painter.fillRect(xHex, y, bJoin ? nStride : nPair, int(nLineHeight), colors.selection);
+                painter.fillRect(xChar, y, nChar, int(nLineHeight), colors.selection);
+            } else if (nIndex < nRead && tracker.IsChanged(nIndex)) {
+                painter.fillRect(xHex, y, nPair, int(nLineHeight), colors.changed);
+                painter.fillRect(xChar, y, nChar, int(nLineHeight), colors.changed);
+            }
+        }
+    }
+
+    CInks inks{};
+    for (std::uint32_t i = nTop; i < nEnd; ++i) {
+        const std::uint32_t nStart = HEX_LINE_BYTES * i;
+        const std::uint32_t nLineRead = nRead > nStart ? qMin<std::uint32_t>(HEX_LINE_BYTES, nRead - nStart) : 0;
+        const std::uint32_t nLine = nFirstLine + i;
+        const QString strLine = FormatLine(layout.LineAddress(nLine), tracker.Bytes() + nStart, int(nLineRead));
+        const std::int64_t nLineOffset = std::int64_t(nLine) * HEX_LINE_BYTES;
+        for (int k = 0; k < HEX_LINE_LENGTH; ++k) {
+            const int b = s_charMap.byteOf[k];
+            // Muted "??" would not read on the selection's colour.
+            if (b < 0)
+                inks[k] = INK_MUTED;
+            else if (selection.Contains(nLineOffset + b))
+                inks[k] = INK_SELECTED;
+            else if (std::uint32_t(b) >= nLineRead)
+                inks[k] = INK_MUTED;
+            else
+                inks[k] = INK_TEXT;
+        }
+        AddLine(strLine, inks, xLine, qreal(i * nLineHeight + m_nAscent));
+    }
+    Flush(painter, colors);
+}
+
+void CHexLinePainter::DrawHeader(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout, int nHeight,
+                                 const SHexColors& colors)
+{
+    painter.fillRect(rcDirty, colors.headerBase);
+    painter.fillRect(QRect(rcDirty.left(), nHeight - 1, rcDirty.width(), 1), colors.headerLine);
+    CInks inks{};
+    inks.fill(INK_MUTED);
+    const int nTop = (nHeight - 1 - int(layout.m_nLineHeight)) / 2;
+    AddLine(FormatHeaderLine(), inks, layout.LineLeft(), qreal(nTop + m_nAscent));
+    Flush(painter, colors);
+}
+
+void CHexLinePainter::AddLine(const QString& strLine, const CInks& inks, qreal x, qreal yBaseline)
+{
+    const int nLength = qMin(int(strLine.size()), HEX_LINE_LENGTH);
+    if (m_glyphOfChar.empty()) {
+        for (int nInk = 0; nInk < INK_COUNT; ++nInk) {
+            QString strInk(nLength, QLatin1Char(' '));
+            bool bAny = false;
+            for (int k = 0; k < nLength; ++k) {
+                if (inks[k] == nInk && strLine.at(k) != QLatin1Char(' ')) {
+                    strInk[k] = strLine.at(k);
+                    bAny = true;
+                }
+            }
+            if (bAny)
+                m_fallback.push_back({QPointF(x, yBaseline), strInk, nInk});
+        }
+        return;
+    }
+    for (int k = 0; k < nLength; ++k) {
+        const char16_t c = strLine.at(k).unicode();
+        if (c == u' ')
+            continue;
+        SBatch& batch = m_batches[inks[k]];
+        batch.glyphs.append(m_glyphOfChar[c & 0xFF]);
+        batch.positions.append(QPointF(x + k * m_fCharAdvance, yBaseline));
+    }
+}
+
+void CHexLinePainter::Flush(QPainter& painter, const SHexColors& colors)
+{
+    const QColor inkColors[INK_COUNT] = {colors.text, colors.muted, colors.selectionText};
+    if (!m_fallback.empty()) {
+        painter.setFont(m_font);
+        for (const SFallbackLine& line : m_fallback) {
+            painter.setPen(inkColors[line.nInk]);
+            painter.drawText(line.pt, line.strText);
+        }
+        m_fallback.clear();
+    }
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    for (int nInk = 0; nInk < INK_COUNT; ++nInk) {
+        SBatch& batch = m_batches[nInk];
+        if (batch.glyphs.isEmpty())
+            continue;
+        run.setGlyphIndexes(batch.glyphs);
+        run.setPositions(batch.positions);
+        painter.setPen(inkColors[nInk]);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        batch.glyphs.clear();
+        batch.positions.clear();
+    }
+}

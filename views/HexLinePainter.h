@@ -1,0 +1,87 @@
+#pragma once
+// Draws the rows and the column header of a hex view. The glyphs of all visible rows are
+// gathered by colour and drawn as a few glyph runs at the measured character pitch, which
+// skips text shaping (the text is plain fixed-pitch ASCII) and keeps a full repaint cheap.
+
+#include "drive/HexLineFormat.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CHexChangeTracker;
+class CHexSelection;
+class CHexViewLayout;
+class QPainter;
+class QPalette;
+class QRect;
+
+// A view's colours, every one opaque, taken from its palette so light and dark themes both
+// read well.
+struct SHexColors
+{
+    QColor base;
+    QColor text;
+    QColor muted;          // addresses, captions and bytes not read
+    QColor changed;        // behind a byte that differs from the read before
+    QColor selection;
+    QColor selectionText;
+    QColor headerBase;
+    QColor headerLine;
+};
+
+SHexColors HexColors(const QPalette& palette);
+
+class CHexLinePainter
+{
+public:
+    explicit CHexLinePainter(const QFont& font);
+
+    // The rows in rcDirty: line nFirstLine + i from the tracker's bytes 16 i on.
+    void DrawRows(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout,
+                  const CHexChangeTracker& tracker, const CHexSelection& selection, std::uint32_t nFirstLine,
+                  const SHexColors& colors);
+    // The captions over the columns, in a band nHeight pixels high.
+    void DrawHeader(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout, int nHeight,
+                    const SHexColors& colors);
+
+private:
+    enum EInk
+    {
+        INK_TEXT,
+        INK_MUTED,
+        INK_SELECTED,
+        INK_COUNT
+    };
+
+    using CInks = std::array<std::uint8_t, HEX_LINE_LENGTH>;  // an ink for each character of a line
+
+    void AddLine(const QString& strLine, const CInks& inks, qreal x, qreal yBaseline);
+    void Flush(QPainter& painter, const SHexColors& colors);
+
+    QFont m_font;
+    QRawFont m_rawFont;
+    std::vector<quint32> m_glyphOfChar;  // by Latin-1 code; empty when drawText has to do
+    qreal m_fCharAdvance = 0;
+    int m_nAscent = 0;
+    struct SBatch
+    {
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::array<SBatch, INK_COUNT> m_batches;
+    // Without glyphs: the text of each line in each ink, with blanks elsewhere.
+    struct SFallbackLine
+    {
+        QPointF pt;
+        QString strText;
+        int nInk;
+    };
+    std::vector<SFallbackLine> m_fallback;
+};
