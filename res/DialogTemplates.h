@@ -38,6 +38,7 @@ enum : int
     IDC_WRITE = 1014,
     IDC_16BITS = 1015,
     IDC_GOTO = 1016,
+    IDC_VERIFY = 1017,       // check box "Verify" of the upload dialog
 };
 
 // The template with that id, or null.
