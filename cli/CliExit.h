@@ -1,6 +1,6 @@
 #pragma once
 // Exit codes of palomir-cli: 0 on success, a status code's (150 "Usb error" gives 1, 151
-// gives 2, ... 158 gives 9), or 64 for a command line that cannot be understood.
+// gives 2, ... 159 "Verify failed" gives 10), or 64 for a command line that cannot be understood.
 
 constexpr int CLI_EXIT_OK = 0;
 constexpr int CLI_EXIT_USAGE = 64;

@@ -34,7 +34,7 @@ void PrintHelp(QTextStream& out)
         << "Commands:\n";
     for (const SCliCommand& cmd : CliCommands()) {
         const QString strHead = QStringLiteral("%1 %2").arg(QLatin1String(cmd.pszName), QLatin1String(cmd.pszArgs));
-        out << "  " << strHead.trimmed().leftJustified(36) << ' ' << cmd.pszHelp << '\n';
+        out << "  " << strHead.trimmed().leftJustified(40) << ' ' << cmd.pszHelp << '\n';
     }
     out << "\nExit codes:\n"
         << "  0   success\n"
@@ -47,8 +47,9 @@ void PrintHelp(QTextStream& out)
         << "  7   Binary file too long\n"
         << "  8   Invalid address\n"
         << "  9   Invalid data\n"
+        << "  10  Memory differs (verify, upload --verify; \"Verify failed\")\n"
         << "  64  the command line cannot be understood\n"
-        << "  130 a download or upload stopped with Ctrl+C (a failure's code comes first)\n"
+        << "  130 a download, upload or verify stopped with Ctrl+C (a failure's code comes first)\n"
         << "A script's invalid address or data names its line: \"line 7: Invalid data\".\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include "cli/CliContext.h"
 #include "drive/DownloadWorker.h"
+#include "drive/MemoryVerify.h"
 #include "drive/ScriptWorker.h"
 #include "drive/UploadWorker.h"
 #include "platform/RegisteredMessages.h"
@@ -108,8 +109,11 @@ protected:
             Draw(std::min<std::uint64_t>(std::uint64_t(m_nSteps - 1) * m_nChunk, m_nCount));
             return true;
         }
-        if (m_bTerminal && pMsg->message == UWM_SET_PROGRESS)
+        if (m_bTerminal && pMsg->message == UWM_SET_PROGRESS) {
+            // An upload's read back starts the bar again.
+            m_nSteps = 0;
             return true;
+        }
         LPARAM lParam = pMsg->lParam;
         // The script stored its refused line before posting the status: name it.
         if (pMsg->message == UWM_SET_ERROR && m_pFailedLine != nullptr)
@@ -148,6 +152,21 @@ private:
     CWindowHandle m_hWnd;
 };
 
+void PrintVerdict(CCliContext& ctx, const SVerifyReport& report)
+{
+    if (report.Identical()) {
+        ctx.Err() << "identical" << Qt::endl;
+        return;
+    }
+    for (const SVerifyDifference& d : report.differences) {
+        ctx.Out() << QStringLiteral("0x%1 drive 0x%2 file 0x%3\n")
+                         .arg(d.nAddress, 8, 16, QLatin1Char('0'))
+                         .arg(d.nDrive, 2, 16, QLatin1Char('0'))
+                         .arg(d.nFile, 2, 16, QLatin1Char('0'));
+    }
+    ctx.Out() << DifferenceCountText(report.nDifferent) << Qt::endl;
+}
+
 } // namespace
 
 void ConnectQuietly()
@@ -162,17 +181,22 @@ void ConnectQuietly()
 }
 
 int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName, std::uint32_t nStart,
-                   std::uint32_t nEnd)
+                   std::uint32_t nEnd, bool bVerify)
 {
     const bool bScript = worker == ECliWorker::Script;
     std::atomic<std::uint32_t> nFailedLine{0};  // outlives the worker: joined below
     CProgressRelay relay(ctx, bScript ? 0 : nEnd - nStart + 1, bScript ? &nFailedLine : nullptr);
-    std::atomic<int>* pCancel = worker == ECliWorker::Download ? &g_bCancelDownload
-        : worker == ECliWorker::Upload                        ? &g_bCancelUpload
-                                                              : nullptr;
-    const UINT nFinished = worker == ECliWorker::Download ? UWM_THREAD2_FINISHED
-        : worker == ECliWorker::Upload                    ? UWM_THREAD3_FINISHED
-                                                          : UWM_THREAD1_FINISHED;
+    // A verify is a download that keeps its bytes: the download's flag and finished message.
+    const bool bReads = worker == ECliWorker::Download || worker == ECliWorker::Verify;
+    std::atomic<int>* pCancel = bReads ? &g_bCancelDownload
+        : worker == ECliWorker::Upload ? &g_bCancelUpload
+                                       : nullptr;
+    const UINT nFinished = bReads ? UWM_THREAD2_FINISHED
+        : worker == ECliWorker::Upload ? UWM_THREAD3_FINISHED
+                                       : UWM_THREAD1_FINISHED;
+    std::shared_ptr<SVerifyReport> pVerify;
+    if (worker == ECliWorker::Verify || (worker == ECliWorker::Upload && bVerify))
+        pVerify = std::make_shared<SVerifyReport>();
     const unsigned nStatusBefore = ctx.FirstStatus();
 
     std::unique_ptr<CInterruptGuard> pGuard;
@@ -191,9 +215,13 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
         pParams->pFileName = new QString(strFileName);
         pParams->nStart = nStart;
         pParams->nEnd = nEnd;
+        pParams->pVerify = pVerify;
         pCancel->store(0);
         pGuard = std::make_unique<CInterruptGuard>(pCancel);
-        thread = std::thread(worker == ECliWorker::Download ? DownloadThreadProc : UploadThreadProc, pParams);
+        thread = std::thread(worker == ECliWorker::Download ? DownloadThreadProc
+                                 : worker == ECliWorker::Verify ? VerifyThreadProc
+                                                                : UploadThreadProc,
+                             pParams);
     }
     ctx.RunUntil(nFinished);
     thread.join();
@@ -203,6 +231,8 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
 
     const bool bFailed = ctx.FirstStatus() != nStatusBefore;
     relay.Finish(!bFailed && !bInterrupted);
+    if (pVerify && pVerify->bCompared)
+        PrintVerdict(ctx, *pVerify);
     if (bInterrupted) {
         ctx.Note(QStringLiteral("Interrupted"));
         // Any failure outranks the interruption: 130 would hide a partial file that was not saved.

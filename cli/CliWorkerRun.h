@@ -14,6 +14,7 @@ enum class ECliWorker
     Download,
     Upload,
     Script,
+    Verify,  // the range compared with the file
 };
 
 // A new controller in g_pUsbController, opened if the adapter answers. A failure stays
@@ -21,9 +22,11 @@ enum class ECliWorker
 void ConnectQuietly();
 
 // Runs the worker to its finished message; the exit code: the first status reported, else
-// CLI_EXIT_INTERRUPTED when Ctrl+C stopped a download or upload.
+// CLI_EXIT_INTERRUPTED when Ctrl+C stopped a download, upload or verify. bVerify reads an
+// upload back. A verify's verdict: "identical" on stderr, or the first differences and
+// their number on stdout (and "Verify failed", exit 10).
 int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName,
-                   std::uint32_t nStart = 0, std::uint32_t nEnd = 0);
+                   std::uint32_t nStart = 0, std::uint32_t nEnd = 0, bool bVerify = false);
 
 // 128 + SIGINT, as shells report an interrupted program.
 constexpr int CLI_EXIT_INTERRUPTED = 130;

@@ -1,5 +1,6 @@
-// upload START [END|+LEN] FILE: the upload dialog from the command line. Without END or
-// +LEN the file's length decides the end ("File length"). Ctrl+C stops after the command in hand.
+// upload START [END|+LEN] FILE [--verify]: the upload dialog from the command line. Without
+// END or +LEN the file's length decides the end ("File length"). Ctrl+C stops after the
+// command in hand. --verify reads the range back after a whole upload, as verify does.
 
 #include "cli/CliContext.h"
 #include "cli/CliWorkerRun.h"
@@ -7,10 +8,12 @@
 
 #include <QFile>
 
-int CmdUpload(CCliContext& ctx, const QStringList& args)
+int CmdUpload(CCliContext& ctx, const QStringList& allArgs)
 {
+    QStringList args = allArgs;
+    const bool bVerify = args.removeAll(QStringLiteral("--verify")) > 0;
     if (args.size() != 2 && args.size() != 3)
-        return ctx.UsageError(QStringLiteral("upload START [END|+LEN] FILE"));
+        return ctx.UsageError(QStringLiteral("upload START [END|+LEN] FILE [--verify]"));
     const QString strFileName = args.last();
 
     SRangeInput input;
@@ -37,5 +40,5 @@ int CmdUpload(CCliContext& ctx, const QStringList& args)
         return ctx.ReportStatus(nStatus);
 
     ConnectQuietly();
-    return RunDriveWorker(ctx, ECliWorker::Upload, strFileName, range.nStart, range.nEnd);
+    return RunDriveWorker(ctx, ECliWorker::Upload, strFileName, range.nStart, range.nEnd, bVerify);
 }

@@ -41,6 +41,20 @@ bool SaveBytes(const QString& strFileName, const unsigned char* pData, std::uint
 
 } // namespace
 
+std::uint32_t ReadDriveRange(std::uint32_t nStart, unsigned char* pBuffer, std::uint32_t nCount,
+                             const std::atomic<int>* pCancel, HWND hMainWnd)
+{
+    SChunkedTransfer transfer;
+    transfer.nCount = nCount;
+    transfer.pCancel = pCancel;
+    transfer.hMainWnd = hMainWnd;
+    transfer.nPiece = ADAPTER_BLOCK_SIZE;  // one read command
+    transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
+        controller.ReadMemory(nStart + nOffset, pBuffer + nOffset, n);
+    };
+    return RunChunkedTransfer(transfer);
+}
+
 unsigned DownloadThreadProc(TransferParams* pParams)
 {
     const STransferJob job = TakeTransferParams(pParams);
@@ -55,15 +69,7 @@ unsigned DownloadThreadProc(TransferParams* pParams)
     const std::uint32_t nCount = nEnd - nStart + 1;
     std::vector<unsigned char> buffer(nCount);
 
-    SChunkedTransfer transfer;
-    transfer.nCount = nCount;
-    transfer.pCancel = &g_bCancelDownload;
-    transfer.hMainWnd = hMainWnd;
-    transfer.nPiece = ADAPTER_BLOCK_SIZE;  // one read command
-    transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
-        controller.ReadMemory(nStart + nOffset, buffer.data() + nOffset, n);
-    };
-    const std::uint32_t nDone = RunChunkedTransfer(transfer);
+    const std::uint32_t nDone = ReadDriveRange(nStart, buffer.data(), nCount, &g_bCancelDownload, hMainWnd);
 
     if (nDone > 0 && !SaveBytes(strFileName, buffer.data(), nDone))
         PostMessage(hMainWnd, UWM_SET_ERROR, STATUS_FILE_ERROR, 0);

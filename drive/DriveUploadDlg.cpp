@@ -1,17 +1,28 @@
 #include "drive/DriveUploadDlg.h"
 
+#include "drive/MemoryVerify.h"
 #include "drive/NumEdit.h"
 #include "drive/RangeRules.h"
 #include "drive/UploadWorker.h"
 #include "platform/RegisteredMessages.h"
 #include "res/DialogTemplates.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 
 namespace {
+
+// The organisation and application the recent-file list is stored under.
+QSettings OpenSettings()
+{
+    return QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Morvel"));
+}
+
+const QString s_strVerifyKey = QStringLiteral("Drive upload/Verify");
 
 // CNumEdit adds nothing to QLineEdit, not even a meta-object, so qobject_cast cannot find it.
 CNumEdit* NumEditItem(const QWidget* pHost, int nId)
@@ -32,9 +43,14 @@ CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent)
     m_pEditEnd = NumEditItem(this, IDC_EDIT_END);
     m_pEditLength = NumEditItem(this, IDC_EDIT_LENGTH);
     m_pBtnUpload = GetDlgItemAs<QPushButton>(this, IDC_UPLOAD);
+    m_pCheckVerify = GetDlgItemAs<QCheckBox>(this, IDC_VERIFY);
     SetActionButton(m_pBtnUpload);
     Q_ASSERT(m_pRadioEndAddr && m_pRadioLength && m_pRadioFileLength && m_pEditStart && m_pEditEnd
-             && m_pEditLength && m_pBtnUpload);
+             && m_pEditLength && m_pBtnUpload && m_pCheckVerify);
+
+    m_pCheckVerify->setChecked(OpenSettings().value(s_strVerifyKey, false).toBool());
+    connect(m_pCheckVerify, &QCheckBox::toggled, this,
+            [](bool bChecked) { OpenSettings().setValue(s_strVerifyKey, bChecked); });
 
     connect(m_pRadioEndAddr, &QRadioButton::clicked, this, [this] { OnBnClickedEndAddr(); });
     connect(m_pRadioLength, &QRadioButton::clicked, this, [this] { OnBnClickedLength(); });
@@ -118,7 +134,25 @@ void CDriveUploadDlg::OnBnClickedUpload()
     pParams->pFileName = new QString(strFileName);
     pParams->nStart = range.nStart;
     pParams->nEnd = range.nEnd;
+    // Taken when the upload starts: toggling the box meanwhile changes the next upload only.
+    m_pVerify = m_pCheckVerify->isChecked() ? std::make_shared<SVerifyReport>() : nullptr;
+    pParams->pVerify = m_pVerify;
+    setToolTip(QString());
     StartWorker(UploadThreadProc, pParams);
+}
+
+void CDriveUploadDlg::OnWorkerJoined()
+{
+    const std::shared_ptr<SVerifyReport> pVerify = std::move(m_pVerify);
+    if (!pVerify || !pVerify->bCompared || pVerify->differences.empty())
+        return;
+    // The status bar says only " Verify failed"; the tool tip says where.
+    const SVerifyDifference& first = pVerify->differences.front();
+    setToolTip(QStringLiteral("Verify failed at 0x%1: drive 0x%2, file 0x%3; %4")
+                   .arg(first.nAddress, 8, 16, QLatin1Char('0'))
+                   .arg(first.nDrive, 2, 16, QLatin1Char('0'))
+                   .arg(first.nFile, 2, 16, QLatin1Char('0'))
+                   .arg(DifferenceCountText(pVerify->nDifferent)));
 }
 
 QString CDriveUploadDlg::PromptForFile(const QString& strInitialDir)

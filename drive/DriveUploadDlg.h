@@ -1,12 +1,18 @@
 #pragma once
 // "Drive upload": writes a binary file into a range of drive RAM on a worker thread.
 // Modal; stays open for several uploads; "Cancel" stops a running upload and closes.
+// "Verify" (remembered between runs) reads the range back after the upload; a difference
+// posts 159 and names the first differing address in the dialog's tool tip.
 
 #include "drive/TransferDlgBase.h"
 
 #include <QString>
 
+#include <memory>
+
 class CNumEdit;
+class QCheckBox;
+struct SVerifyReport;
 class QPushButton;
 class QRadioButton;
 
@@ -23,6 +29,7 @@ public:
 protected:
     // The open-file question; tests replace it. An empty result means the user cancelled.
     virtual QString PromptForFile(const QString& strInitialDir);
+    void OnWorkerJoined() override;
 
 private:
     void OnInitDialog();
@@ -35,4 +42,6 @@ private:
     CNumEdit* m_pEditLength = nullptr;
     QString m_strFileName;
     QPushButton* m_pBtnUpload = nullptr;
+    QCheckBox* m_pCheckVerify = nullptr;
+    std::shared_ptr<SVerifyReport> m_pVerify;  // the running upload's read back, if asked for
 };

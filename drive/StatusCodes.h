@@ -13,4 +13,5 @@ enum EStatusCode : unsigned
     STATUS_BINARY_TOO_LONG = 156,
     STATUS_INVALID_ADDRESS = 157,
     STATUS_INVALID_DATA = 158,
+    STATUS_VERIFY_FAILED = 159,  // the range read back differs from what it should hold
 };

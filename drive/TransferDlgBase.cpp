@@ -46,6 +46,7 @@ void CTransferDlgBase::JoinWorker()
 void CTransferDlgBase::OnThreadFinished(WPARAM, LPARAM)
 {
     JoinWorker();
+    OnWorkerJoined();
     if (m_pBtnAction != nullptr)
         m_pBtnAction->setEnabled(true);
 }

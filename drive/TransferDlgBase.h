@@ -40,6 +40,9 @@ protected:
     // Where the next file question starts: the folder of the file chosen last (empty for the
     // first), so that no file is preselected in the name box.
     static QString FolderOf(const QString& strLastFile);
+    // Called on the finished message once the worker has been joined, so that what it left
+    // in its record can be read.
+    virtual void OnWorkerJoined() {}
 
     bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;

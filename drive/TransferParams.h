@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+struct SVerifyReport;
 
 struct TransferParams
 {
@@ -15,6 +18,9 @@ struct TransferParams
     QString* pFileName = nullptr;  // heap copy of the chosen path
     std::uint32_t nStart = 0;      // first drive address
     std::uint32_t nEnd = 0;        // last drive address, inclusive
+    // Set: the range is read back after the transfer and the verdict stored here, before
+    // the finished message.
+    std::shared_ptr<SVerifyReport> pVerify;
 };
 
 // What a worker keeps of its record.
@@ -25,12 +31,14 @@ struct STransferJob
     QString strFileName;
     std::uint32_t nStart = 0;
     std::uint32_t nEnd = 0;
+    std::shared_ptr<SVerifyReport> pVerify;
 };
 
 // Copies the record and its path, then frees both: the worker owns them from its start.
 inline STransferJob TakeTransferParams(TransferParams* pParams)
 {
-    STransferJob job{pParams->hMainWnd, pParams->hDialog, *pParams->pFileName, pParams->nStart, pParams->nEnd};
+    STransferJob job{pParams->hMainWnd, pParams->hDialog, *pParams->pFileName, pParams->nStart, pParams->nEnd,
+                     pParams->pVerify};
     delete pParams->pFileName;
     delete pParams;
     return job;

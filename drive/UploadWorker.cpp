@@ -1,6 +1,7 @@
 #include "drive/UploadWorker.h"
 
 #include "drive/ChunkedTransfer.h"
+#include "drive/MemoryVerify.h"
 #include "drive/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
 
@@ -59,7 +60,13 @@ unsigned UploadThreadProc(TransferParams* pParams)
         transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
             controller.WriteMemoryBytes(nStart + nOffset, buffer.data() + nOffset, n);
         };
-        RunChunkedTransfer(transfer);
+        const std::uint32_t nDone = RunChunkedTransfer(transfer);
+        // Only a whole upload is read back: a failed one has reported its own status, and a
+        // cancelled one stops here.
+        if (job.pVerify && nDone == nCount && g_bCancelUpload.load() == 0) {
+            PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);  // the bar starts again for the read
+            *job.pVerify = VerifyDriveRange(nStart, buffer.data(), nCount, &g_bCancelUpload, hMainWnd);
+        }
     }
 
     buffer = {};

@@ -10,5 +10,6 @@
 extern std::atomic<int> g_bCancelUpload;
 
 // Thread function; posts progress, status codes, a view update and, last,
-// UWM_THREAD3_FINISHED to hDialog.
+// UWM_THREAD3_FINISHED to hDialog. With the record's pVerify set, a whole upload is read back
+// and compared with the bytes written (drive/MemoryVerify.h) before the closing messages.
 unsigned UploadThreadProc(TransferParams* pParams);

@@ -62,7 +62,7 @@ _palomir_cli()
             COMPREPLY=($(compgen -W "--simulate --simulate= --trace --sim-faults --quiet --help --version" -- "$cur"))
             [[ ${COMPREPLY[*]} == *= ]] && compopt -o nospace 2>/dev/null
         else
-            COMPREPLY=($(compgen -W "devices read write firmware execute reset download upload script doctor" -- "$cur"))
+            COMPREPLY=($(compgen -W "devices read write firmware execute reset download upload verify script doctor" -- "$cur"))
         fi
         return
     fi
@@ -84,8 +84,15 @@ _palomir_cli()
             ((arg == 3)) && _palomir_cli_files "$cur"
             ;;
         upload)
-            # START [END|+LEN] FILE: a file from the second argument on.
-            ((arg == 2 || arg == 3)) && _palomir_cli_files "$cur"
+            # START [END|+LEN] FILE [--verify]: a file from the second argument on.
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--verify" -- "$cur"))
+            elif ((arg == 2 || arg == 3)); then
+                _palomir_cli_files "$cur"
+            fi
+            ;;
+        verify)
+            ((arg == 2)) && _palomir_cli_files "$cur"
             ;;
         script)
             ((arg == 1)) && _palomir_cli_files "$cur"

@@ -42,6 +42,8 @@ const SControlTemplate s_upload[] = {
     {IDC_EDIT_LENGTH, K::NumEdit, "", 70, 49, 40, 14},
     {IDC_UPLOAD, K::PushButton, "Upload", 7, 94, 50, 14},
     {IDC_FILE_LENGTH, K::RadioButtonLeftText, "File length", 14, 70, 49, 10},
+    // Below the buttons, so that every other control keeps its place; the dialog grows by 14.
+    {IDC_VERIFY, K::CheckBox, "Verify", 7, 113, 50, 10, true},
 };
 
 // The write bar's edits are plain edits, not number edits.
@@ -65,7 +67,7 @@ const SDialogTemplate s_templates[] = {
     {IDD_ABOUTBOX, "About Palomir", 235, 55, s_about},
     {IDD_DRIVE_DOWNLOAD, "Drive download", 186, 98, s_download},
     {IDD_USB_FIRMWARE, "Usb firmware", 186, 111, s_firmware},
-    {IDD_DRIVE_UPLOAD, "Drive upload", 186, 115, s_upload},
+    {IDD_DRIVE_UPLOAD, "Drive upload", 186, 129, s_upload},
     {IDD_DRIVE_WRITE, nullptr, 200, 17, s_driveWrite},
     {IDD_DRIVE_GOTO, "Drive goto", 186, 71, s_goto},
 };

@@ -39,6 +39,7 @@ enum : int
     IDC_16BITS = 1015,
     IDC_GOTO = 1016,
     IDC_GOTO_ERROR = 1017,   // goto: why the address was refused
+    IDC_VERIFY = 1018,       // check box "Verify" of the upload dialog
 };
 
 // The template with that id, or null.

@@ -18,6 +18,7 @@ const SStringResource s_strings[] = {
     {156, " Binary file too long"},
     {157, " Invalid address"},
     {158, " Invalid data"},
+    {159, " Verify failed"},
     // The firmware dialog's question before a flash, and the command line's word on an empty file.
     {170, "Replace the adapter's firmware with %1 (%2 bytes)?"},
     {171, "%1: the file is empty"},

@@ -21,6 +21,7 @@ struct SRun
 {
     int nExit = -1;
     QString strErr;
+    QString strOut;
 };
 
 SRun RunCli(const QStringList& args)
@@ -40,6 +41,7 @@ SRun RunCli(const QStringList& args)
     }
     run.nExit = process.exitCode();
     run.strErr = QString::fromUtf8(process.readAllStandardError());
+    run.strOut = QString::fromUtf8(process.readAllStandardOutput());
     return run;
 }
 
@@ -87,6 +89,12 @@ private slots:
     void upload();
     void script_data();
     void script();
+    void verify_data();
+    void verify();
+    void verifyAfterDownload();
+    void uploadVerify_data();
+    void uploadVerify();
+    void uploadVerifySeesALostWrite();
     void interruptStopsAfterTheCommandInHand_data();
     void interruptStopsAfterTheCommandInHand();
 
@@ -261,6 +269,133 @@ void TestCliTransfers::script()
 
     QCOMPARE(RunCli({Simulate(), "--quiet", "download", "0x8000", "+4", Path("out.bin")}).nExit, 0);
     QCOMPARE(ReadFile(Path("out.bin")), ramAfter);
+}
+
+void TestCliTransfers::verify_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QByteArray>("file");  // "missing": no file
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");      // the whole of stdout
+    QTest::addColumn<QString>("errLine");  // a line stderr must hold
+
+    const QByteArray rom = Rom(0x80000, 0x100);
+    QByteArray oneOff = rom;
+    oneOff[0x10] = char(0x34);
+    QByteArray manyOff = rom;
+    QString strMany;
+    for (int i = 0; i < 20; ++i) {
+        manyOff[i * 8] = char(~rom[i * 8]);
+        if (i < 16)
+            strMany += QStringLiteral("0x%1 drive 0x%2 file 0x%3\n")
+                           .arg(0x80000 + i * 8, 8, 16, QLatin1Char('0'))
+                           .arg(std::uint8_t(rom[i * 8]), 2, 16, QLatin1Char('0'))
+                           .arg(std::uint8_t(manyOff[i * 8]), 2, 16, QLatin1Char('0'));
+    }
+    const QString strOneOff = QStringLiteral("0x00080010 drive 0x%1 file 0x34\n1 byte differs\n")
+                                  .arg(std::uint8_t(rom[0x10]), 2, 16, QLatin1Char('0'));
+
+    QTest::newRow("equal") << "0x80000" << rom << "" << 0 << "" << "identical";
+    QTest::newRow("one byte differs") << "0x80000" << oneOff << "" << 10 << strOneOff << "Verify failed";
+    QTest::newRow("twenty differ, sixteen listed")
+        << "0x80000" << manyOff << "" << 10 << strMany + "20 bytes differ\n" << "Verify failed";
+    QTest::newRow("file longer than the window") << "0x9FFF0" << Rom(0x9FFF0, 17) << "" << 5 << "" << "Invalid length";
+    QTest::newRow("empty file") << "0x80000" << QByteArray() << "" << 5 << "" << "Invalid length";
+    QTest::newRow("start outside the windows") << "0x7FFF" << rom << "" << 3 << "" << "Invalid start address";
+    QTest::newRow("no file") << "0x80000" << QByteArray("missing") << "" << 2 << "" << "File error";
+    // 256 bytes: preamble OUT 1 and 2, chunk k's command 2k+1 and data 2k+2.
+    QTest::newRow("read fails in the fifth chunk") << "0x80000" << oneOff << "fail@11" << 1 << "" << "Usb error";
+}
+
+void TestCliTransfers::verify()
+{
+    QFETCH(QString, start);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, faults);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, errLine);
+    if (file != "missing")
+        QVERIFY(WriteFile(Path("in.bin"), file));
+    QStringList args{"--simulate"};
+    if (!faults.isEmpty())
+        args << "--sim-faults" << faults;
+
+    const SRun run = RunCli(args + QStringList{"verify", start, Path("in.bin")});
+
+    QCOMPARE(run.nExit, exitCode);
+    QCOMPARE(run.strOut, out);
+    QVERIFY2(run.strErr.split(QLatin1Char('\n')).contains(errLine), qPrintable(run.strErr));
+    QCOMPARE(run.strErr.contains("identical"), exitCode == 0);
+}
+
+void TestCliTransfers::verifyAfterDownload()
+{
+    const QString strRom = Path("rom.bin");
+    QCOMPARE(RunCli({"--simulate", "--quiet", "download", "0x80000", "0x9FFFF", strRom}).nExit, 0);
+
+    const SRun run = RunCli({"--simulate", "verify", "0x80000", strRom});
+
+    QCOMPARE(run.nExit, 0);
+    QCOMPARE(run.strOut, QString());
+}
+
+void TestCliTransfers::uploadVerify_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("identical");
+
+    QTest::newRow("file length") << QStringList{"upload", "0x400000", "IN", "--verify"} << "" << 0 << true;
+    QTest::newRow("option first, end address pads zeros")
+        << QStringList{"upload", "--verify", "0x400000", "0x40003F", "IN"} << "" << 0 << true;
+    // The upload's own failure is the outcome: no read back, no verdict.
+    QTest::newRow("upload fails") << QStringList{"upload", "0x400000", "IN", "--verify"} << "fail@20" << 1 << false;
+    // 32 bytes: the upload is transfers 1 to 34, the read back's preamble 35 and 36.
+    QTest::newRow("read back fails") << QStringList{"upload", "0x400000", "IN", "--verify"} << "fail@38" << 1 << false;
+}
+
+void TestCliTransfers::uploadVerify()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, faults);
+    QFETCH(int, exitCode);
+    QFETCH(bool, identical);
+    QVERIFY(WriteFile(Path("in.bin"), Pattern(0x20)));
+    QStringList options{"--simulate"};
+    if (!faults.isEmpty())
+        options << "--sim-faults" << faults;
+
+    const SRun run = RunCli(options + Expand(args));
+
+    QCOMPARE(run.nExit, exitCode);
+    QCOMPARE(run.strOut, QString());
+    QCOMPARE(run.strErr.split(QLatin1Char('\n')).contains("identical"), identical);
+}
+
+// A write the drive did not keep: the read back finds it, names it and exits 10.
+void TestCliTransfers::uploadVerifySeesALostWrite()
+{
+    SSimRig rig;
+    SCliOptions options;
+    options.bQuiet = true;
+    CCliContext ctx(options, STransportSetup{});
+    QVERIFY(WriteFile(Path("in.bin"), Pattern(0x40)));
+    rig.pTap->SetHook([&](const SSimCommand& c) {
+        if (c.nCode == 1001)
+            rig.pAdapter->SetDriveBytes(0x400007, {0x00});
+    });
+    QString strOut;
+    ctx.Out().setString(&strOut);
+
+    const int nExit = RunDriveWorker(ctx, ECliWorker::Upload, Path("in.bin"), 0x400000, 0x40003F, true);
+
+    QCOMPARE(nExit, 10);
+    QCOMPARE(ctx.FirstStatus(), unsigned(STATUS_VERIFY_FAILED));
+    QCOMPARE(strOut, QStringLiteral("0x00400007 drive 0x00 file 0x%1\n1 byte differs\n")
+                         .arg(std::uint8_t(Pattern(0x40)[7]), 2, 16, QLatin1Char('0')));
 }
 
 void TestCliTransfers::interruptStopsAfterTheCommandInHand_data()

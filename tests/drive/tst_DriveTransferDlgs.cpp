@@ -12,6 +12,7 @@
 #include "res/DialogTemplates.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -187,6 +189,7 @@ class TestDriveTransferDlgs : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -203,6 +206,9 @@ private slots:
     void uploadChecks();
     void uploadCancel();
     void uploadOpenQuestion();
+    void uploadVerifyBoxRemembered();
+    void uploadVerify_data();
+    void uploadVerify();
 
 private:
     QString Path(const QString& name) const { return m_pDir->filePath(name); }
@@ -210,10 +216,19 @@ private:
     std::unique_ptr<QTemporaryDir> m_pDir;
     std::unique_ptr<SSimRig> m_pRig;
     std::unique_ptr<CMessageLog> m_pLog;
+    QTemporaryDir m_config;
 };
+
+void TestDriveTransferDlgs::initTestCase()
+{
+    // The "Verify" box is kept in the user's settings: never the real user's.
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+}
 
 void TestDriveTransferDlgs::init()
 {
+    QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Morvel")).clear();
     m_pDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
@@ -587,6 +602,70 @@ void TestDriveTransferDlgs::uploadChecks()
     } else {
         QCOMPARE(CountCode(cmds, 1000), 2 + bytesWritten);  // the preamble, then one per byte
         QVERIFY(m_pLog->Has("update"));
+    }
+    QVERIFY(GetDlgItem(&dlg, IDC_UPLOAD)->isEnabled());
+}
+
+void TestDriveTransferDlgs::uploadVerifyBoxRemembered()
+{
+    {
+        CUploadDlg dlg;
+        auto* pVerify = GetDlgItemAs<QCheckBox>(&dlg, IDC_VERIFY);
+        QVERIFY(pVerify != nullptr);
+        QVERIFY(!pVerify->isChecked());
+        pVerify->click();
+    }
+    CUploadDlg again;
+    QVERIFY(GetDlgItemAs<QCheckBox>(&again, IDC_VERIFY)->isChecked());
+    GetDlgItemAs<QCheckBox>(&again, IDC_VERIFY)->click();
+    CUploadDlg third;
+    QVERIFY(!GetDlgItemAs<QCheckBox>(&third, IDC_VERIFY)->isChecked());
+}
+
+void TestDriveTransferDlgs::uploadVerify_data()
+{
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<bool>("loseWrite");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("box clear: no read back") << false << true << "";
+    QTest::newRow("written as asked") << true << false << "";
+    QTest::newRow("a write lost") << true << true << "error 159";
+}
+
+void TestDriveTransferDlgs::uploadVerify()
+{
+    QFETCH(bool, verify);
+    QFETCH(bool, loseWrite);
+    QFETCH(QString, error);
+    QVERIFY(WriteFileBytes(Path("up.bin"), QByteArray(0x40, char(0x5A))));
+    // The drive keeps its old byte at 0x400021: it shows when the read back starts.
+    if (loseWrite) {
+        m_pRig->pTap->SetHook([this](const SSimCommand& c) {
+            if (c.nCode == 1001)
+                m_pRig->pAdapter->SetDriveBytes(0x400021, {0x00});
+        });
+    }
+    CUploadDlg dlg;
+    dlg.show();
+    dlg.setToolTip(QStringLiteral("left from before"));
+    if (verify)
+        GetDlgItemAs<QCheckBox>(&dlg, IDC_VERIFY)->click();
+    Type(&dlg, IDC_EDIT_START, "0x400000");
+    dlg.m_strAnswer = Path("up.bin");
+    Click(&dlg, IDC_UPLOAD);
+    QVERIFY(dlg.IsWorkerRunning());
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    m_pLog->Deliver();
+    m_pRig->pTap->SetHook(nullptr);
+
+    QCOMPARE(m_pLog->Names().filter("error"), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(CountCode(m_pRig->Commands(), 1001) > 0, verify);
+    if (error.isEmpty()) {
+        QCOMPARE(dlg.toolTip(), QString());
+    } else {
+        QVERIFY2(dlg.toolTip().contains("0x00400021: drive 0x00, file 0x5a"), qPrintable(dlg.toolTip()));
+        QVERIFY2(dlg.toolTip().contains("1 byte differs"), qPrintable(dlg.toolTip()));
     }
     QVERIFY(GetDlgItem(&dlg, IDC_UPLOAD)->isEnabled());
 }

@@ -30,7 +30,7 @@ check()
     fi
 }
 
-all_commands='devices|doctor|download|execute|firmware|read|reset|script|upload|write'
+all_commands='devices|doctor|download|execute|firmware|read|reset|script|upload|verify|write'
 all_files='fw|logs|rom.bin|setup.txt|with space.bin'
 check "$all_commands" palomir-cli ''
 check 'devices|doctor|download' palomir-cli d
@@ -54,6 +54,9 @@ check '' palomir-cli download 0x80000 ''
 check "$all_files" palomir-cli download 0x80000 +16 ''
 check "$all_files" palomir-cli upload 0x8000 ''
 check 'setup.txt' palomir-cli upload 0x8000 +4 s
+check '--verify' palomir-cli upload 0x8000 rom.bin --
+check '' palomir-cli verify ''
+check "$all_files" palomir-cli verify 0x80000 ''
 check '--16' palomir-cli write 0x8000 0x1234 --
 check '' palomir-cli read 0x80000 ''
 check '' palomir-cli doctor ''

@@ -1,0 +1,36 @@
+// verify START FILE: compares the drive range from START, as long as the file, with the
+// file. The download's checks and read; exit 10 when they differ.
+
+#include "cli/CliContext.h"
+#include "cli/CliWorkerRun.h"
+#include "drive/RangeRules.h"
+
+#include <QFile>
+
+int CmdVerify(CCliContext& ctx, const QStringList& args)
+{
+    if (args.size() != 2)
+        return ctx.UsageError(QStringLiteral("verify START FILE"));
+
+    SRangeInput input;
+    input.op = EDriveOperation::Download;
+    input.strStart = args[0];
+    std::uint32_t nStart = 0;
+    if (const unsigned nStatus = CheckStart(input.op, input.strStart, nStart))
+        return ctx.ReportStatus(nStatus);
+    QFile file(args[1]);
+    if (!file.open(QIODevice::ReadOnly))
+        return ctx.ReportStatus(STATUS_FILE_ERROR);
+    // The file's length is the download's "Length": an empty file is a length of 0 (154),
+    // and a length past 32 bits is refused as well, not cut to its low bits.
+    const qint64 nSize = file.size();
+    file.close();
+    input.mode = ERangeMode::Length;
+    input.strLength = nSize > 0xFFFFFFFFll ? QStringLiteral("0") : QString::number(nSize);
+    SRange range;
+    if (const unsigned nStatus = CheckRange(input, range))
+        return ctx.ReportStatus(nStatus);
+
+    ConnectQuietly();
+    return RunDriveWorker(ctx, ECliWorker::Verify, args[1], range.nStart, range.nEnd);
+}

@@ -1,0 +1,97 @@
+#include "drive/MemoryVerify.h"
+
+#include "drive/DownloadWorker.h"
+#include "drive/StatusCodes.h"
+#include "platform/RegisteredMessages.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Exactly nCount bytes: a file that changed its length since the range was checked against
+// it would be compared with a range it does not describe.
+bool ReadWholeFile(const QString& strFileName, std::uint8_t* pBuffer, std::uint32_t nCount)
+{
+    QFile file(strFileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(nCount))
+        return false;
+    std::uint32_t nHave = 0;
+    while (nHave < nCount) {
+        const qint64 nRead = file.read(reinterpret_cast<char*>(pBuffer) + nHave, nCount - nHave);
+        if (nRead <= 0)
+            return false;
+        nHave += static_cast<std::uint32_t>(nRead);
+    }
+    return true;
+}
+
+} // namespace
+
+QString DifferenceCountText(std::uint32_t nDifferent)
+{
+    return nDifferent == 1 ? QStringLiteral("1 byte differs") : QStringLiteral("%1 bytes differ").arg(nDifferent);
+}
+
+SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, const std::uint8_t* pExpected,
+                            std::uint32_t nCount)
+{
+    SVerifyReport report;
+    report.bCompared = true;
+    // Equal stretches are skipped a block at a time: most ranges verified are equal.
+    std::uint32_t i = 0;
+    while (i < nCount) {
+        const std::uint32_t nBlock = std::min<std::uint32_t>(4096, nCount - i);
+        if (std::memcmp(pDrive + i, pExpected + i, nBlock) == 0) {
+            i += nBlock;
+            continue;
+        }
+        for (const std::uint32_t nEnd = i + nBlock; i < nEnd; ++i) {
+            if (pDrive[i] == pExpected[i])
+                continue;
+            ++report.nDifferent;
+            if (report.differences.size() < VERIFY_LISTED)
+                report.differences.push_back({nStart + i, pDrive[i], pExpected[i]});
+        }
+    }
+    return report;
+}
+
+SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpected, std::uint32_t nCount,
+                               const std::atomic<int>* pCancel, HWND hMainWnd)
+{
+    if (nCount == 0)
+        return CompareMemory(nStart, nullptr, nullptr, 0);
+    if (pCancel != nullptr && pCancel->load() != 0)
+        return {};
+    std::vector<std::uint8_t> drive(nCount);
+    if (ReadDriveRange(nStart, drive.data(), nCount, pCancel, hMainWnd) != nCount)
+        return {};
+    SVerifyReport report = CompareMemory(nStart, drive.data(), pExpected, nCount);
+    if (report.nDifferent > 0)
+        PostMessage(hMainWnd, UWM_SET_ERROR, STATUS_VERIFY_FAILED, 0);
+    return report;
+}
+
+unsigned VerifyThreadProc(TransferParams* pParams)
+{
+    const STransferJob job = TakeTransferParams(pParams);
+    PostMessage(job.hMainWnd, UWM_SET_PROGRESS, 0, 0);
+
+    const std::uint32_t nCount = job.nEnd - job.nStart + 1;
+    std::vector<std::uint8_t> expected(nCount);
+    SVerifyReport report;
+    if (!ReadWholeFile(job.strFileName, expected.data(), nCount))
+        PostMessage(job.hMainWnd, UWM_SET_ERROR, STATUS_FILE_ERROR, 0);
+    else
+        report = VerifyDriveRange(job.nStart, expected.data(), nCount, &g_bCancelDownload, job.hMainWnd);
+    // Read by the owner only after it has joined this thread.
+    if (job.pVerify)
+        *job.pVerify = std::move(report);
+
+    PostMessage(job.hMainWnd, UWM_SET_PROGRESS, 0, 0);
+    PostMessage(job.hDialog, UWM_THREAD2_FINISHED, 0, 0);
+    return 0;
+}
