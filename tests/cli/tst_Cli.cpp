@@ -1,5 +1,6 @@
 #include "drive/HexLineFormat.h"
 #include "sim/SimAdapter.h"
+#include "CliProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,40 +11,13 @@
 
 namespace {
 
-struct SRun
-{
-    int nExit = -1;
-    QString strOut;
-    QString strErr;
-};
-
 const QString kSimulatedNote = QStringLiteral("palomir-cli: simulated adapter\n");
 
 // The built binary, with the simulator and trace variables of the caller's environment
 // removed unless the test sets them.
 SRun RunCli(const QStringList& args, const QMap<QString, QString>& env = {}, const QString& strWorkDir = {})
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("PALOMIR_SIMULATOR"));
-    environment.remove(QStringLiteral("PALOMIR_SIM_FAULTS"));
-    environment.remove(QStringLiteral("PALOMIR_TRACE"));
-    for (auto it = env.begin(); it != env.end(); ++it)
-        environment.insert(it.key(), it.value());
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!strWorkDir.isEmpty())
-        process.setWorkingDirectory(strWorkDir);
-    process.start(QStringLiteral(PALOMIR_CLI), args);
-    SRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.nExit = process.exitCode();
-    run.strOut = QString::fromUtf8(process.readAllStandardOutput());
-    run.strErr = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunProcess(QStringLiteral(PALOMIR_CLI), args, CliEnvironment(env), strWorkDir);
 }
 
 QString RomLine(std::uint32_t nAddress)

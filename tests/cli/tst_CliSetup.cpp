@@ -2,6 +2,7 @@
 // on the simulated adapter and on this machine's USB (which has no adapter).
 
 #include "res/Version.h"
+#include "CliProcess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -11,42 +12,9 @@
 
 namespace {
 
-struct SRun
-{
-    int nExit = -1;
-    QString strOut;
-    QString strErr;
-};
-
-SRun Run(const QString& strProgram, const QStringList& args, const QProcessEnvironment& environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(strProgram, args);
-    SRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.nExit = process.exitCode();
-    run.strOut = QString::fromUtf8(process.readAllStandardOutput());
-    run.strErr = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-// The caller's environment without the simulator, trace and fault settings.
-QProcessEnvironment CleanEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* pszName : {"PALOMIR_SIMULATOR", "PALOMIR_TRACE", "PALOMIR_SIM_FAULTS", "QT_LOGGING_RULES"})
-        environment.remove(QLatin1String(pszName));
-    return environment;
-}
-
 SRun RunCli(const QStringList& args)
 {
-    return Run(QStringLiteral(PALOMIR_CLI), args, CleanEnvironment());
+    return RunProcess(QStringLiteral(PALOMIR_CLI), args, CliEnvironment());
 }
 
 const QStringList s_checkNames = {
@@ -95,11 +63,11 @@ void TestCliSetup::versionNeedsNoDisplay()
     QFETCH(QString, strProgram);
     QFETCH(QString, strExpected);
     // A display platform with no display: a program that made its QApplication would abort.
-    QProcessEnvironment environment = CleanEnvironment();
+    QProcessEnvironment environment = CliEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    const SRun run = Run(strProgram, {QStringLiteral("--version")}, environment);
+    const SRun run = RunProcess(strProgram, {QStringLiteral("--version")}, environment);
     QCOMPARE(run.nExit, 0);
     QCOMPARE(run.strOut, strExpected);
     QCOMPARE(run.strErr, QString());

@@ -2,6 +2,7 @@
 // the real binary on the simulated adapter, and Ctrl+C during a transfer, in process.
 
 #include "../drive/TransferTestSupport.h"
+#include "CliProcess.h"
 
 #include "cli/CliContext.h"
 #include "cli/CliWorkerRun.h"
@@ -17,32 +18,9 @@
 
 namespace {
 
-struct SRun
-{
-    int nExit = -1;
-    QString strErr;
-    QString strOut;
-};
-
 SRun RunCli(const QStringList& args)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("PALOMIR_SIMULATOR"));
-    environment.remove(QStringLiteral("PALOMIR_SIM_FAULTS"));
-    environment.remove(QStringLiteral("PALOMIR_TRACE"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PALOMIR_CLI), args);
-    SRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.nExit = process.exitCode();
-    run.strErr = QString::fromUtf8(process.readAllStandardError());
-    run.strOut = QString::fromUtf8(process.readAllStandardOutput());
-    return run;
+    return RunProcess(QStringLiteral(PALOMIR_CLI), args, CliEnvironment());
 }
 
 QByteArray ReadFile(const QString& strPath)
