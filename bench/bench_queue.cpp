@@ -6,7 +6,8 @@
 //   Queue gain      the same 8 KiB upload queued, against one command at a time (goal: at
 //                   least 10 times faster, so at most 0.1 of the time).
 //   Queued UI wait  the longest a repaint waits for the link during a queued 32 KiB upload
-//                   on real 1 ms frames, against one window's wire time (76 packets, 4 frames).
+//                   on real 1 ms frames, against one window's wire time (76 packets, 4 frames),
+//                   and against the slowest window the link really took in that run.
 //
 // Usage: bench_queue [runs] [scaled frame in microseconds]
 
@@ -20,20 +21,74 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
 namespace {
 
+// Passes everything on to the bus, timing each queued run (one window): the longest is what a
+// repaint can have to wait for on this machine, however late its threads wake.
+class CTimedTransport : public IUsbTransport
+{
+public:
+    explicit CTimedTransport(std::shared_ptr<IUsbTransport> pInner) : m_pInner(std::move(pInner)) {}
+    HDEVLIST CreateDeviceList() override { return m_pInner->CreateDeviceList(); }
+    void DestroyDeviceList(HDEVLIST hList) override { m_pInner->DestroyDeviceList(hList); }
+    std::vector<SUsbDeviceInfo> ListDevices() override { return m_pInner->ListDevices(); }
+    std::unique_ptr<IUsbHandle> CreateHandle() override { return std::make_unique<CHandle>(*this, m_pInner->CreateHandle()); }
+    double TakeLongestWindow() { return m_fLongest.exchange(0); }
+
+private:
+    class CHandle : public IUsbHandle
+    {
+    public:
+        CHandle(CTimedTransport& owner, std::unique_ptr<IUsbHandle> pInner) : m_owner(owner), m_pInner(std::move(pInner)) {}
+        USBSTATUS OpenInstance(std::uint32_t n, HDEVLIST h) override { return m_pInner->OpenInstance(n, h); }
+        void CloseInstance() override { m_pInner->CloseInstance(); }
+        bool IsInstanceOpen() const override { return m_pInner->IsInstanceOpen(); }
+        USBSTATUS QueryDeviceDescriptor(std::uint8_t d[18]) override { return m_pInner->QueryDeviceDescriptor(d); }
+        USBSTATUS RequestReset() override { return m_pInner->RequestReset(); }
+        USBSTATUS Configure(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) override
+        {
+            return m_pInner->Configure(a, b, c, d);
+        }
+        USBSTATUS Unconfigure() override { return m_pInner->Unconfigure(); }
+        USBSTATUS BindEndpoint(std::uint8_t e) override { return m_pInner->BindEndpoint(e); }
+        USBSTATUS UnbindEndpoint() override { return m_pInner->UnbindEndpoint(); }
+        USBSTATUS BulkWrite(const void* p, std::uint32_t& n, std::uint32_t t) override { return m_pInner->BulkWrite(p, n, t); }
+        USBSTATUS BulkRead(void* p, std::uint32_t& n, std::uint32_t t) override { return m_pInner->BulkRead(p, n, t); }
+        USBSTATUS BulkWriteQueued(SUsbOutTransfer* p, std::uint32_t n, std::uint32_t d, std::uint32_t t,
+                                  std::uint32_t& nDone) override
+        {
+            const double t0 = WallSeconds();
+            const USBSTATUS status = m_pInner->BulkWriteQueued(p, n, d, t, nDone);
+            const double fTook = WallSeconds() - t0;
+            double fSeen = m_owner.m_fLongest.load();
+            while (fTook > fSeen && !m_owner.m_fLongest.compare_exchange_weak(fSeen, fTook)) {
+            }
+            return status;
+        }
+
+    private:
+        CTimedTransport& m_owner;
+        std::unique_ptr<IUsbHandle> m_pInner;
+    };
+
+    std::shared_ptr<IUsbTransport> m_pInner;
+    std::atomic<double> m_fLongest{0};
+};
+
 struct SBench
 {
     std::shared_ptr<CSimBus> pBus = std::make_shared<CSimBus>();
     std::shared_ptr<CSimAdapter> pAdapter = pBus->AddAdapter();
+    std::shared_ptr<CTimedTransport> pTimed = std::make_shared<CTimedTransport>(pBus);
     CBenchSink sink;
     QTemporaryDir dir;
 
-    SBench() { SetUsbTransport(pBus); }
+    SBench() { SetUsbTransport(pTimed); }
     ~SBench()
     {
         g_pUsbController.Reset();
@@ -45,7 +100,7 @@ struct SBench
     {
         pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(frame));
         SetUsbQueueDepth(nDepth);
-        auto pController = std::make_shared<CUsbController>(pBus);
+        auto pController = std::make_shared<CUsbController>(pTimed);
         SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
         pController->Open();
         g_pUsbController.Exchange(pController);
@@ -102,7 +157,7 @@ int main(int argc, char** argv)
     constexpr double kPackets = CSimFullSpeedLink::PACKETS_PER_FRAME;
 
     SBench bench;
-    std::vector<double> whole, queued, single, waits;
+    std::vector<double> whole, queued, single, waits, windows;
     for (int run = 0; run < nRuns; ++run) {
         bench.Connect(USB_QUEUE_DEPTH_DEFAULT, scaled);
         whole.push_back(bench.Upload(kExternal, kExternalSize));
@@ -117,6 +172,7 @@ int main(int argc, char** argv)
         // A repaint's use of the link (lock, preamble, one read of the visible lines) every
         // 5 ms on the user-interface thread; the wait for the lock is what the user sees.
         auto pController = bench.Connect(USB_QUEUE_DEPTH_DEFAULT, std::chrono::milliseconds(1));
+        bench.pTimed->TakeLongestWindow();
         std::thread worker = bench.Start(0x8000, 0x8000);
         double fLongest = 0;
         std::vector<std::uint8_t> lines(16 * 20);
@@ -135,10 +191,14 @@ int main(int argc, char** argv)
         }
         bench.Finish(worker);
         waits.push_back(fLongest);
+        windows.push_back(bench.pTimed->TakeLongestWindow());
     }
 
     PrintRow("Queued upload", Median(whole), kExternalSize / kPackets * fScaled, 1.15, "s");
     PrintRow("Queue gain", Median(queued) * 1e3, Median(single) * 1e3, 0.1, "ms");
     PrintRow("Queued UI wait", Median(waits) * 1e3, ADAPTER_WRITE_WINDOW / kPackets * 1.0, 1.5, "ms");
+    // The same wait against the slowest window the link really took in that run: on a busy
+    // machine a thread that sleeps to a frame's end can wake several frames late.
+    PrintRow("  vs slowest", Median(waits) * 1e3, Median(windows) * 1e3, 1.5, "ms");
     return 0;
 }
