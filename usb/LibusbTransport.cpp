@@ -247,24 +247,31 @@ public:
             }
         }
         // Handles events until nothing is in flight; after the first failure the rest is
-        // cancelled, and the wait goes on until every cancellation has completed.
-        bool bCancelled = false;
+        // cancelled, and the wait goes on until every cancellation has completed. If event
+        // handling itself fails, everything still in flight is cancelled, as libusb's own
+        // synchronous transfers do.
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(run.mutex);
                 if (run.nInFlight == 0)
                     break;
-                if (run.nFailed != NO_FAILURE && !bCancelled) {
+                if (run.nFailed != NO_FAILURE) {
                     // Those before the failed one run on: they may still complete.
                     for (SQueuedSlot& slot : run.ring) {
-                        if (slot.bBusy && slot.nIndex > run.nFailed)
+                        if (slot.bBusy && !slot.bCancelled && (slot.nIndex > run.nFailed || run.bAbort)) {
                             libusb_cancel_transfer(slot.pTransfer);
+                            slot.bCancelled = true;
+                        }
                     }
-                    bCancelled = true;
                 }
             }
             timeval tv{0, 100000};
-            libusb_handle_events_timeout_completed(m_pTransport->Context(), &tv, &run.nWake);
+            const int nResult = libusb_handle_events_timeout_completed(m_pTransport->Context(), &tv, &run.nWake);
+            if (nResult < 0 && nResult != LIBUSB_ERROR_INTERRUPTED) {
+                std::lock_guard<std::mutex> lock(run.mutex);
+                run.bAbort = true;
+                run.FailLocked(run.nDone, CLibusbTransport::StatusFromLibusb(nResult));
+            }
         }
         run.FreeSlots();
         nCompleted = run.nDone;
@@ -283,6 +290,7 @@ private:
         libusb_transfer* pTransfer = nullptr;
         std::uint32_t nIndex = 0;  // of the transfer it carries
         bool bBusy = false;
+        bool bCancelled = false;
     };
 
     // One queued run; the callbacks and the waiting thread meet under its mutex, since
@@ -300,6 +308,7 @@ private:
         std::uint32_t nDone = 0;      // transfers complete in order, before any failure
         std::uint32_t nInFlight = 0;
         std::uint32_t nFailed = NO_FAILURE;  // the first transfer that failed: submit no more
+        bool bAbort = false;                 // event handling failed: cancel everything
         int nWake = 0;
 
         void FailLocked(std::uint32_t nIndex, USBSTATUS status)
@@ -322,6 +331,7 @@ private:
                                       static_cast<int>(std::min<std::uint32_t>(t.nLength, INT_MAX)), &SQueuedRun::OnDone,
                                       &slot, nTimeoutMs);
             slot.nIndex = nNext;
+            slot.bCancelled = false;
             const int nResult = libusb_submit_transfer(slot.pTransfer);
             if (nResult != LIBUSB_SUCCESS) {
                 FailLocked(nNext, CLibusbTransport::StatusFromLibusb(nResult));
