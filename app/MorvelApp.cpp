@@ -41,6 +41,10 @@ bool CMorvelApp::InitInstance()
     const STransportOptions options = TransportOptionsFromEnvironment();
     if (options.bSimulate && !options.strSimFaultsError.isEmpty())
         qWarning("palomir: %s; no faults armed", qUtf8Printable(options.strSimFaultsError));
+    if (options.bSimulate && !options.strSimLinkError.isEmpty())
+        qWarning("palomir: %s; no link timing", qUtf8Printable(options.strSimLinkError));
+    if (!options.strQueueError.isEmpty())
+        qWarning("palomir: %s; %u used", qUtf8Printable(options.strQueueError), USB_QUEUE_DEPTH_DEFAULT);
     const STransportSetup setup = InstallTransport(options);
     for (const QString& strProblem : setup.simProblems)
         qWarning("palomir: %s; the simulator uses its built-in contents instead and never writes there",

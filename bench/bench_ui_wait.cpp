@@ -1,5 +1,6 @@
-// UI wait: while a worker uploads 32 KiB with a link delay of 1 ms per transfer, the longest
-// time a view repaint waits for the adapter, against one command's transfer time.
+// UI wait: while a worker uploads 32 KiB one command at a time (PALOMIR_USB_QUEUE=1) with a
+// link delay of 1 ms per transfer, the longest time a view repaint waits for the adapter,
+// against one command's transfer time.
 //
 // The wait is measured where it happens: the user-interface thread asks for the link as a
 // repaint does (lock, open test, access preamble, one read of the visible lines), every
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
     auto bus = std::make_shared<CSimBus>();
     bus->AddAdapter();
     SetUsbTransport(bus);
+    // One command at a time: a delay per transfer models no queue, so a queued window would
+    // only add up 76 delays. bench_queue measures the queued upload on the frame model.
+    SetUsbQueueDepth(1);
     auto controller = std::make_shared<CUsbController>(bus);
     controller->Open();
     g_pUsbController.Exchange(controller);

@@ -30,7 +30,9 @@ void PrintHelp(QTextStream& out)
         << "  --help            this text\n"
         << "  --version         the program's version\n"
         << "PALOMIR_SIMULATOR, PALOMIR_SIM_FAULTS and PALOMIR_TRACE set the first three; the\n"
-        << "options win.\n\n"
+        << "options win. PALOMIR_SIM_LINK=fullspeed times the simulator like a full-speed\n"
+        << "adapter; PALOMIR_USB_QUEUE=N keeps up to N write transfers in flight (1 to 256,\n"
+        << "default 32; 1 sends one at a time).\n\n"
         << "Commands:\n";
     for (const SCliCommand& cmd : CliCommands()) {
         const QString strHead = QStringLiteral("%1 %2").arg(QLatin1String(cmd.pszName), QLatin1String(cmd.pszArgs));
@@ -118,6 +120,10 @@ int main(int argc, char* argv[])
     // The variable counts only where it can act: on the simulator.
     if (options.transport.bSimulate && !options.transport.strSimFaultsError.isEmpty())
         return UsageError(options.transport.strSimFaultsError);
+    if (options.transport.bSimulate && !options.transport.strSimLinkError.isEmpty())
+        return UsageError(options.transport.strSimLinkError);
+    if (!options.transport.strQueueError.isEmpty())
+        return UsageError(options.transport.strQueueError);
     if (i >= args.size())
         return UsageError(QStringLiteral("no command"));
     const SCliCommand* pCommand = FindCliCommand(args[i]);

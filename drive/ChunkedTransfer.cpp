@@ -18,10 +18,10 @@ bool Cancelled(const SChunkedTransfer& t)
 std::uint32_t RunChunkedTransfer(const SChunkedTransfer& t)
 {
     const std::uint32_t nChunk = ChunkSize(t.nCount);
-    const std::uint32_t nPiece = std::max<std::uint32_t>(t.nPiece, 1);
     // Kept for the whole run: a reconnect installs a controller that has not had the
     // preamble, and this run must not carry on over it.
     const UsbControllerPtr pController = g_pUsbController.Get();
+    const std::uint32_t nPiece = t.nPiece > 0 ? t.nPiece : pController ? pController->WriteWindow() : 1;
     std::uint32_t nDone = 0;
     try {
         if (!pController)

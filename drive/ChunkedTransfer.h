@@ -1,8 +1,9 @@
 #pragma once
 // The loop the download and upload workers share: the access preamble, then the range in
 // tenths (the chunk is the count / 10 rounded up), a progress step posted before each chunk.
-// A chunk goes out one adapter command at a time, the cancel flag read before each, so that
-// "Cancel" never waits for the rest of a chunk.
+// A chunk goes out one piece at a time (an adapter command, or a window of queued write
+// commands), the cancel flag read before each, so that "Cancel" never waits for the rest of
+// a chunk.
 
 #include "platform/Messages.h"
 #include "usb/SharedController.h"
@@ -20,8 +21,10 @@ struct SChunkedTransfer
     const std::atomic<int>* pCancel = nullptr;
     HWND hMainWnd = 0;
     ChunkAccess access;
-    // The bytes one adapter command moves. The first piece goes out together with the
-    // preamble, under one lock, so the user-interface thread never waits for more than it.
+    // The bytes one piece moves: one adapter command's, or 0 for one WriteMemoryBytes window
+    // of the controller (CUsbController::WriteWindow). The first piece goes out together
+    // with the preamble, under one lock, so the user-interface thread never waits for more
+    // than it.
     std::uint32_t nPiece = 1;
 };
 

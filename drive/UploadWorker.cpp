@@ -56,7 +56,7 @@ unsigned UploadThreadProc(TransferParams* pParams)
         transfer.nCount = nCount;
         transfer.pCancel = &g_bCancelUpload;
         transfer.hMainWnd = hMainWnd;
-        transfer.nPiece = 1;  // one write command per byte
+        transfer.nPiece = 0;  // one write window (one command per byte) between cancel checks
         transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
             controller.WriteMemoryBytes(nStart + nOffset, buffer.data() + nOffset, n);
         };

@@ -48,7 +48,7 @@ check()
 }
 
 bin=$root/usr/bin
-clean_env=(env -u PALOMIR_SIMULATOR -u PALOMIR_TRACE -u PALOMIR_SIM_FAULTS -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb)
+clean_env=(env -u PALOMIR_SIMULATOR -u PALOMIR_TRACE -u PALOMIR_SIM_FAULTS -u PALOMIR_SIM_LINK -u PALOMIR_USB_QUEUE -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb)
 check "palomir-cli --version" "$("${clean_env[@]}" "$bin/palomir-cli" --version)" "palomir-cli $version"
 check "palomir --version without a display" "$("${clean_env[@]}" "$bin/palomir" --version)" "palomir $version"
 check "palomir-cli --simulate read 0x80000 16" "$("${clean_env[@]}" "$bin/palomir-cli" --simulate read 0x80000 16)" \

@@ -75,18 +75,39 @@ public:
         nLength = 0;
         if (!Alive() || m_nEndpoint != 0x0E)
             return USB_STATUS_NO_DEVICE;
-        ESimFault fault;
-        if (m_pBus->NextTransfer(fault)) {
-            // Short and overlong reads are faults of the IN pipe: an OUT transfer numbered
-            // for one goes through untouched.
-            if (fault == ESimFault::Unplug)
-                m_pBus->ReportUnplug(m_pDevice);
-            return fault == ESimFault::Timeout ? USB_STATUS_TIMEOUT
-                : fault == ESimFault::Unplug   ? USB_STATUS_NO_DEVICE
-                : fault == ESimFault::Fail     ? USB_STATUS_FAILURE
-                                               : Write(pData, nAsked, nLength);
-        }
+        USBSTATUS status;
+        if (OutFault(status))
+            return status;
         return Write(pData, nAsked, nLength);
+    }
+
+    // On the frame model the run is carried as a host would queue it: transfer i is
+    // submitted when transfer i - nDepth completes (the first nDepth at once). Without it,
+    // queuing changes no timing, so the transfers go one by one.
+    USBSTATUS BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
+                              std::uint32_t nTimeoutMs, std::uint32_t& nCompleted) override
+    {
+        const std::shared_ptr<CSimFullSpeedLink> pLink = m_pBus->FullSpeedLink();
+        if (!pLink)
+            return IUsbHandle::BulkWriteQueued(pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+        nDepth = std::max<std::uint32_t>(nDepth, 1);
+        std::vector<std::chrono::nanoseconds> done;
+        done.reserve(nCount);
+        const std::chrono::nanoseconds tStart = pLink->Now();
+        for (nCompleted = 0; nCompleted < nCount; ++nCompleted) {
+            const std::uint32_t i = nCompleted;
+            SUsbOutTransfer& t = pTransfers[i];
+            t.nMoved = 0;
+            t.status = USB_STATUS_NO_DEVICE;
+            if (!Alive() || m_nEndpoint != 0x0E || OutFault(t.status))
+                return t.status;
+            done.push_back(pLink->Place(t.nLength, i < nDepth ? tStart : done[i - nDepth]));
+            pLink->SleepUntil(done.back());
+            m_pDevice->pAdapter->HandleOut(static_cast<const std::uint8_t*>(t.pData), t.nLength);
+            t.nMoved = t.nLength;
+            t.status = USB_STATUS_SUCCESS;
+        }
+        return USB_STATUS_SUCCESS;
     }
 
     USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t) override
@@ -137,6 +158,32 @@ public:
 
 private:
     bool Alive() const { return m_pDevice && m_pBus->IsPresent(m_pDevice); }
+
+    // Whether the next transfer, an OUT one, is hit by an armed fault, and its status then.
+    bool OutFault(USBSTATUS& status)
+    {
+        ESimFault fault;
+        if (!m_pBus->NextTransfer(fault))
+            return false;
+        // Short and overlong reads are faults of the IN pipe: an OUT transfer numbered
+        // for one goes through untouched.
+        switch (fault) {
+        case ESimFault::Unplug:
+            m_pBus->ReportUnplug(m_pDevice);
+            status = USB_STATUS_NO_DEVICE;
+            return true;
+        case ESimFault::Timeout:
+            status = USB_STATUS_TIMEOUT;
+            return true;
+        case ESimFault::Fail:
+            status = USB_STATUS_FAILURE;
+            return true;
+        case ESimFault::ShortRead:
+        case ESimFault::OverlongRead:
+            break;
+        }
+        return false;
+    }
 
     USBSTATUS Write(const void* pData, std::uint32_t nAsked, std::uint32_t& nLength)
     {
@@ -301,12 +348,30 @@ bool CSimBus::NextTransfer(ESimFault& fault)
     return true;
 }
 
+void CSimBus::SetFullSpeedLink(std::shared_ptr<CSimFullSpeedLink> pLink)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pLink = std::move(pLink);
+}
+
+std::shared_ptr<CSimFullSpeedLink> CSimBus::FullSpeedLink() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pLink;
+}
+
 void CSimBus::ApplyDelay(std::uint32_t nBytes) const
 {
     std::uint64_t nNanos;
+    std::shared_ptr<CSimFullSpeedLink> pLink;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        pLink = m_pLink;
         nNanos = std::uint64_t(m_nMicrosPerTransfer) * 1000 + std::uint64_t(m_nNanosPerByte) * nBytes;
+    }
+    if (pLink) {
+        pLink->Carry(nBytes);
+        return;
     }
     if (nNanos == 0)
         return;

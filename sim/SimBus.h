@@ -4,6 +4,7 @@
 
 #include "sim/SimAdapter.h"
 #include "sim/SimFaultSpec.h"
+#include "sim/SimLinkModel.h"
 #include "usb/UsbTransport.h"
 
 #include <atomic>
@@ -48,6 +49,10 @@ public:
 
     // Link timing: a sleep per transfer and per byte moved.
     void SetLinkDelay(std::uint32_t nMicrosPerTransfer, std::uint32_t nNanosPerByte = 0);
+    // Link timing: the full-speed frame model (see CSimFullSpeedLink), which replaces the
+    // delays above; null turns it off.
+    void SetFullSpeedLink(std::shared_ptr<CSimFullSpeedLink> pLink);
+    std::shared_ptr<CSimFullSpeedLink> FullSpeedLink() const;
     // The longest real time a delayed transfer took since the last call (benchmarks).
     std::uint64_t TakeLongestTransferNanos();
 
@@ -74,4 +79,5 @@ private:
     std::uint32_t m_nMicrosPerTransfer = 0;
     std::uint32_t m_nNanosPerByte = 0;
     mutable std::atomic<std::uint64_t> m_nLongestTransferNanos{0};
+    std::shared_ptr<CSimFullSpeedLink> m_pLink;
 };

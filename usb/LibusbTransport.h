@@ -26,6 +26,7 @@ public:
     std::vector<SUsbDeviceInfo> ListDevices() override;
 
     bool IsInitialised() const { return m_pContext != nullptr; }
+    libusb_context* Context() const { return m_pContext; }
 
     // libusb_error to transport status.
     static USBSTATUS StatusFromLibusb(int nError);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -109,8 +110,19 @@ public:
     {
         const std::uint32_t nAsked = nLength;
         const USBSTATUS status = m_pInner->BulkWrite(pData, nLength, nTimeoutMs);
-        m_pTrace->WriteLine("out " + std::to_string(nAsked) + " " + std::to_string(nLength) + " " + Status(status)
-                            + " " + Hex(pData, nAsked));
+        WriteOut(pData, nAsked, nLength, status);
+        return status;
+    }
+
+    // The run goes to the inner handle whole, so it stays queued; the lines follow it, one
+    // per transfer reported, exactly as one BulkWrite each would have written them.
+    USBSTATUS BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
+                              std::uint32_t nTimeoutMs, std::uint32_t& nCompleted) override
+    {
+        const USBSTATUS status = m_pInner->BulkWriteQueued(pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+        const std::uint32_t nReported = std::min(nCount, status == USB_STATUS_SUCCESS ? nCompleted : nCompleted + 1);
+        for (std::uint32_t i = 0; i < nReported; ++i)
+            WriteOut(pTransfers[i].pData, pTransfers[i].nLength, pTransfers[i].nMoved, pTransfers[i].status);
         return status;
     }
 
@@ -123,6 +135,12 @@ public:
     }
 
 private:
+    void WriteOut(const void* pData, std::uint32_t nAsked, std::uint32_t nMoved, USBSTATUS status)
+    {
+        m_pTrace->WriteLine("out " + std::to_string(nAsked) + " " + std::to_string(nMoved) + " " + Status(status) + " "
+                            + Hex(pData, nAsked));
+    }
+
     std::shared_ptr<CTraceTransport> m_pTrace;
     std::unique_ptr<IUsbHandle> m_pInner;
     std::uint8_t m_nEndpoint = 0;

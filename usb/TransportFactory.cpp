@@ -40,6 +40,22 @@ STransportOptions TransportOptionsFromEnvironment()
     if (!ParseSimFaults(qEnvironmentVariable("PALOMIR_SIM_FAULTS"), options.simFaults, strError))
         options.strSimFaultsError = QStringLiteral("PALOMIR_SIM_FAULTS: ") + strError;
     options.bSimLive = CSimLiveDrive::IsOnValue(qEnvironmentVariable("PALOMIR_SIM_LIVE"));
+    const QString strLink = qEnvironmentVariable("PALOMIR_SIM_LINK").trimmed();
+    if (IsOneOf(strLink, {"fullspeed"}))
+        options.bSimFullSpeed = true;
+    else if (!strLink.isEmpty())
+        options.strSimLinkError = QStringLiteral("PALOMIR_SIM_LINK: unknown link model \"%1\" (known: fullspeed)").arg(strLink);
+    const QString strQueue = qEnvironmentVariable("PALOMIR_USB_QUEUE").trimmed();
+    if (!strQueue.isEmpty()) {
+        bool bOk = false;
+        const uint nDepth = strQueue.toUInt(&bOk, 10);
+        if (bOk && nDepth >= 1 && nDepth <= USB_QUEUE_DEPTH_MAX)
+            options.nQueueDepth = nDepth;
+        else
+            options.strQueueError = QStringLiteral("PALOMIR_USB_QUEUE: \"%1\" is not a queue depth from 1 to %2")
+                                        .arg(strQueue)
+                                        .arg(USB_QUEUE_DEPTH_MAX);
+    }
     return options;
 }
 
@@ -70,6 +86,8 @@ STransportSetup InstallTransport(const STransportOptions& options)
         // Nothing has crossed the bus yet, so the numbers count from the link's first transfer.
         for (const SSimFaultAt& at : options.simFaults)
             setup.pSimBus->ArmFault(at.fault, at.nTransfer);
+        if (options.bSimFullSpeed)
+            setup.pSimBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>());
         pTransport = setup.pSimBus;
     } else {
         pTransport = std::make_shared<CLibusbTransport>();
@@ -85,6 +103,7 @@ STransportSetup InstallTransport(const STransportOptions& options)
         pTransport = pTrace;
     }
     SetUsbTransport(pTransport);
+    SetUsbQueueDepth(options.nQueueDepth);
     return setup;
 }
 

@@ -5,6 +5,7 @@
 
 #include "sim/SimFaultSpec.h"
 #include "usb/HotplugMonitor.h"
+#include "usb/UsbTransport.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,12 +23,18 @@ struct STransportOptions
     std::vector<SSimFaultAt> simFaults;  // armed on the simulated bus, counted from its first transfer
     QString strSimFaultsError;           // why PALOMIR_SIM_FAULTS was refused; then nothing is armed
     bool bSimLive = false;               // the simulated drive changes some of its RAM by itself
+    bool bSimFullSpeed = false;          // PALOMIR_SIM_LINK=fullspeed: the simulator's frame model
+    QString strSimLinkError;             // why PALOMIR_SIM_LINK was refused; then no timing
+    std::uint32_t nQueueDepth = USB_QUEUE_DEPTH_DEFAULT;  // PALOMIR_USB_QUEUE
+    QString strQueueError;               // why PALOMIR_USB_QUEUE was refused; then the default
 };
 
 // Options from the environment. PALOMIR_SIMULATOR: unset, empty, 0, no, false or off is the
 // real adapter; 1, yes, true or on (any case) the simulator with built-in memory; anything
 // else the simulator's folder. PALOMIR_TRACE: the trace file. PALOMIR_SIM_FAULTS: faults.
 // PALOMIR_SIM_LIVE: a running drive.
+// PALOMIR_SIM_LINK: unset or empty for no link timing, "fullspeed" (any case) for the frame
+// model. PALOMIR_USB_QUEUE: writes queued at once, 1 to 256 (1: one at a time).
 STransportOptions TransportOptionsFromEnvironment();
 
 struct STransportSetup

@@ -42,7 +42,10 @@ CUsbController::CUsbController(std::shared_ptr<IUsbTransport> pTransport)
       m_nInstance(0),
       m_hDevList(nullptr),
       m_bOpen(false),
-      m_bFailed(false)
+      m_bFailed(false),
+      m_nQueueDepth(UsbQueueDepth()),
+      m_pWindowBlocks(new unsigned char[ADAPTER_WRITE_WINDOW * ADAPTER_CMD_SIZE]()),
+      m_windowTransfers(ADAPTER_WRITE_WINDOW)
 {
 }
 
@@ -233,8 +236,41 @@ void CUsbController::WriteMemory(unsigned nAddress, unsigned nValue, unsigned nW
 
 void CUsbController::WriteMemoryBytes(unsigned nAddress, const unsigned char* pData, unsigned nCount)
 {
-    for (unsigned i = 0; i < nCount; ++i)
-        SendCommand(ADAPTER_CMD_WRITE_MEMORY, nAddress + i, pData[i], 1);
+    const unsigned nWindow = WriteWindow();
+    for (unsigned nOffset = 0; nOffset < nCount;) {
+        const unsigned n = std::min(nWindow, nCount - nOffset);
+        std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
+        if (nWindow == 1)
+            SendCommandLocked(ADAPTER_CMD_WRITE_MEMORY, nAddress + nOffset, pData[nOffset], 1);
+        else
+            WriteWindowLocked(nAddress + nOffset, pData + nOffset, n);
+        nOffset += n;
+    }
+}
+
+void CUsbController::WriteWindowLocked(unsigned nAddress, const unsigned char* pData, unsigned nCount)
+{
+    if (!m_bOpen || m_bFailed)
+        throw CUsbException();
+    for (unsigned i = 0; i < nCount; ++i) {
+        unsigned char* pBlock = m_pWindowBlocks.get() + std::size_t(i) * ADAPTER_CMD_SIZE;
+        StoreWord(pBlock + 0, ADAPTER_CMD_MAGIC);
+        StoreWord(pBlock + 4, ADAPTER_CMD_WRITE_MEMORY);
+        StoreWord(pBlock + 8, nAddress + i);
+        StoreWord(pBlock + 12, pData[i]);
+        StoreWord(pBlock + 16, 1);
+        StoreWord(pBlock + 20, 0);
+        m_windowTransfers[i] = SUsbOutTransfer{pBlock, ADAPTER_CMD_SIZE, 0, USB_STATUS_SUCCESS};
+    }
+    std::uint32_t nCompleted = 0;
+    const USBSTATUS status = m_pipeOut.BulkWriteQueued(m_windowTransfers.data(), nCount, m_nQueueDepth,
+                                                       ADAPTER_TIMEOUT_MS, nCompleted);
+    // A short command cannot be finished later: the commands queued behind it may have gone
+    // out already, so it fails the link like any failed transfer.
+    if (status != USB_STATUS_SUCCESS || nCompleted != nCount) {
+        qCDebug(lcUsb, "queued write failed after %u of %u commands, status %08x", nCompleted, nCount, status);
+        Fail();
+    }
 }
 
 void CUsbController::ReadMemory(unsigned nAddress, unsigned char* pBuffer, unsigned nLength)

@@ -4,7 +4,7 @@
 // the controller latches and refuses all further traffic.
 //
 // Thread safety: every operation holds m_mutex for its command block and data phase (a
-// multi-block read per block, WriteMemoryBytes per byte). Callers that need several
+// multi-block read per block, WriteMemoryBytes per window of WriteWindow() commands). Callers that need several
 // operations to stay together hold Lock() around them.
 
 #include "usb/FairMutex.h"
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 constexpr std::uint32_t ADAPTER_CMD_MAGIC = 0x87654321;
 constexpr std::uint32_t ADAPTER_CMD_RESET = 0;
@@ -33,6 +34,9 @@ constexpr std::uint8_t ADAPTER_EP_OUT = 0x0E;
 constexpr std::uint8_t ADAPTER_EP_IN = 0x8F;
 constexpr std::uint32_t ADAPTER_FIRMWARE_SIZE = 0x8000;
 constexpr std::uint32_t ADAPTER_EXECUTE_ADDRESS = 0x40001C00;
+// Commands WriteMemoryBytes queues under one hold of the lock: four full-speed frames of
+// 19 packets, so a repaint waits about 4 ms for the link at most.
+constexpr std::uint32_t ADAPTER_WRITE_WINDOW = 76;
 
 std::uint16_t AdapterVendorId();
 std::uint16_t AdapterProductId();
@@ -69,6 +73,11 @@ public:
     // Holds the link for a group of operations that must not interleave with another thread's.
     std::unique_lock<CFairRecursiveMutex> Lock() { return std::unique_lock<CFairRecursiveMutex>(m_mutex); }
 
+    // Commands of one WriteMemoryBytes window: ADAPTER_WRITE_WINDOW when writes are queued,
+    // 1 with a queue depth of 1 (one command at a time, one lock per command).
+    std::uint32_t WriteWindow() const { return m_nQueueDepth > 1 ? ADAPTER_WRITE_WINDOW : 1; }
+    std::uint32_t QueueDepth() const { return m_nQueueDepth; }
+
     bool IsLatched() const;
     std::uint32_t Instance() const;
 
@@ -84,6 +93,8 @@ private:
     void SendCommandLocked(std::uint32_t nCode, std::uint32_t nParam1 = 0, std::uint32_t nParam2 = 0,
                            std::uint32_t nParam3 = 0, std::uint32_t nParam4 = 0);
 
+    void WriteWindowLocked(unsigned nAddress, const unsigned char* pData, unsigned nCount);
+
     std::shared_ptr<IUsbTransport> m_pTransport;
     mutable CFairRecursiveMutex m_mutex;
 
@@ -94,4 +105,8 @@ private:
     HDEVLIST m_hDevList;
     bool m_bOpen;
     bool m_bFailed;
+    const std::uint32_t m_nQueueDepth;
+    // A queued window needs every command's bytes at once; allocated once like m_pCommand.
+    std::unique_ptr<unsigned char[]> m_pWindowBlocks;
+    std::vector<SUsbOutTransfer> m_windowTransfers;
 };

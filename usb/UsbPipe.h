@@ -29,6 +29,12 @@ public:
         return m_pHandle->BulkRead(pBuffer, nLength, nTimeoutMs);
     }
 
+    USBSTATUS BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
+                              std::uint32_t nTimeoutMs, std::uint32_t& nCompleted)
+    {
+        return m_pHandle->BulkWriteQueued(pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+    }
+
 private:
     std::unique_ptr<IUsbHandle> m_pHandle;
 };

@@ -1,6 +1,23 @@
 #include "usb/UsbTransport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+
+USBSTATUS IUsbHandle::BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t,
+                                      std::uint32_t nTimeoutMs, std::uint32_t& nCompleted)
+{
+    for (nCompleted = 0; nCompleted < nCount; ++nCompleted) {
+        SUsbOutTransfer& t = pTransfers[nCompleted];
+        t.nMoved = t.nLength;
+        t.status = BulkWrite(t.pData, t.nMoved, nTimeoutMs);
+        if (t.status != USB_STATUS_SUCCESS)
+            return t.status;
+        if (t.nMoved != t.nLength)
+            return USB_STATUS_FAILURE;
+    }
+    return USB_STATUS_SUCCESS;
+}
 
 namespace {
 
@@ -31,6 +48,7 @@ private:
     };
 };
 
+std::atomic<std::uint32_t> g_nQueueDepth{USB_QUEUE_DEPTH_DEFAULT};
 std::mutex g_transportMutex;
 std::shared_ptr<IUsbTransport> g_pTransport;
 
@@ -48,4 +66,14 @@ void SetUsbTransport(std::shared_ptr<IUsbTransport> pTransport)
 {
     std::lock_guard<std::mutex> lock(g_transportMutex);
     g_pTransport = std::move(pTransport);
+}
+
+std::uint32_t UsbQueueDepth()
+{
+    return g_nQueueDepth.load();
+}
+
+void SetUsbQueueDepth(std::uint32_t nDepth)
+{
+    g_nQueueDepth.store(std::clamp<std::uint32_t>(nDepth, 1, USB_QUEUE_DEPTH_MAX));
 }

@@ -10,6 +10,20 @@
 #include <string>
 #include <vector>
 
+// One transfer of a queued run (IUsbHandle::BulkWriteQueued): the caller's bytes, and what
+// became of them.
+struct SUsbOutTransfer
+{
+    const void* pData = nullptr;
+    std::uint32_t nLength = 0;
+    std::uint32_t nMoved = 0;                // out: bytes moved
+    USBSTATUS status = USB_STATUS_SUCCESS;   // out
+};
+
+// Queue depth of BulkWriteQueued runs: 1 is one transfer at a time.
+constexpr std::uint32_t USB_QUEUE_DEPTH_DEFAULT = 32;
+constexpr std::uint32_t USB_QUEUE_DEPTH_MAX = 256;
+
 // A snapshot of present devices; opaque, owned by the transport that made it.
 class CUsbDeviceListBase
 {
@@ -42,6 +56,22 @@ public:
     // transfer is cancelled and the call returns only after the cancellation completed.
     virtual USBSTATUS BulkWrite(const void* pData, std::uint32_t& nLength, std::uint32_t nTimeoutMs) = 0;
     virtual USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t nTimeoutMs) = 0;
+
+    // BulkWriteQueued: a run of nCount bulk OUT transfers on the bound endpoint, each its own
+    // transfer with its own bytes, carried in array order, up to nDepth (at least 1) in
+    // flight at once; nTimeoutMs applies to each transfer.
+    //   Returns   USB_STATUS_SUCCESS: every transfer moved all its bytes. Otherwise the status
+    //             of the first transfer that failed or timed out, or USB_STATUS_FAILURE for
+    //             one that moved fewer bytes than asked; the transfers still queued behind it
+    //             are cancelled.
+    //   nCompleted  the transfers before that one, all complete (nCount on success). Their
+    //             entries, and that of the failed one, hold status and bytes moved; entries
+    //             after it are not reported as done, whatever they did on the wire.
+    //   Blocks    until every transfer has completed or its cancellation has: no buffer is
+    //             in use after the return.
+    // This default sends them one at a time with BulkWrite.
+    virtual USBSTATUS BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
+                                      std::uint32_t nTimeoutMs, std::uint32_t& nCompleted);
 };
 
 // What `palomir-cli devices` shows of one present device.
@@ -70,3 +100,7 @@ public:
 // The transport every new controller uses unless it is given one.
 std::shared_ptr<IUsbTransport> UsbTransport();
 void SetUsbTransport(std::shared_ptr<IUsbTransport> pTransport);
+
+// The queue depth new controllers use (PALOMIR_USB_QUEUE); clamped to 1..USB_QUEUE_DEPTH_MAX.
+std::uint32_t UsbQueueDepth();
+void SetUsbQueueDepth(std::uint32_t nDepth);

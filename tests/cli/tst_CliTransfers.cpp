@@ -381,10 +381,13 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand_data()
     QTest::addColumn<bool>("upload");
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("download") << false << "out.bin" << CLI_EXIT_INTERRUPTED;
-    QTest::newRow("upload") << true << "in.bin" << CLI_EXIT_INTERRUPTED;
+    QTest::addColumn<uint>("queue");  // the controller's queue depth
+    const uint nQueued = USB_QUEUE_DEPTH_DEFAULT;
+    QTest::newRow("download") << false << "out.bin" << CLI_EXIT_INTERRUPTED << nQueued;
+    QTest::newRow("upload") << true << "in.bin" << CLI_EXIT_INTERRUPTED << nQueued;
+    QTest::newRow("upload one at a time") << true << "in.bin" << CLI_EXIT_INTERRUPTED << 1u;
     // The chunks read cannot be saved: the file error is the worse outcome.
-    QTest::newRow("download into a missing folder") << false << "missing/out.bin" << 2;
+    QTest::newRow("download into a missing folder") << false << "missing/out.bin" << 2 << nQueued;
 }
 
 void TestCliTransfers::interruptStopsAfterTheCommandInHand()
@@ -392,7 +395,10 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand()
     QFETCH(bool, upload);
     QFETCH(QString, file);
     QFETCH(int, exitCode);
-    SSimRig rig;
+    QFETCH(uint, queue);
+    SetUsbQueueDepth(queue);
+    SSimRig rig;  // its controller takes the depth
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
     SCliOptions options;
     options.bQuiet = true;
     CCliContext ctx(options, STransportSetup{});
@@ -416,13 +422,16 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand()
     const int nExit = RunDriveWorker(ctx, upload ? ECliWorker::Upload : ECliWorker::Download, Path(file), nStart,
                                      nStart + nCount - 1);
 
-    // That command is finished and nothing follows it; a download keeps its whole chunks.
+    // That command, or the upload's window of write commands it opens, is finished and
+    // nothing follows it; a download keeps its whole chunks.
+    const std::uint32_t nWindow = upload ? g_pUsbController.Get()->WriteWindow() : 1;
+    QCOMPARE(nWindow, upload && queue > 1 ? ADAPTER_WRITE_WINDOW : 1u);
     QCOMPARE(nExit, exitCode);
-    QCOMPARE(rig.Commands().size() - nCommandsBefore, std::size_t(1));
+    QCOMPARE(rig.Commands().size() - nCommandsBefore, std::size_t(nWindow));
     if (upload) {
         const auto ram = rig.pAdapter->DriveBytes(nStart, nCount);
         const auto nWritten = std::count(ram.begin(), ram.end(), std::uint8_t(0x5A));
-        QCOMPARE(std::uint32_t(nWritten), 2 * nChunk + 1);
+        QCOMPARE(std::uint32_t(nWritten), 2 * nChunk + nWindow);
         QCOMPARE(ram[2 * nChunk], std::uint8_t(0x5A));
     } else if (exitCode == CLI_EXIT_INTERRUPTED) {
         QCOMPARE(ReadFile(Path(file)), Rom(nStart, 2 * nChunk));

@@ -204,6 +204,7 @@ private slots:
     void uploadInitialState();
     void uploadChecks_data();
     void uploadChecks();
+    void uploadCancel_data();
     void uploadCancel();
     void uploadOpenQuestion();
     void uploadVerifyBoxRemembered();
@@ -367,8 +368,22 @@ void TestDriveTransferDlgs::downloadCancel()
     QCOMPARE(saved, Rom(0x80000, std::uint32_t(saved.size())));
 }
 
+void TestDriveTransferDlgs::uploadCancel_data()
+{
+    QTest::addColumn<uint>("queue");  // the controller's queue depth
+    QTest::newRow("queued") << USB_QUEUE_DEPTH_DEFAULT;
+    QTest::newRow("one at a time") << 1u;
+}
+
 void TestDriveTransferDlgs::uploadCancel()
 {
+    QFETCH(uint, queue);
+    SetUsbQueueDepth(queue);
+    m_pRig.reset();
+    m_pRig = std::make_unique<SSimRig>();  // its controller takes the depth
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    const std::uint32_t nWindow = g_pUsbController.Get()->WriteWindow();
+    QCOMPARE(nWindow, queue == 1 ? 1u : ADAPTER_WRITE_WINDOW);
     // A chunk of the external RAM window is 26215 one-byte commands.
     QVERIFY(WriteFileBytes(Path("big.bin"), QByteArray(0x40000, char(0x5A))));
     m_pRig->pBus->SetLinkDelay(50);
@@ -387,10 +402,11 @@ void TestDriveTransferDlgs::uploadCancel()
     QVERIFY(QTest::qWaitFor([&] { return m_pRig->Commands().size() > 100; }, 20000));
     Click(&dlg, IDCANCEL);
 
-    // Cancel returned once the command in hand was done: nothing went out after it.
+    // Cancel returned once the window of commands in hand was done (one at a time, the
+    // command in hand): nothing went out after it.
     QVERIFY(!dlg.isVisible());
     QVERIFY(!dlg.IsWorkerRunning());
-    QVERIFY(nAfterCancel.load() <= 1);
+    QVERIFY2(nAfterCancel.load() <= int(nWindow), qPrintable(QString::number(nAfterCancel.load())));
     const std::size_t nWritten = m_pRig->Commands().size() - 2;
     QVERIFY(nWritten < 26215);
     const auto ram = m_pRig->pAdapter->DriveBytes(0x400000, 26215);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -141,6 +142,7 @@ void TestTransferWorkers::init()
 
 void TestTransferWorkers::cleanup()
 {
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
     m_pLog.reset();
     m_pRig.reset();
     m_pDir.reset();
@@ -382,20 +384,30 @@ void TestTransferWorkers::uploadUnreadableFile()
 
 void TestTransferWorkers::uploadCancel_data()
 {
-    // The internal RAM window in chunks of 3277 one-byte commands.
+    // The internal RAM window in chunks of 3277 one-byte commands, queued in windows of 76
+    // from the start of each chunk, or one at a time.
+    QTest::addColumn<uint>("queue");
     QTest::addColumn<int>("cancelAt");  // offset of the byte being written
     QTest::addColumn<int>("steps");
 
-    QTest::newRow("first byte") << 0 << 1;
-    QTest::newRow("middle of chunk 2") << 3277 + 1500 << 2;
-    QTest::newRow("last byte of chunk 5") << 5 * 3277 - 1 << 5;
-    QTest::newRow("first byte of the last chunk") << 9 * 3277 << 10;
+    for (const uint nQueue : {1u, USB_QUEUE_DEPTH_DEFAULT}) {
+        const char* pszQueue = nQueue == 1 ? "one at a time" : "queued";
+        QTest::addRow("%s, first byte", pszQueue) << nQueue << 0 << 1;
+        QTest::addRow("%s, middle of chunk 2", pszQueue) << nQueue << 3277 + 1500 << 2;
+        QTest::addRow("%s, last byte of a window", pszQueue) << nQueue << 3277 + 2 * 76 - 1 << 2;
+        QTest::addRow("%s, last byte of chunk 5", pszQueue) << nQueue << 5 * 3277 - 1 << 5;
+        QTest::addRow("%s, first byte of the last chunk", pszQueue) << nQueue << 9 * 3277 << 10;
+    }
 }
 
 void TestTransferWorkers::uploadCancel()
 {
+    QFETCH(uint, queue);
     QFETCH(int, cancelAt);
     QFETCH(int, steps);
+    SetUsbQueueDepth(queue);
+    m_pRig.reset();
+    m_pRig = std::make_unique<SSimRig>();  // its controller takes the depth
     const QString strFile = Path("up.bin");
     QVERIFY(WriteFile(strFile, Pattern(0x8000, 4)));
     SetDrive(*m_pRig->pAdapter, 0x8000, QByteArray(0x8000, char(0xEE)));
@@ -412,9 +424,15 @@ void TestTransferWorkers::uploadCancel()
     UploadThreadProc(NewParams(*m_pLog, strFile, 0x8000, 0xFFFF));
     m_pLog->Deliver();
 
-    // The byte in hand is written; nothing after it.
-    QCOMPARE(m_pRig->Commands().size() - nCommandsBefore, std::size_t(1));
-    const int nWritten = cancelAt + 1;
+    // The window in hand is finished; nothing after it. One at a time, that is the byte in
+    // hand.
+    const int nWindow = int(g_pUsbController.Get()->WriteWindow());
+    QCOMPARE(nWindow, queue == 1 ? 1 : int(ADAPTER_WRITE_WINDOW));
+    const int nChunkStart = (steps - 1) * 3277;
+    const int nChunkEnd = std::min(nChunkStart + 3277, 0x8000);
+    const int nWritten = std::min(nChunkStart + ((cancelAt - nChunkStart) / nWindow + 1) * nWindow, nChunkEnd);
+    QVERIFY(nWritten - cancelAt <= nWindow);
+    QCOMPARE(m_pRig->Commands().size() - nCommandsBefore, std::size_t(nWritten - cancelAt));
     QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, std::uint32_t(nWritten)), Pattern(nWritten, 4));
     QCOMPARE(m_pRig->pAdapter->DriveByte(0x8000 + std::uint32_t(nWritten)), std::uint8_t(0xEE));
     QCOMPARE(m_pLog->Names(), Run(steps, {"progress", "update", "finished3"}));
@@ -427,15 +445,20 @@ void TestTransferWorkers::linkReplacedMidRun_data()
     QTest::addColumn<bool>("reconnect");      // false: only closed, as on removal
     QTest::addColumn<int>("steps");
     QTest::addColumn<int>("done");            // bytes saved or written
+    QTest::addColumn<uint>("queue");          // the controller's queue depth
 
     // Download of the ROM window: two preamble transfers, then eight per chunk of 13108.
-    QTest::newRow("download, reconnect after chunk 1") << false << 10u << true << 2 << int(kRomChunk);
-    QTest::newRow("download, reconnect within chunk 1") << false << 4u << true << 1 << 0;
-    QTest::newRow("download, removal after chunk 1") << false << 10u << false << 2 << int(kRomChunk);
-    // Upload of 100 bytes: two preamble transfers, then ten per chunk of 10.
-    QTest::newRow("upload, reconnect after chunk 1") << true << 12u << true << 2 << 10;
-    QTest::newRow("upload, reconnect within chunk 1") << true << 7u << true << 1 << 5;
-    QTest::newRow("upload, removal after chunk 4") << true << 42u << false << 5 << 40;
+    const uint nQueued = USB_QUEUE_DEPTH_DEFAULT;
+    QTest::newRow("download, reconnect after chunk 1") << false << 10u << true << 2 << int(kRomChunk) << nQueued;
+    QTest::newRow("download, reconnect within chunk 1") << false << 4u << true << 1 << 0 << nQueued;
+    QTest::newRow("download, removal after chunk 1") << false << 10u << false << 2 << int(kRomChunk) << nQueued;
+    // Upload of 100 bytes: two preamble transfers, then ten per chunk of 10. Queued, a chunk
+    // is one window, which the frame's Close waits for; one at a time it can come between
+    // two bytes.
+    QTest::newRow("upload, reconnect after chunk 1") << true << 12u << true << 2 << 10 << nQueued;
+    QTest::newRow("upload, reconnect within chunk 1") << true << 7u << true << 1 << 5 << 1u;
+    QTest::newRow("upload, removal after chunk 4") << true << 42u << false << 5 << 40 << nQueued;
+    QTest::newRow("upload one at a time, removal after chunk 4") << true << 42u << false << 5 << 40 << 1u;
 }
 
 void TestTransferWorkers::linkReplacedMidRun()
@@ -445,6 +468,10 @@ void TestTransferWorkers::linkReplacedMidRun()
     QFETCH(bool, reconnect);
     QFETCH(int, steps);
     QFETCH(int, done);
+    QFETCH(uint, queue);
+    SetUsbQueueDepth(queue);
+    m_pRig.reset();
+    m_pRig = std::make_unique<SSimRig>();  // its controller takes the depth
     const QString strFile = Path(upload ? "up.bin" : "rom.bin");
     if (upload)
         QVERIFY(WriteFile(strFile, Pattern(100, 6)));

@@ -202,7 +202,12 @@ void CUrbAdapter::SubmitLocked(UMockdevIoctlClient* pClient, UMockdevIoctlData* 
     }
     auto* pBytes = static_cast<std::uint8_t*>(pUrb->buffer);
     const auto nLength = static_cast<std::uint32_t>(pUrb->buffer_length);
-    if (pUrb->endpoint == 0x0E) {
+    if (pUrb->endpoint == 0x0E && m_nOutUntilFault > 0 && --m_nOutUntilFault == 0) {
+        CompleteLocked(pUrbData, m_nFaultStatus, 0);
+        m_bOutHalted = true;
+    } else if (pUrb->endpoint == 0x0E && m_bOutHalted) {
+        m_flying.push_back(pUrbData);
+    } else if (pUrb->endpoint == 0x0E) {
         m_pSim->HandleOut(pBytes, nLength);
         CompleteLocked(pUrbData, 0, pUrb->buffer_length);
     } else if (pUrb->endpoint == 0x8F) {
@@ -247,6 +252,14 @@ void CUrbAdapter::Vanish()
         CompleteLocked(pUrbData, -ESHUTDOWN, 0);
     }
     m_claimed.clear();
+}
+
+void CUrbAdapter::FailOutUrb(int nUrb, int nStatus)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nOutUntilFault = nUrb;
+    m_nFaultStatus = nStatus;
+    m_bOutHalted = false;
 }
 
 void CUrbAdapter::Revive()

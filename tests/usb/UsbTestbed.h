@@ -45,6 +45,10 @@ public:
     // Another program holds the interface: claims fail with EBUSY.
     void SetClaimBusy(bool bBusy);
 
+    // The nUrb-th OUT URB from now (1-based) completes with nStatus (a negative errno), and
+    // every OUT URB after it waits, as behind a halted endpoint, until it is discarded.
+    void FailOutUrb(int nUrb, int nStatus);
+
     std::set<unsigned> ClaimedInterfaces() const;
     int Opens() const;       // libusb asks for the capabilities once per open handle
     int Resets() const;
@@ -62,6 +66,9 @@ private:
     mutable std::mutex m_mutex;
     bool m_bGone = false;
     bool m_bClaimBusy = false;
+    int m_nOutUntilFault = 0;  // OUT URBs to go before the armed fault; 0: none armed
+    int m_nFaultStatus = 0;
+    bool m_bOutHalted = false;
     std::deque<UMockdevIoctlData*> m_flying;  // waiting for the device
     std::deque<UMockdevIoctlData*> m_ready;   // completed, waiting to be reaped
     std::set<unsigned> m_claimed;

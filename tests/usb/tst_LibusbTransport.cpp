@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,27 @@ constexpr int kAdapterDevNum = 2;
 constexpr int kOtherDevNum = 3;
 
 CUsbTestbed* g_pTestbed = nullptr;
+
+QList<QByteArray> OutLines(const QString& strPath)
+{
+    QFile file(strPath);
+    QList<QByteArray> lines;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("out "))
+                lines << line;
+        }
+    }
+    return lines;
+}
+
+std::vector<unsigned char> Bytes(unsigned nCount)
+{
+    std::vector<unsigned char> bytes(nCount);
+    for (unsigned i = 0; i < nCount; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+    return bytes;
+}
 
 int AdapterIndex(IUsbTransport& transport)
 {
@@ -47,6 +69,9 @@ private slots:
     void overlongAnswerIsAcceptedAsOverflow();
     void shortAnswerFailsAndLatches();
     void timeOutIsReportedAndLatches();
+    void queuedWritesGoOutInOrder();
+    void queuedFailureCancelsTheRest_data();
+    void queuedFailureCancelsTheRest();
 
 private:
     std::shared_ptr<CSimAdapter> m_pSim;
@@ -225,6 +250,93 @@ void TestLibusbTransport::timeOutIsReportedAndLatches()
     // Latched: refused without traffic.
     QVERIFY_THROWS_EXCEPTION(CUsbException, controller.Command1002());
     QVERIFY(m_pSim->Commands().empty());
+}
+
+// The same write, queued 32 deep and one at a time: the same transfers reach the device in
+// the same order, and the traces agree line for line.
+void TestLibusbTransport::queuedWritesGoOutInOrder()
+{
+    constexpr unsigned kCount = 200;
+    const std::vector<unsigned char> bytes = Bytes(kCount);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QList<QByteArray> traces[2];
+    for (const std::uint32_t nDepth : {32u, 1u}) {
+        SetUsbQueueDepth(nDepth);
+        const QString strTrace = dir.filePath(QStringLiteral("trace%1.txt").arg(nDepth));
+        CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
+        SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+        QCOMPARE(controller.QueueDepth(), nDepth);
+        controller.Open();
+        m_pSim->ClearLog();
+        m_pAdapter->ClearLog();
+
+        controller.WriteMemoryBytes(0x9000, bytes.data(), kCount);
+        QVERIFY(!controller.IsLatched());
+        const std::vector<SSimCommand> commands = m_pSim->Commands();
+        QCOMPARE(commands.size(), std::size_t(kCount));
+        for (unsigned i = 0; i < kCount; ++i) {
+            QCOMPARE(commands[i].nParam[0], 0x9000u + i);
+            QCOMPARE(commands[i].nParam[1], unsigned(bytes[i]));
+        }
+        QCOMPARE(m_pSim->DriveBytes(0x9000, kCount), bytes);
+        const std::vector<SUrbRecord> urbs = m_pAdapter->Urbs();
+        QCOMPARE(urbs.size(), std::size_t(kCount));
+        for (const SUrbRecord& urb : urbs)
+            QCOMPARE(std::make_pair(int(urb.nEndpoint), urb.nLength), std::make_pair(0x0E, 24));
+        QCOMPARE(m_pAdapter->UrbsInFlight(), 0);
+        traces[nDepth == 1] = OutLines(strTrace);
+    }
+    QCOMPARE(traces[0].size(), qsizetype(kCount));
+    QCOMPARE(traces[0], traces[1]);
+}
+
+void TestLibusbTransport::queuedFailureCancelsTheRest_data()
+{
+    QTest::addColumn<int>("at");      // the failing OUT URB, 1-based
+    QTest::addColumn<int>("errnum");  // its completion status
+    QTest::addColumn<QByteArray>("status");
+
+    QTest::newRow("stall on the first") << 1 << -EPIPE << QByteArray("e0001000");
+    QTest::newRow("stall in the first window") << 5 << -EPIPE << QByteArray("e0001000");
+    QTest::newRow("device gone in the second window") << 100 << -ESHUTDOWN << QByteArray("e0001001");
+    QTest::newRow("protocol error on the last") << 152 << -EPROTO << QByteArray("e0001000");
+}
+
+// A transfer fails with others queued behind it, which the device holds back: they are
+// cancelled, and the call returns only once every one of them is collected.
+void TestLibusbTransport::queuedFailureCancelsTheRest()
+{
+    QFETCH(int, at);
+    QFETCH(int, errnum);
+    QFETCH(QByteArray, status);
+    constexpr unsigned kCount = 152;
+    const std::vector<unsigned char> bytes = Bytes(kCount);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strTrace = dir.filePath("trace.txt");
+    SetUsbQueueDepth(32);
+    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    controller.Open();
+    m_pSim->ClearLog();
+    m_pAdapter->FailOutUrb(at, errnum);
+
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemoryBytes(0xA000, bytes.data(), kCount));
+    const int nInFlight = m_pAdapter->UrbsInFlight();
+    m_pAdapter->FailOutUrb(0, 0);
+    QCOMPARE(nInFlight, 0);
+    QVERIFY(controller.IsLatched());
+    QCOMPARE(m_pSim->Commands().size(), std::size_t(at - 1));
+    QCOMPARE(m_pSim->DriveBytes(0xA000, unsigned(at - 1)),
+             std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + (at - 1)));
+
+    const QList<QByteArray> lines = OutLines(strTrace);
+    QCOMPARE(lines.size(), qsizetype(at));
+    QVERIFY2(lines.last().startsWith("out 24 0 " + status + " "), lines.last().constData());
+
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemory(0xA000, 1, 1));
+    QVERIFY(m_pSim->Commands().size() == std::size_t(at - 1));
 }
 
 int main(int argc, char** argv)

@@ -50,6 +50,8 @@ private slots:
     void optionsFromEnvironment();
     void faultsFromEnvironment_data();
     void faultsFromEnvironment();
+    void linkAndQueueFromEnvironment_data();
+    void linkAndQueueFromEnvironment();
     void libusbUnlessSimulationIsAsked();
     void simulatorFolderIsCreatedLoadedAndSaved();
     void unusableMemoryFileIsRefusedAndKept_data();
@@ -132,6 +134,58 @@ void TestTransportFactory::faultsFromEnvironment()
     QCOMPARE(options.strSimFaultsError.startsWith(QLatin1String("PALOMIR_SIM_FAULTS: ")), refused);
     if (refused)
         QVERIFY2(options.strSimFaultsError.contains(QLatin1String("fail@0")), qPrintable(options.strSimFaultsError));
+}
+
+void TestTransportFactory::linkAndQueueFromEnvironment_data()
+{
+    QTest::addColumn<QString>("link");   // "-": unset
+    QTest::addColumn<QString>("queue");  // "-": unset
+    QTest::addColumn<bool>("fullSpeed");
+    QTest::addColumn<bool>("linkRefused");
+    QTest::addColumn<uint>("depth");     // what new controllers get
+    QTest::addColumn<bool>("queueRefused");
+
+    QTest::newRow("unset") << "-" << "-" << false << false << USB_QUEUE_DEPTH_DEFAULT << false;
+    QTest::newRow("empty") << "" << "" << false << false << USB_QUEUE_DEPTH_DEFAULT << false;
+    QTest::newRow("full speed, one at a time") << "fullspeed" << "1" << true << false << 1u << false;
+    QTest::newRow("any case, blanks, deepest") << " FULLSPEED " << " 256 " << true << false << 256u << false;
+    QTest::newRow("unknown model, zero") << "slow" << "0" << false << true << USB_QUEUE_DEPTH_DEFAULT << true;
+    QTest::newRow("too deep") << "-" << "257" << false << false << USB_QUEUE_DEPTH_DEFAULT << true;
+    QTest::newRow("hex is not a depth") << "-" << "0x10" << false << false << USB_QUEUE_DEPTH_DEFAULT << true;
+}
+
+void TestTransportFactory::linkAndQueueFromEnvironment()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, queue);
+    QFETCH(bool, fullSpeed);
+    QFETCH(bool, linkRefused);
+    QFETCH(uint, depth);
+    QFETCH(bool, queueRefused);
+    const auto set = [](const char* pszName, const QString& strValue) {
+        if (strValue == QLatin1String("-"))
+            qunsetenv(pszName);
+        else
+            qputenv(pszName, strValue.toUtf8());
+    };
+    set("PALOMIR_SIM_LINK", link);
+    set("PALOMIR_USB_QUEUE", queue);
+    STransportOptions options = TransportOptionsFromEnvironment();
+    qunsetenv("PALOMIR_SIM_LINK");
+    qunsetenv("PALOMIR_USB_QUEUE");
+    QCOMPARE(options.bSimFullSpeed, fullSpeed);
+    QCOMPARE(options.strSimLinkError.startsWith(QLatin1String("PALOMIR_SIM_LINK: ")), linkRefused);
+    QCOMPARE(options.strQueueError.startsWith(QLatin1String("PALOMIR_USB_QUEUE: ")), queueRefused);
+
+    options.bSimulate = true;
+    const STransportSetup setup = InstallTransport(options);
+    QCOMPARE(setup.pSimBus->FullSpeedLink() != nullptr, fullSpeed);
+    QCOMPARE(UsbQueueDepth(), depth);
+    CUsbController controller;
+    QCOMPARE(controller.QueueDepth(), depth);
+    QCOMPARE(controller.WriteWindow(), depth == 1 ? 1u : ADAPTER_WRITE_WINDOW);
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    SetUsbTransport(nullptr);
 }
 
 void TestTransportFactory::libusbUnlessSimulationIsAsked()

@@ -1,0 +1,255 @@
+// Queued writes on the simulated adapter: the full-speed frame model's timing, and what a
+// run that fails part way leaves behind (latch, drive memory, trace).
+
+#include "sim/SimBus.h"
+#include "sim/SimLinkModel.h"
+#include "usb/TraceTransport.h"
+#include "usb/UsbController.h"
+#include "usb/UsbException.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Time that moves only when the model sleeps.
+class CFakeClock : public ISimClock
+{
+public:
+    explicit CFakeClock(std::chrono::nanoseconds t = 0ns) : m_now(t) {}
+    std::chrono::nanoseconds Now() override { return m_now; }
+    void SleepUntil(std::chrono::nanoseconds t) override { m_now = std::max(m_now, t); }
+
+private:
+    std::chrono::nanoseconds m_now;
+};
+
+// Restores the process-wide queue depth after a test changes it.
+struct SQueueDepth
+{
+    explicit SQueueDepth(std::uint32_t nDepth) { SetUsbQueueDepth(nDepth); }
+    ~SQueueDepth() { SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT); }
+};
+
+using Ops = std::function<void(CUsbController&)>;
+
+QStringList OutLines(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("out "))
+            lines << QString::fromLatin1(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ops)
+Q_DECLARE_METATYPE(ESimFault)
+
+class TestQueuedWrites : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frameModelTiming_data();
+    void frameModelTiming();
+    void failureMidRun_data();
+    void failureMidRun();
+    void windowHoldsTheLinkOnce();
+};
+
+void TestQueuedWrites::frameModelTiming_data()
+{
+    QTest::addColumn<uint>("depth");
+    QTest::addColumn<int>("startMicros");  // where in frame 0 the first transfer is submitted
+    QTest::addColumn<Ops>("ops");
+    QTest::addColumn<int>("frames");       // when the last transfer completes
+
+    const std::vector<unsigned char> bytes(1000, 0x5A);
+    const auto write = [bytes](unsigned n) { return Ops([bytes, n](CUsbController& c) { c.WriteMemoryBytes(0x8000, bytes.data(), n); }); };
+
+    QTest::newRow("synchronous commands: one frame each") << 1u << 0 << write(10) << 10;
+    QTest::newRow("synchronous, submitted mid-frame") << 1u << 500 << write(3) << 3;
+    QTest::newRow("one window queued: 76 packets fill 4 frames") << 32u << 0 << write(76) << 4;
+    QTest::newRow("one command more spills into frame 5") << 32u << 0 << write(77) << 5;
+    QTest::newRow("two windows back to back") << 32u << 0 << write(152) << 8;
+    QTest::newRow("window submitted mid-frame uses the rest of it") << 32u << 500 << write(76) << 4;
+    // Eight in flight: each frame carries the eight submitted as the previous eight completed.
+    QTest::newRow("depth 8: eight a frame") << 8u << 0 << write(76) << 10;
+    QTest::newRow("depth 19 keeps frames full") << 19u << 0 << write(76) << 4;
+    QTest::newRow("4096-byte data phase: 64 packets, 4 frames") << 32u << 0
+        << Ops([](CUsbController& c) { std::vector<unsigned char> b(4096); c.LoadRam(4096, b.data()); }) << 1 + 4;
+    QTest::newRow("read: command, then 4096 bytes in") << 32u << 0
+        << Ops([](CUsbController& c) { std::vector<unsigned char> b(4096); c.ReadMemory(0x8000, b.data(), 4096); }) << 1 + 4;
+    QTest::newRow("synchronous after a queued run: next frame") << 32u << 0
+        << Ops([write](CUsbController& c) { write(10)(c); c.WriteMemory(0x8000, 1, 1); }) << 2;
+}
+
+void TestQueuedWrites::frameModelTiming()
+{
+    QFETCH(uint, depth);
+    QFETCH(int, startMicros);
+    QFETCH(Ops, ops);
+    QFETCH(int, frames);
+    const SQueueDepth queue(depth);
+
+    auto pClock = std::make_shared<CFakeClock>(std::chrono::microseconds(startMicros));
+    auto pBus = std::make_shared<CSimBus>();
+    pBus->AddAdapter();
+    pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(1ms, pClock));
+    CUsbController controller(pBus);
+    controller.Open();
+    ops(controller);
+    QCOMPARE(pClock->Now(), std::chrono::nanoseconds(std::chrono::milliseconds(frames)));
+}
+
+void TestQueuedWrites::failureMidRun_data()
+{
+    QTest::addColumn<uint>("depth");
+    QTest::addColumn<ESimFault>("fault");
+    QTest::addColumn<uint>("at");  // the failing command, 1-based, of a 200-byte write
+    QTest::addColumn<QString>("status");
+
+    for (const uint nDepth : {32u, 1u}) {
+        const QString strQueue = nDepth == 1 ? QStringLiteral("one at a time") : QStringLiteral("queued");
+        for (const uint nAt : {1u, 2u, 40u, 76u, 77u, 200u}) {
+            QTest::addRow("%s, fail at %u", qPrintable(strQueue), nAt) << nDepth << ESimFault::Fail << nAt << "e0001000";
+        }
+        QTest::addRow("%s, time-out at 33", qPrintable(strQueue)) << nDepth << ESimFault::Timeout << 33u << "e000100c";
+        QTest::addRow("%s, unplug at 100", qPrintable(strQueue)) << nDepth << ESimFault::Unplug << 100u << "e0001001";
+        // A read fault numbered on an OUT transfer leaves it alone: the run completes.
+        QTest::addRow("%s, short-read on an OUT transfer", qPrintable(strQueue)) << nDepth << ESimFault::ShortRead << 50u << "";
+    }
+}
+
+void TestQueuedWrites::failureMidRun()
+{
+    QFETCH(uint, depth);
+    QFETCH(ESimFault, fault);
+    QFETCH(uint, at);
+    QFETCH(QString, status);
+    const SQueueDepth queue(depth);
+    constexpr unsigned kCount = 200;
+
+    QTemporaryDir dir;
+    const QString strTrace = dir.filePath("trace.txt");
+    auto pClock = std::make_shared<CFakeClock>();
+    auto pBus = std::make_shared<CSimBus>();
+    auto pAdapter = pBus->AddAdapter();
+    pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(1ms, pClock));
+    auto pTrace = std::make_shared<CTraceTransport>(pBus, strTrace);
+    CUsbController controller(pTrace);
+    controller.Open();
+    pAdapter->ClearLog();
+
+    std::vector<unsigned char> bytes(kCount);
+    for (unsigned i = 0; i < kCount; ++i)
+        bytes[i] = static_cast<unsigned char>(i + 1);
+    pBus->ArmFault(fault, at);
+    bool bThrown = false;
+    try {
+        controller.WriteMemoryBytes(0x8000, bytes.data(), kCount);
+    } catch (const CUsbException&) {
+        bThrown = true;
+    }
+    const bool bFails = !status.isEmpty();
+    QCOMPARE(bThrown, bFails);
+    QCOMPARE(controller.IsLatched(), bFails);
+
+    // Exactly the commands before the failed one reached the drive, in order.
+    const unsigned nDone = bFails ? at - 1 : kCount;
+    const auto commands = pAdapter->Commands();
+    QCOMPARE(commands.size(), std::size_t(nDone));
+    for (unsigned i = 0; i < nDone; ++i)
+        QCOMPARE(commands[i].nParam[0], 0x8000u + i);
+    QCOMPARE(pAdapter->DriveBytes(0x8000, nDone), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + nDone));
+    QCOMPARE(pAdapter->DriveByte(0x8000 + nDone), std::uint8_t(0));
+
+    // The trace reports the completed ones and the failed one, none after it.
+    const QStringList lines = OutLines(strTrace);
+    QCOMPARE(lines.size(), qsizetype(bFails ? at : kCount));
+    if (bFails) {
+        QVERIFY2(lines.last().startsWith(QStringLiteral("out 24 0 ") + status), qPrintable(lines.last()));
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            QVERIFY(lines[i].startsWith(QStringLiteral("out 24 24 00000000 ")));
+
+        // Latched: nothing more crosses the bus.
+        const std::uint32_t nTransfers = pBus->TransferCount();
+        QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemoryBytes(0x9000, bytes.data(), 10));
+        QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemory(0x9000, 1, 1));
+        QCOMPARE(pBus->TransferCount(), nTransfers);
+    }
+}
+
+// A clock that runs a hook the first time the model sleeps.
+class CHookClock : public CFakeClock
+{
+public:
+    explicit CHookClock(std::function<void()> hook) : m_hook(std::move(hook)) {}
+    void SleepUntil(std::chrono::nanoseconds t) override
+    {
+        if (auto hook = std::exchange(m_hook, nullptr))
+            hook();
+        CFakeClock::SleepUntil(t);
+    }
+
+private:
+    std::function<void()> m_hook;
+};
+
+// Another thread asking for the link during a window gets it when that window ends: not
+// before (inside the window), and not only when the whole call ends.
+void TestQueuedWrites::windowHoldsTheLinkOnce()
+{
+    const SQueueDepth queue(32);
+    auto pBus = std::make_shared<CSimBus>();
+    auto pAdapter = pBus->AddAdapter();
+    CUsbController controller(pBus);
+    controller.Open();
+    pAdapter->ClearLog();
+    QCOMPARE(controller.WriteWindow(), ADAPTER_WRITE_WINDOW);
+
+    std::thread reader;
+    std::atomic<bool> bAsking{false};
+    // In the first window's first transfer, the reader asks for the link and is left time to
+    // queue up behind the writer.
+    auto pClock = std::make_shared<CHookClock>([&] {
+        reader = std::thread([&] {
+            bAsking = true;
+            std::uint8_t b = 0;
+            controller.ReadMemory(0x8000, &b, 1);
+        });
+        while (!bAsking.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(50ms);
+    });
+    pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(1ms, pClock));
+
+    const std::vector<unsigned char> bytes(3 * ADAPTER_WRITE_WINDOW, 0x11);
+    controller.WriteMemoryBytes(0x8000, bytes.data(), static_cast<unsigned>(bytes.size()));
+    reader.join();
+
+    const auto commands = pAdapter->Commands();
+    QCOMPARE(commands.size(), bytes.size() + 1);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::uint32_t nExpected = i == ADAPTER_WRITE_WINDOW ? ADAPTER_CMD_READ_MEMORY : ADAPTER_CMD_WRITE_MEMORY;
+        QCOMPARE(commands[i].nCode, nExpected);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestQueuedWrites)
+#include "tst_QueuedWrites.moc"
