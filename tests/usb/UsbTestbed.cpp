@@ -389,5 +389,9 @@ void CUsbTestbed::RemoveDevice(int nDevNum)
 
 std::string CUsbTestbed::DeviceNodeFile(int nDevNum) const
 {
-    return std::string(umockdev_testbed_get_root_dir(m_pTestbed)) + DevNode(nDevNum);
+    // The root folder comes back as a new string of the caller's.
+    gchar* pszRoot = umockdev_testbed_get_root_dir(m_pTestbed);
+    std::string strFile = std::string(pszRoot) + DevNode(nDevNum);
+    g_free(pszRoot);
+    return strFile;
 }
