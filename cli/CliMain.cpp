@@ -5,7 +5,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
 #include "drive/StatusCodes.h"
-#include "sim/SimFaultSpec.h"
+#include "sim/SimFaultList.h"
 #include "res/Version.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // comma-separated entry, each entry spelling its kind and transfer number (1 or more, none
 // twice), checked against a plain ASCII reading of the entry.
 
-#include "sim/SimFaultSpec.h"
+#include "sim/SimFaultList.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // interface, with faults that tests arm and an optional link timing model.
 
 #include "sim/SimAdapter.h"
-#include "sim/SimFaultSpec.h"
+#include "sim/SimFaultList.h"
 #include "sim/SimLinkModel.h"
 #include "usb/UsbTransport.h"
 

@@ -3,7 +3,7 @@
 // (PALOMIR_SIMULATOR, or the CLI's --simulate), libusb otherwise; wrapped in the wire trace
 // when PALOMIR_TRACE or --trace names a file.
 
-#include "sim/SimFaultSpec.h"
+#include "sim/SimFaultList.h"
 #include "usb/HotplugMonitor.h"
 #include "usb/UsbTransport.h"
 

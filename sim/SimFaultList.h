@@ -6,7 +6,7 @@
 //                        number of the bulk transfer, OUT and IN counted together, that
 //                        suffers it
 //
-// Blanks around an entry are allowed; an empty spec arms nothing. Two faults at one
+// Blanks around an entry are allowed; an empty list arms nothing. Two faults at one
 // transfer are refused: only one of them could strike.
 
 #include <QString>
@@ -31,5 +31,5 @@ struct SSimFaultAt
     bool operator==(const SSimFaultAt&) const = default;
 };
 
-// False for a malformed spec, with the reason in strError and faults left empty.
-bool ParseSimFaults(const QString& strSpec, std::vector<SSimFaultAt>& faults, QString& strError);
+// False for a malformed list, with the reason in strError and faults left empty.
+bool ParseSimFaults(const QString& strFaults, std::vector<SSimFaultAt>& faults, QString& strError);

@@ -1,4 +1,4 @@
-#include "sim/SimFaultSpec.h"
+#include "sim/SimFaultList.h"
 
 #include <QStringList>
 
@@ -55,17 +55,17 @@ bool ParseEntry(const QString& strEntry, SSimFaultAt& at, QString& strError)
 
 } // namespace
 
-bool ParseSimFaults(const QString& strSpec, std::vector<SSimFaultAt>& faults, QString& strError)
+bool ParseSimFaults(const QString& strFaults, std::vector<SSimFaultAt>& faults, QString& strError)
 {
     faults.clear();
     strError.clear();
-    if (strSpec.trimmed().isEmpty())
+    if (strFaults.trimmed().isEmpty())
         return true;
     std::vector<SSimFaultAt> parsed;
-    for (const QString& strPart : strSpec.split(QLatin1Char(','))) {
-        const QString strEntry = strPart.trimmed();
+    for (const QString& strPiece : strFaults.split(QLatin1Char(','))) {
+        const QString strEntry = strPiece.trimmed();
         if (strEntry.isEmpty()) {
-            strError = QStringLiteral("empty entry in \"%1\"").arg(strSpec);
+            strError = QStringLiteral("empty entry in \"%1\"").arg(strFaults);
             return false;
         }
         SSimFaultAt at;

@@ -1,6 +1,6 @@
 // The outside form of the simulator's faults: what is armed, and what is refused and why.
 
-#include "sim/SimFaultSpec.h"
+#include "sim/SimFaultList.h"
 
 #include <QTest>
 
@@ -8,7 +8,7 @@
 
 Q_DECLARE_METATYPE(std::vector<SSimFaultAt>)
 
-class TestSimFaultSpec : public QObject
+class TestSimFaultList : public QObject
 {
     Q_OBJECT
 
@@ -17,10 +17,10 @@ private slots:
     void parse();
 };
 
-void TestSimFaultSpec::parse_data()
+void TestSimFaultList::parse_data()
 {
     using F = std::vector<SSimFaultAt>;
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<F>("faults");
     QTest::addColumn<QString>("why");  // a piece of the message when refused
@@ -62,16 +62,16 @@ void TestSimFaultSpec::parse_data()
     QTest::newRow("good then bad") << "fail@3,bad@4" << false << F{} << "unknown fault \"bad\"";
 }
 
-void TestSimFaultSpec::parse()
+void TestSimFaultList::parse()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(std::vector<SSimFaultAt>, faults);
     QFETCH(QString, why);
     // Left over from an earlier parse: must not survive a refusal.
     std::vector<SSimFaultAt> parsed{{ESimFault::Fail, 99}};
     QString strError = QStringLiteral("stale");
-    QCOMPARE(ParseSimFaults(spec, parsed, strError), ok);
+    QCOMPARE(ParseSimFaults(text, parsed, strError), ok);
     QVERIFY(parsed == faults);
     if (ok)
         QVERIFY(strError.isEmpty());
@@ -79,5 +79,5 @@ void TestSimFaultSpec::parse()
         QVERIFY2(strError.contains(why), qPrintable(strError));
 }
 
-QTEST_APPLESS_MAIN(TestSimFaultSpec)
-#include "tst_SimFaultSpec.moc"
+QTEST_APPLESS_MAIN(TestSimFaultList)
+#include "tst_SimFaultList.moc"
