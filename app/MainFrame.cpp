@@ -18,6 +18,7 @@
 #include "platform/Strings.h"
 #include "res/Icons.h"
 #include "res/Menus.h"
+#include "res/StringTable.h"
 #include "res/ToolBar.h"
 #include "usb/HotplugMonitor.h"
 #include "usb/SharedController.h"
@@ -45,7 +46,7 @@ CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
     : QMainWindow(pParent), m_hWnd(this), m_setup(setup)
 {
     // A maximised view window adds its title, the multiple-document way (Qt does it).
-    m_strTitle = LoadString(130);
+    m_strTitle = LoadString(IDS_APP_TITLE);
     if (m_setup.bSimulated)
         m_strTitle += QStringLiteral(" [simulated adapter]");
     setWindowTitle(m_strTitle);
@@ -205,7 +206,7 @@ bool CMainFrame::CreateStatusBar()
     setStatusBar(m_wndStatusBar);
 
     // Pane 0, the message pane: "Ready", or a command's prompt while it is under the pointer.
-    m_pReadyLabel = new QLabel(LoadString(57345), m_wndStatusBar);
+    m_pReadyLabel = new QLabel(LoadString(AFX_IDS_IDLEMESSAGE), m_wndStatusBar);
     m_wndStatusBar->addWidget(m_pReadyLabel, 1);
 
     // Each pane is as wide as its template of digits in the status bar's font.

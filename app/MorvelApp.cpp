@@ -7,6 +7,7 @@
 #include "app/MorvelDoc.h"
 #include "app/NewTypeDlg.h"
 #include "res/Menus.h"
+#include "views/RegionViews.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -57,7 +58,7 @@ bool CMorvelApp::InitInstance(const STransportSetup& setup)
     m_setup = setup;
     m_recentFiles.ReadList();
 
-    for (const unsigned nId : {132u, 133u, 134u})
+    for (const unsigned nId : {IDR_ROM_VIEW, IDR_RAM_INTERNAL_VIEW, IDR_RAM_EXTERNAL_VIEW})
         m_templates.push_back(std::make_unique<CDocTemplate>(nId));
 
     // The frame connects to the adapter while it is created, before any view reads.

@@ -1,6 +1,7 @@
 #include "sim/SimAdapter.h"
 
 #include "sim/SimLiveDrive.h"
+#include "usb/UsbController.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,11 +227,11 @@ void CSimAdapter::HandleOut(const std::uint8_t* pData, std::uint32_t nLength)
 void CSimAdapter::ExecuteLocked(const SSimCommand& cmd)
 {
     switch (cmd.nCode) {
-    case 2:  // load: a data phase of param 1 bytes follows
+    case ADAPTER_CMD_LOAD:  // a data phase of param 1 bytes follows
         m_ramLoad.clear();
         m_nLoadExpected = cmd.nParam[0];
         break;
-    case 4: {  // flash write: the loaded block goes to the flash at param 3
+    case ADAPTER_CMD_FLASH_WRITE: {  // the loaded block goes to the flash at param 3
         const std::uint32_t nAddress = cmd.nParam[2];
         for (std::size_t i = 0; i < m_ramLoad.size() && i < cmd.nParam[3]; ++i) {
             const std::uint32_t a = nAddress + static_cast<std::uint32_t>(i);
@@ -239,7 +240,7 @@ void CSimAdapter::ExecuteLocked(const SSimCommand& cmd)
         }
         break;
     }
-    case 1000: {
+    case ADAPTER_CMD_WRITE_MEMORY: {
         // A 16-bit value goes to memory low byte first.
         const std::uint32_t nAddress = cmd.nParam[0];
         const std::uint32_t nWidth = cmd.nParam[2] == 2 ? 2 : 1;
@@ -252,7 +253,7 @@ void CSimAdapter::ExecuteLocked(const SSimCommand& cmd)
         }
         break;
     }
-    case 1001: {
+    case ADAPTER_CMD_READ_MEMORY: {
         const std::uint32_t n = std::min<std::uint32_t>(cmd.nParam[1], 4096);
         if (m_pLive)
             m_pLive->Advance(m_ramInt.data(), m_ramInt.size());

@@ -45,9 +45,9 @@ public:
     // and the files refused on loading. False on a file error.
     bool SaveToFolder(const QString& strDir) const;
 
-    // One OUT transfer on endpoint 0x0E: a command block or part of a data phase.
+    // One OUT transfer on the adapter's OUT endpoint: a command block or part of a data phase.
     void HandleOut(const std::uint8_t* pData, std::uint32_t nLength);
-    // One IN transfer on endpoint 0x8F: at most nLength bytes of the pending read answer.
+    // One IN transfer on the adapter's IN endpoint: at most nLength bytes of the pending read answer.
     // Returns the bytes delivered; false when nothing is pending (the host would time out).
     bool HandleIn(std::uint8_t* pBuffer, std::uint32_t nLength, std::uint32_t& nDelivered);
     std::uint32_t PendingIn() const;

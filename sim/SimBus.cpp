@@ -58,7 +58,7 @@ public:
     USBSTATUS Unconfigure() override { return Alive() ? USB_STATUS_SUCCESS : USB_STATUS_NO_DEVICE; }
     USBSTATUS BindEndpoint(std::uint8_t nEndpoint) override
     {
-        if (!Alive() || !m_pDevice->pAdapter || (nEndpoint != 0x0E && nEndpoint != 0x8F))
+        if (!Alive() || !m_pDevice->pAdapter || (nEndpoint != ADAPTER_EP_OUT && nEndpoint != ADAPTER_EP_IN))
             return USB_STATUS_FAILURE;
         m_nEndpoint = nEndpoint;
         return USB_STATUS_SUCCESS;
@@ -73,7 +73,7 @@ public:
     {
         const std::uint32_t nAsked = nLength;
         nLength = 0;
-        if (!Alive() || m_nEndpoint != 0x0E)
+        if (!Alive() || m_nEndpoint != ADAPTER_EP_OUT)
             return USB_STATUS_NO_DEVICE;
         USBSTATUS status;
         if (OutFault(status))
@@ -99,7 +99,7 @@ public:
             SUsbOutTransfer& t = pTransfers[i];
             t.nMoved = 0;
             t.status = USB_STATUS_NO_DEVICE;
-            if (!Alive() || m_nEndpoint != 0x0E || OutFault(t.status))
+            if (!Alive() || m_nEndpoint != ADAPTER_EP_OUT || OutFault(t.status))
                 return t.status;
             done.push_back(pLink->Place(t.nLength, i < nDepth ? tStart : done[i - nDepth]));
             pLink->SleepUntil(done.back());
@@ -114,7 +114,7 @@ public:
     {
         const std::uint32_t nAsked = nLength;
         nLength = 0;
-        if (!Alive() || m_nEndpoint != 0x8F)
+        if (!Alive() || m_nEndpoint != ADAPTER_EP_IN)
             return USB_STATUS_NO_DEVICE;
         auto* pBytes = static_cast<std::uint8_t*>(pBuffer);
         ESimFault fault;
