@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 // hub to which dialogs and workers post progress, status codes and disconnections.
 
 #include "platform/Messages.h"
-#include "usb/TransportFactory.h"
+#include "link/TransportFactory.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -3,7 +3,7 @@
 // files, printer set-up and the About box.
 
 #include "app/RecentFileList.h"
-#include "usb/TransportFactory.h"
+#include "link/TransportFactory.h"
 
 #include <QObject>
 #include <QString>

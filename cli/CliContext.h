@@ -6,7 +6,7 @@
 
 #include "platform/Messages.h"
 #include "usb/SharedController.h"
-#include "usb/TransportFactory.h"
+#include "link/TransportFactory.h"
 
 #include <QObject>
 #include <QString>

@@ -4,8 +4,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
-#include "drive/StatusCodes.h"
-#include "sim/SimFaultList.h"
+#include "platform/StatusCodes.h"
 #include "res/Version.h"
 
 #include <QCoreApplication>
@@ -101,9 +100,8 @@ int main(int argc, char* argv[])
             else
                 return UsageError(QStringLiteral("--sim-faults needs a spec"));
             QString strError;
-            if (!ParseSimFaults(strSpec, options.transport.simFaults, strError))
+            if (!SetSimFaultsOption(options.transport, strSpec, strError))
                 return UsageError(QStringLiteral("--sim-faults: ") + strError);
-            options.transport.strSimFaultsError.clear();
             bFaultsOption = true;
         } else if (strArg == QLatin1String("--trace")) {
             if (++i >= args.size())

@@ -4,7 +4,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
 #include "drive/AdapterSetupProbe.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 #include "usb/LibusbTransport.h"
 #include "usb/UsbController.h"
 

@@ -1,7 +1,7 @@
 #include "drive/DownloadWorker.h"
 
 #include "drive/ChunkedTransfer.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
 
 #include <QFile>

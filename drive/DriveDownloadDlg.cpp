@@ -1,9 +1,11 @@
 #include "drive/DriveDownloadDlg.h"
 
 #include "drive/DownloadWorker.h"
-#include "drive/NumEdit.h"
+#include "drive/WindowNumber.h"
+#include "platform/NumEdit.h"
 #include "drive/RangeRules.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
 #include <QFileDialog>

@@ -1,10 +1,12 @@
 #include "drive/DriveUploadDlg.h"
 
 #include "drive/MemoryVerify.h"
-#include "drive/NumEdit.h"
+#include "drive/WindowNumber.h"
+#include "platform/NumEdit.h"
 #include "drive/RangeRules.h"
 #include "drive/UploadWorker.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "drive/DriveWrite.h"
 
 #include "drive/MemoryMap.h"
-#include "drive/NumberParse.h"
+#include "platform/NumberParse.h"
 #include "drive/RangeRules.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 
 std::uint32_t WriteMemoryValue(std::uint32_t nData, unsigned nWidth)
 {

@@ -2,6 +2,7 @@
 
 #include "drive/DriveWrite.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"

@@ -1,7 +1,7 @@
 #include "drive/MemoryVerify.h"
 
 #include "drive/DownloadWorker.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
 
 #include <QFile>

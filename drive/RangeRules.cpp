@@ -1,6 +1,6 @@
 #include "drive/RangeRules.h"
 
-#include "drive/NumberParse.h"
+#include "platform/NumberParse.h"
 
 unsigned CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart)
 {

@@ -3,7 +3,7 @@
 // result (0 when the range is good).
 
 #include "drive/MemoryMap.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "drive/ScriptLine.h"
 
 #include "drive/MemoryMap.h"
-#include "drive/NumberParse.h"
-#include "drive/StatusCodes.h"
+#include "platform/NumberParse.h"
+#include "platform/StatusCodes.h"
 
 QString UpperCaseScriptLine(const QByteArray& line)
 {

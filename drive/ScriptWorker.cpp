@@ -1,7 +1,7 @@
 #include "drive/ScriptWorker.h"
 
 #include "drive/ScriptLine.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"

@@ -2,7 +2,7 @@
 
 #include "drive/ChunkedTransfer.h"
 #include "drive/MemoryVerify.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // agrees with a plain reference; an accepted range lies inside one window the operation
 // allows; a refused one names the first check that failed.
 
-#include "drive/NumberParse.h"
+#include "platform/NumberParse.h"
 #include "drive/RangeRules.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -4,9 +4,9 @@
 // splitter returns are pieces of the line; ParseScriptNumber agrees with ParseNumber.
 
 #include "drive/MemoryMap.h"
-#include "drive/NumberParse.h"
+#include "platform/NumberParse.h"
 #include "drive/ScriptLine.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 
 #include <QByteArray>
 

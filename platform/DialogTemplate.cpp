@@ -1,6 +1,6 @@
 #include "platform/DialogTemplate.h"
 
-#include "drive/NumEdit.h"
+#include "platform/NumEdit.h"
 #include "res/Icons.h"
 
 #include <QButtonGroup>

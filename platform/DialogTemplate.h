@@ -3,42 +3,10 @@
 // dialog font's average character width across and an eighth of its height down, so the
 // dialogs keep their proportions at any font size or screen scale.
 
-#include <QString>
-
-#include <span>
+#include "res/ControlTemplate.h"
 
 class QWidget;
 class QDialog;
-
-enum class EControlKind
-{
-    PushButton,
-    DefPushButton,
-    RadioButton,       // automatic; bGroup starts a new group
-    RadioButtonLeftText,
-    CheckBox,          // automatic
-    Edit,              // single line, border, auto horizontal scroll, tab stop
-    NumEdit,           // an Edit made as CNumEdit
-    Static,
-    Icon,
-};
-
-struct SControlTemplate
-{
-    int nId;          // -1 for controls without an id
-    EControlKind kind;
-    const char* pszText;
-    int x, y, cx, cy;  // dialog units
-    bool bGroup = false;
-};
-
-struct SDialogTemplate
-{
-    int nId;
-    const char* pszCaption;  // null for a child dialog without caption
-    int cx, cy;              // dialog units
-    std::span<const SControlTemplate> controls;
-};
 
 // Creates the template's controls as children of pHost (each with objectName "ctl<id>" and
 // the property "ctrlId"), sizes pHost to the template and sets its caption. Radio buttons of

@@ -3,7 +3,7 @@
 // BuildDialog(DialogTemplate(IDD_...), this). BuildDialog connects no button: a dialog wires
 // its own buttons, including OK (1) and Cancel (2).
 
-#include "platform/DialogTemplate.h"
+#include "res/ControlTemplate.h"
 
 enum : int
 {

@@ -13,7 +13,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/70-palomir-adapter.rules DESTINATION l
 file(STRINGS ${CMAKE_CURRENT_BINARY_DIR}/70-palomir-adapter.rules palomir_rule REGEX "^SUBSYSTEM")
 string(REPLACE "\\" "\\\\" palomir_rule "${palomir_rule}")
 string(REPLACE "\"" "\\\"" PALOMIR_UDEV_RULE_C "${palomir_rule}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/UdevRule.h.in ${CMAKE_CURRENT_BINARY_DIR}/UdevRule.h @ONLY)
+palomir_layer_header(res ${CMAKE_CURRENT_LIST_DIR}/UdevRule.h.in UdevRule.h)
 # The package's maintainer scripts and metainfo name the same IDs.
 set(PALOMIR_UDEV_VID ${PALOMIR_UDEV_VID} PARENT_SCOPE)
 set(PALOMIR_UDEV_PID ${PALOMIR_UDEV_PID} PARENT_SCOPE)

@@ -1,6 +1,6 @@
 #include "usb/FirmwareLoader.h"
 
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"

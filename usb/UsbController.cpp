@@ -64,10 +64,15 @@ CUsbController::~CUsbController()
     delete[] m_pCommand;
 }
 
-void CUsbController::Fail()
+void CUsbController::Fail(const CUsbException& failure)
 {
     m_bFailed = true;
-    throw CUsbException();
+    throw failure;
+}
+
+CUsbException CUsbController::Unusable() const
+{
+    return CUsbException(m_bFailed ? CUsbException::EReason::Latched : CUsbException::EReason::NotOpen);
 }
 
 void CUsbController::Open()
@@ -83,21 +88,21 @@ void CUsbController::Open()
     m_hDevList = m_pTransport->CreateDeviceList();
     if (m_hDevList == nullptr) {
         qCDebug(lcUsb, "open: no device list");
-        Fail();
+        Fail(CUsbException::FromStatus(USB_STATUS_NO_DEVICE));
     }
 
     for (m_nInstance = 0;; ++m_nInstance) {
         if (m_nInstance >= ADAPTER_MAX_INSTANCES) {
             qCDebug(lcUsb, "open: no adapter %04x:%04x that could be opened", AdapterVendorId(), AdapterProductId());
-            Fail();
+            Fail(CUsbException::FromStatus(USB_STATUS_NO_DEVICE));
         }
         if (m_device.OpenInstance(m_nInstance, m_hDevList) != USB_STATUS_SUCCESS) {
             m_device.CloseInstance();
             continue;
         }
         std::uint8_t descriptor[18] = {};
-        if (m_device.QueryDeviceDescriptor(descriptor) != USB_STATUS_SUCCESS)
-            Fail();
+        if (const USBSTATUS status = m_device.QueryDeviceDescriptor(descriptor); status != USB_STATUS_SUCCESS)
+            Fail(CUsbException::FromStatus(status));
         const std::uint16_t vid = static_cast<std::uint16_t>(descriptor[8] | (descriptor[9] << 8));
         const std::uint16_t pid = static_cast<std::uint16_t>(descriptor[10] | (descriptor[11] << 8));
         if (vid == AdapterVendorId() && pid == AdapterProductId())
@@ -108,12 +113,14 @@ void CUsbController::Open()
     m_device.RequestReset();
     if (const USBSTATUS status = m_device.Configure(0, 0, 0, ADAPTER_BLOCK_SIZE); status != USB_STATUS_SUCCESS) {
         qCDebug(lcUsb, "open: configuring instance %u failed, status %08x", m_nInstance, status);
-        Fail();
+        Fail(CUsbException::FromStatus(status));
     }
-    if (m_pipeOut.BindEndpoint(m_nInstance, ADAPTER_EP_OUT, m_hDevList) != USB_STATUS_SUCCESS
-        || m_pipeIn.BindEndpoint(m_nInstance, ADAPTER_EP_IN, m_hDevList) != USB_STATUS_SUCCESS) {
+    USBSTATUS bindStatus = m_pipeOut.BindEndpoint(m_nInstance, ADAPTER_EP_OUT, m_hDevList);
+    if (bindStatus == USB_STATUS_SUCCESS)
+        bindStatus = m_pipeIn.BindEndpoint(m_nInstance, ADAPTER_EP_IN, m_hDevList);
+    if (bindStatus != USB_STATUS_SUCCESS) {
         qCDebug(lcUsb, "open: binding the pipes of instance %u failed", m_nInstance);
-        Fail();
+        Fail(CUsbException::FromStatus(bindStatus));
     }
     m_bOpen = true;
     qCDebug(lcUsb, "open: adapter at instance %u", m_nInstance);
@@ -172,18 +179,18 @@ void CUsbController::SendBlock(const void* pData, unsigned nLength)
 void CUsbController::SendBlockLocked(const void* pData, unsigned nLength)
 {
     if (!m_bOpen || m_bFailed)
-        throw CUsbException();
+        throw Unusable();
     const auto* pBytes = static_cast<const unsigned char*>(pData);
     unsigned nOffset = 0;
     while (nOffset < nLength) {
         const std::uint32_t nChunk = std::min<std::uint32_t>(nLength - nOffset, ADAPTER_BLOCK_SIZE);
         std::uint32_t nMoved = nChunk;
-        if (m_pipeOut.BulkWrite(pBytes + nOffset, nMoved, ADAPTER_TIMEOUT_MS) != USB_STATUS_SUCCESS)
-            Fail();
+        if (const USBSTATUS status = m_pipeOut.BulkWrite(pBytes + nOffset, nMoved, ADAPTER_TIMEOUT_MS); status != USB_STATUS_SUCCESS)
+            Fail(CUsbException::FromStatus(status));
         // A "successful" transfer that moved nothing would loop for ever; more than asked
         // is impossible. Both mean the link cannot be trusted.
         if (nMoved == 0 || nMoved > nChunk)
-            Fail();
+            Fail(CUsbException(CUsbException::EReason::BadLength));
         nOffset += nMoved;
     }
 }
@@ -197,15 +204,15 @@ std::uint32_t CUsbController::ReceiveBlock(void* pBuffer, unsigned nLength)
 std::uint32_t CUsbController::ReceiveBlockLocked(void* pBuffer, unsigned nLength)
 {
     if (!m_bOpen || m_bFailed)
-        throw CUsbException();
+        throw Unusable();
     std::uint32_t nMoved = nLength;
     const USBSTATUS status = m_pipeIn.BulkRead(pBuffer, nMoved, ADAPTER_TIMEOUT_MS);
     if (status != USB_STATUS_SUCCESS && status != USB_STATUS_OVERFLOW)
-        Fail();
+        Fail(CUsbException::FromStatus(status));
     // A read that comes back short leaves bytes in the buffer that the adapter never sent;
     // whatever the status, they must not pass for drive memory.
     if (nMoved < nLength)
-        Fail();
+        Fail(CUsbException(CUsbException::EReason::BadLength));
     return status;
 }
 
@@ -251,7 +258,7 @@ void CUsbController::WriteMemoryBytes(unsigned nAddress, const unsigned char* pD
 void CUsbController::WriteWindowLocked(unsigned nAddress, const unsigned char* pData, unsigned nCount)
 {
     if (!m_bOpen || m_bFailed)
-        throw CUsbException();
+        throw Unusable();
     for (unsigned i = 0; i < nCount; ++i) {
         unsigned char* pBlock = m_pWindowBlocks.get() + std::size_t(i) * ADAPTER_CMD_SIZE;
         StoreWord(pBlock + 0, ADAPTER_CMD_MAGIC);
@@ -269,7 +276,8 @@ void CUsbController::WriteWindowLocked(unsigned nAddress, const unsigned char* p
     // out already, so it fails the link like any failed transfer.
     if (status != USB_STATUS_SUCCESS || nCompleted != nCount) {
         qCDebug(lcUsb, "queued write failed after %u of %u commands, status %08x", nCompleted, nCount, status);
-        Fail();
+        Fail(status != USB_STATUS_SUCCESS ? CUsbException::FromStatus(status)
+                                          : CUsbException(CUsbException::EReason::BadLength));
     }
 }
 

@@ -8,6 +8,7 @@
 // operations to stay together hold Lock() around them.
 
 #include "usb/FairMutex.h"
+#include "usb/UsbException.h"
 #include "usb/UsbDevice.h"
 #include "usb/UsbPipe.h"
 
@@ -81,11 +82,13 @@ public:
     bool IsLatched() const;
     std::uint32_t Instance() const;
 
-    // Open to callers: the firmware dialog composes commands in it.
-    unsigned char* m_pCommand;
-
 private:
-    [[noreturn]] void Fail();
+    // The command block every single command is composed in, under m_mutex.
+    unsigned char* m_pCommand;
+    // Latches the link and throws the failure.
+    [[noreturn]] void Fail(const CUsbException& failure);
+    // Why a command cannot go out on this link now.
+    CUsbException Unusable() const;
     void CloseLocked() noexcept;
     // The bodies of the public operations; the caller holds m_mutex.
     void SendBlockLocked(const void* pData, unsigned nLength);

@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/Strings.h"
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/StringTable.h"
 #include "usb/FirmwareLoader.h"

@@ -1,9 +1,11 @@
 #include "views/DriveGotoDlg.h"
 
-#include "drive/NumEdit.h"
-#include "drive/StatusCodes.h"
+#include "drive/WindowNumber.h"
+#include "platform/NumEdit.h"
+#include "platform/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/Strings.h"
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
 #include <QKeyEvent>

@@ -11,6 +11,7 @@
 #include "drive/DriveWriteDlgBar.h"
 #include "drive/ScriptWorker.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/Menus.h"
 #include "sim/SimBus.h"

@@ -6,7 +6,7 @@
 
 #include "cli/CliContext.h"
 #include "cli/CliWorkerRun.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 
 #include <QFile>
 #include <QProcess>

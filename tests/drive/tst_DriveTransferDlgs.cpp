@@ -6,7 +6,7 @@
 #include "drive/DownloadWorker.h"
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
-#include "drive/NumEdit.h"
+#include "platform/NumEdit.h"
 #include "drive/UploadWorker.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"

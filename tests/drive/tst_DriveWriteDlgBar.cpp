@@ -1,6 +1,7 @@
 #include "drive/DriveWriteDlgBar.h"
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
-#include "drive/NumberParse.h"
+#include "platform/NumberParse.h"
 #include "TransferTestSupport.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 
 #include "drive/DownloadWorker.h"
 #include "drive/MemoryVerify.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 #include "drive/UploadWorker.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "drive/ScriptLine.h"
 #include "drive/ScriptWorker.h"
-#include "drive/StatusCodes.h"
+#include "platform/StatusCodes.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "drive/NumEdit.h"
+#include "platform/NumEdit.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/Version.h"

@@ -4,7 +4,7 @@
 #include "sim/SimAdapter.h"
 #include "sim/SimBus.h"
 #include "sim/SimLiveDrive.h"
-#include "usb/TransportFactory.h"
+#include "link/TransportFactory.h"
 #include "usb/UsbController.h"
 
 #include <QTest>

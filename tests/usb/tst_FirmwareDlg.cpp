@@ -1,5 +1,6 @@
 #include "FirmwareTestFixture.h"
 
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "usb/UsbFirmwareDlg.h"
 

@@ -432,22 +432,43 @@ void TestUsbController::latchRefusesTrafficBeforeAndAfterClose_data()
     QTest::addColumn<ESimFault>("fault");
     QTest::addColumn<int>("transfer");  // 1: the read's command block, 2: its data
 
-    QTest::newRow("command fails") << ESimFault::Fail << 1;
-    QTest::newRow("command times out") << ESimFault::Timeout << 1;
-    QTest::newRow("data fails") << ESimFault::Fail << 2;
-    QTest::newRow("data times out") << ESimFault::Timeout << 2;
-    QTest::newRow("adapter unplugged") << ESimFault::Unplug << 2;
+    QTest::addColumn<int>("reason");        // CUsbException::EReason of the failing read
+    QTest::addColumn<quint32>("status");    // the transport status it keeps
+
+    const int nTransfer = int(CUsbException::EReason::Transfer);
+    const int nLength = int(CUsbException::EReason::BadLength);
+    QTest::newRow("command fails") << ESimFault::Fail << 1 << nTransfer << quint32(USB_STATUS_FAILURE);
+    QTest::newRow("command times out") << ESimFault::Timeout << 1 << nTransfer << quint32(USB_STATUS_TIMEOUT);
+    QTest::newRow("data fails") << ESimFault::Fail << 2 << nTransfer << quint32(USB_STATUS_FAILURE);
+    QTest::newRow("data times out") << ESimFault::Timeout << 2 << nTransfer << quint32(USB_STATUS_TIMEOUT);
+    QTest::newRow("data short") << ESimFault::ShortRead << 2 << nLength << quint32(USB_STATUS_SUCCESS);
+    QTest::newRow("adapter unplugged") << ESimFault::Unplug << 2 << nTransfer << quint32(USB_STATUS_NO_DEVICE);
 }
 
 void TestUsbController::latchRefusesTrafficBeforeAndAfterClose()
 {
     QFETCH(ESimFault, fault);
     QFETCH(int, transfer);
+    QFETCH(int, reason);
+    QFETCH(quint32, status);
     auto pRig = SRig::Opened();
     pRig->pBus->ArmFault(fault, static_cast<std::uint32_t>(transfer));
     std::vector<std::uint8_t> buffer(8192);
-    QVERIFY_THROWS_EXCEPTION(CUsbException, pRig->pCtrl->ReadMemory(0x8000, buffer.data(), 8192));
+    try {
+        pRig->pCtrl->ReadMemory(0x8000, buffer.data(), 8192);
+        QFAIL("the read went through");
+    } catch (const CUsbException& e) {
+        // The cause survives for the log and the trace; the user still sees "Usb error".
+        QCOMPARE(int(e.Reason()), reason);
+        QCOMPARE(quint32(e.Status()), status);
+    }
     QVERIFY(pRig->pCtrl->IsLatched());
+    try {
+        pRig->pCtrl->WriteMemory(0x8000, 1, 1);
+        QFAIL("a latched link took a command");
+    } catch (const CUsbException& e) {
+        QCOMPARE(e.Reason(), CUsbException::EReason::Latched);
+    }
     // Nothing after the failed transfer: no second block of the read.
     QCOMPARE(pRig->pBus->TransferCount(), static_cast<std::uint32_t>(transfer));
 

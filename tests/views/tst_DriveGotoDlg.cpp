@@ -6,7 +6,7 @@
 #include "res/DialogTemplates.h"
 #include "tests/usb/PostedMessageLog.h"
 #include "views/DriveGotoDlg.h"
-#include "drive/NumEdit.h"
+#include "platform/NumEdit.h"
 
 #include <QCoreApplication>
 #include <QLabel>

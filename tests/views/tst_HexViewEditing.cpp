@@ -3,8 +3,9 @@
 
 #include "HexViewFixture.h"
 
-#include "drive/NumEdit.h"
+#include "platform/NumEdit.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "usb/SharedController.h"
 #include "views/DriveGotoDlg.h"

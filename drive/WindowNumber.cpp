@@ -1,6 +1,6 @@
-#include "drive/NumEdit.h"
+#include "drive/WindowNumber.h"
 
-#include "drive/NumberParse.h"
+#include "platform/NumberParse.h"
 
 bool GetWindowNumber(const QLineEdit* pEdit, std::uint32_t& nValue)
 {

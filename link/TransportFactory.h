@@ -37,6 +37,10 @@ struct STransportOptions
 // model. PALOMIR_USB_QUEUE: writes queued at once, 1 to 256 (1: one at a time).
 STransportOptions TransportOptionsFromEnvironment();
 
+// The faults of a SPEC given on a command line, in place of PALOMIR_SIM_FAULTS's; false with
+// the reason in strError (options unchanged) when the spec is malformed.
+bool SetSimFaultsOption(STransportOptions& options, const QString& strSpec, QString& strError);
+
 struct STransportSetup
 {
     bool bSimulated = false;

@@ -1,4 +1,4 @@
-#include "drive/NumberParse.h"
+#include "platform/NumberParse.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 #include "usb/LibusbHotplugMonitor.h"
 #include "usb/LibusbTransport.h"
 #include "usb/TraceTransport.h"
-#include "usb/TransportFactory.h"
+#include "link/TransportFactory.h"
 #include "usb/UsbController.h"
 #include "usb/UsbException.h"
 

@@ -1,4 +1,4 @@
-#include "usb/TransportFactory.h"
+#include "link/TransportFactory.h"
 
 #include "platform/Logging.h"
 #include "sim/SimBus.h"
@@ -57,6 +57,16 @@ STransportOptions TransportOptionsFromEnvironment()
                                         .arg(USB_QUEUE_DEPTH_MAX);
     }
     return options;
+}
+
+bool SetSimFaultsOption(STransportOptions& options, const QString& strSpec, QString& strError)
+{
+    std::vector<SSimFaultAt> faults;
+    if (!ParseSimFaults(strSpec, faults, strError))
+        return false;
+    options.simFaults = std::move(faults);
+    options.strSimFaultsError.clear();
+    return true;
 }
 
 STransportSetup InstallTransport(const STransportOptions& options)
