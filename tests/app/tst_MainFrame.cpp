@@ -510,16 +510,13 @@ void TestMainFrame::scriptRunLocksCommandsAndClose()
     Start(true);
     std::atomic<bool> bRelease{false};
     QString strSeenPath;
-    HWND hSeen = 0;
     Frame()->SetScriptFileChooser([](QWidget*, const QString&) { return QStringLiteral("/tmp/some script.txt"); });
-    Frame()->SetScriptThreadProc([&](ScriptThreadParams* pParams) {
-        strSeenPath = *pParams->pFileName;
-        hSeen = pParams->hMainWnd;
-        delete pParams->pFileName;
-        delete pParams;
+    Frame()->SetScriptThreadProc([&](SScriptJob job) {
+        strSeenPath = job.strFileName;
         while (!bRelease.load())
             std::this_thread::yield();
-        PostMessage(hSeen, UWM_THREAD1_FINISHED, 0, 0);
+        // The frame's own sink: the run ends only if this reaches the frame.
+        job.pSink->Finished(EWorker::Script);
         return 0u;
     });
 
@@ -546,7 +543,6 @@ void TestMainFrame::scriptRunLocksCommandsAndClose()
     QTRY_VERIFY(!Frame()->IsScriptRunning());
     QCOMPARE(strSeenPath, QStringLiteral("/tmp/some script.txt"));
     QCOMPARE(Frame()->ScriptPath(), strSeenPath);
-    QCOMPARE(hSeen, Frame()->Handle());
     for (int nId : locked)
         QVERIFY(CommandEnabled(Frame(), nId));
     QVERIFY(GetDlgItem(Frame()->DriveWriteBar(), IDC_WRITE)->isEnabled());
