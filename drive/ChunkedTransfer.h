@@ -8,7 +8,6 @@
 #include "drive/WorkerSink.h"
 #include "usb/SharedController.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
