@@ -444,7 +444,7 @@ void CMainFrame::OnDriveDownload()
 {
     if (m_bScriptRunning)
         return;
-    CDriveDownloadDlg dlg(this);
+    CDriveDownloadDlg dlg(this, m_hWnd.Handle());
     dlg.exec();
 }
 
@@ -453,7 +453,7 @@ void CMainFrame::OnDriveDownloadRange(std::uint32_t nStart, std::uint32_t nEnd)
     // Under the same rule as the Download command: no second worker beside a script.
     if (m_bScriptRunning)
         return;
-    CDriveDownloadDlg dlg(this);
+    CDriveDownloadDlg dlg(this, m_hWnd.Handle());
     dlg.SetRange(nStart, nEnd);
     dlg.exec();
 }
@@ -462,7 +462,7 @@ void CMainFrame::OnDriveUpload()
 {
     if (m_bScriptRunning)
         return;
-    CDriveUploadDlg dlg(this);
+    CDriveUploadDlg dlg(this, m_hWnd.Handle());
     dlg.exec();
 }
 
@@ -522,13 +522,11 @@ void CMainFrame::OnDriveWriteScript()
     m_bScriptRunning = true;
     UpdateCommandUI();
 
-    auto* pParams = new ScriptThreadParams;
-    pParams->hMainWnd = AfxGetMainWnd();
-    pParams->pFileName = new QString(m_strScriptPath);
+    SScriptJob job{m_strScriptPath, std::make_shared<CWindowSink>(m_hWnd.Handle())};
     m_pScriptEnded = std::make_shared<std::atomic<bool>>(false);
     m_pScriptThread = std::make_unique<std::thread>(
-        [proc = m_scriptProc, pParams, pEnded = m_pScriptEnded] {
-            proc(pParams);
+        [proc = m_scriptProc, job = std::move(job), pEnded = m_pScriptEnded]() mutable {
+            proc(std::move(job));
             pEnded->store(true);
         });
 }

@@ -31,7 +31,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
-struct ScriptThreadParams;
+struct SScriptJob;
 
 class CMainFrame : public QMainWindow
 {
@@ -89,7 +89,7 @@ public:
     // The script file question and the worker; tests replace them.
     using ScriptFileChooser = std::function<QString(QWidget* pParent, const QString& strInitial)>;
     void SetScriptFileChooser(ScriptFileChooser chooser) { m_chooseScriptFile = std::move(chooser); }
-    using ScriptProc = std::function<unsigned(ScriptThreadParams*)>;
+    using ScriptProc = std::function<unsigned(SScriptJob)>;
     void SetScriptThreadProc(ScriptProc proc) { m_scriptProc = std::move(proc); }
 
     // Handlers, public so that the message and command maps read as one table.

@@ -34,16 +34,14 @@ int main(int argc, char** argv)
     for (int run = 0; run < kRuns; ++run) {
         adapter->ClearLog();
         const std::uint32_t nTransfersBefore = bus->TransferCount();
-        auto* pParams = new TransferParams;
-        pParams->hMainWnd = sink.Handle();
-        pParams->hDialog = sink.Handle();
-        pParams->pFileName = new QString(dir.filePath("rom.bin"));
-        pParams->nStart = 0x80000;  // the largest window a download reads
-        pParams->nEnd = 0x9FFFF;
-        g_bCancelDownload = 0;
+        STransferJob job;
+        job.strFileName = dir.filePath("rom.bin");
+        job.nStart = 0x80000;  // the largest window a download reads
+        job.nEnd = 0x9FFFF;
+        job.pSink = std::make_shared<CWindowSink>(sink.Handle());
         sink.Clear();
         const double t0 = WallSeconds();
-        std::thread worker(DownloadThreadProc, pParams);
+        std::thread worker(DownloadThreadProc, std::move(job));
         sink.WaitFor(UWM_THREAD2_FINISHED);
         worker.join();
         wall.push_back(WallSeconds() - t0);

@@ -119,15 +119,13 @@ struct SBench
     // Starts the upload worker on [nStart, nStart + nSize); Finish waits for it.
     std::thread Start(std::uint32_t nStart, std::uint32_t nSize)
     {
-        auto* pParams = new TransferParams;
-        pParams->hMainWnd = sink.Handle();
-        pParams->hDialog = sink.Handle();
-        pParams->pFileName = new QString(File(nSize));
-        pParams->nStart = nStart;
-        pParams->nEnd = nStart + nSize - 1;
-        g_bCancelUpload = 0;
+        STransferJob job;
+        job.strFileName = File(nSize);
+        job.nStart = nStart;
+        job.nEnd = nStart + nSize - 1;
+        job.pSink = std::make_shared<CWindowSink>(sink.Handle());
         sink.Clear();
-        return std::thread(UploadThreadProc, pParams);
+        return std::thread(UploadThreadProc, std::move(job));
     }
     void Finish(std::thread& worker)
     {

@@ -66,16 +66,14 @@ int main(int argc, char** argv)
     CBenchSink sink;
     std::vector<double> longest, slowestCommand;
     for (int run = 0; run < nRuns; ++run) {
-        auto* pParams = new TransferParams;
-        pParams->hMainWnd = sink.Handle();
-        pParams->hDialog = sink.Handle();
-        pParams->pFileName = new QString(file.fileName());
-        pParams->nStart = 0x8000;
-        pParams->nEnd = 0xFFFF;
-        g_bCancelUpload = 0;
+        STransferJob job;
+        job.strFileName = file.fileName();
+        job.nStart = 0x8000;
+        job.nEnd = 0xFFFF;
+        job.pSink = std::make_shared<CWindowSink>(sink.Handle());
         sink.Clear();
         bus->TakeLongestTransferNanos();
-        std::thread worker(UploadThreadProc, pParams);
+        std::thread worker(UploadThreadProc, std::move(job));
         double fLongest = 0;
         std::vector<std::uint8_t> lines(16 * 20);
         while (!sink.Seen(UWM_THREAD3_FINISHED)) {

@@ -6,8 +6,6 @@
 #include "usb/UsbException.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -16,7 +14,6 @@
 CCliContext::CCliContext(const SCliOptions& options, const STransportSetup& setup)
     : m_options(options), m_setup(setup), m_out(stdout), m_err(stderr), m_wndHandle(this)
 {
-    AfxSetMainWnd(m_wndHandle.Handle());
 }
 
 CCliContext::~CCliContext()
@@ -75,24 +72,6 @@ int CCliContext::FailUsb(CUsbController* pController)
     return ExitCode();
 }
 
-bool CCliContext::RunUntil(UINT nMessage, int nTimeoutMs)
-{
-    QEventLoop loop;
-    QTimer timer;
-    if (nTimeoutMs >= 0) {
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(nTimeoutMs);
-    }
-    m_nAwaited = nMessage;
-    m_bAwaitedArrived = false;
-    m_pLoop = &loop;
-    loop.exec();
-    m_pLoop = nullptr;
-    m_nAwaited = 0;
-    return m_bAwaitedArrived;
-}
-
 void CCliContext::DeliverPosted()
 {
     QCoreApplication::sendPostedEvents(this, CPostedMessageEvent::EventType());
@@ -107,17 +86,17 @@ bool CCliContext::event(QEvent* pEvent)
 {
     if (pEvent->type() == CPostedMessageEvent::EventType()) {
         const auto* pMsg = static_cast<CPostedMessageEvent*>(pEvent);
-        OnPostedMessage({pMsg->message, pMsg->wParam, pMsg->lParam});
+        Report({pMsg->message, pMsg->wParam, pMsg->lParam});
         return true;
     }
     return QObject::event(pEvent);
 }
 
-void CCliContext::OnPostedMessage(const SCliMessage& msg)
+void CCliContext::Report(const SCliMessage& msg)
 {
     m_messages.push_back(msg);
     if (msg.message == UWM_SET_ERROR) {
-        // The workers post lParam 0; the CLI's worker relay puts a refused script line there.
+        // lParam is 0 but for a script's refused line, which the worker sink puts there.
         ReportStatus(static_cast<unsigned>(msg.wParam), static_cast<std::uint32_t>(msg.lParam));
     } else if (msg.message == UWM_SET_DISCONNECTED) {
         m_bDisconnected = true;
@@ -126,10 +105,5 @@ void CCliContext::OnPostedMessage(const SCliMessage& msg)
     } else if (msg.message == UWM_STEP_PROGRESS) {
         m_nProgress = std::min(m_nProgress + 10, 100);
         Note(QStringLiteral("%1%").arg(m_nProgress));
-    }
-    if (m_nAwaited != 0 && msg.message == m_nAwaited && !m_bAwaitedArrived) {
-        m_bAwaitedArrived = true;
-        if (m_pLoop != nullptr)
-            m_pLoop->quit();
     }
 }

@@ -1,8 +1,7 @@
 #pragma once
 // What a palomir-cli command works with: the options, the installed transport, the output
 // streams, and a window handle that collects the messages the core posts (status codes,
-// progress, disconnection, finished), so that workers written for the main frame can be
-// driven from the command line.
+// progress, disconnection); a worker's sink hands its reports over as the same messages.
 
 #include "platform/Messages.h"
 #include "usb/SharedController.h"
@@ -14,8 +13,6 @@
 
 #include <cstdint>
 #include <vector>
-
-class QEventLoop;
 
 struct SCliOptions
 {
@@ -42,7 +39,7 @@ public:
     const STransportSetup& Transport() const { return m_setup; }
     QTextStream& Out() { return m_out; }
     QTextStream& Err() { return m_err; }
-    // Posts to this handle reach this context; it is also the process's main window.
+    // Posts to this handle reach this context: the report target of firmware and link code.
     HWND Handle() const { return m_wndHandle.Handle(); }
 
     // Prints a status code's text (without its leading blank) on stderr, keeps the first
@@ -61,8 +58,9 @@ public:
     // exit code.
     int FailUsb(CUsbController* pController);
 
-    // Runs the event loop until the next nMessage arrives; false on time-out (-1: none).
-    bool RunUntil(UINT nMessage, int nTimeoutMs = -1);
+    // Handles a message as if posted to Handle(), on the calling thread; only one thread at a
+    // time may report or read the state below.
+    void Report(const SCliMessage& msg);
     // Delivers what has been posted to this context so far.
     void DeliverPosted();
 
@@ -76,8 +74,6 @@ protected:
     bool event(QEvent* pEvent) override;
 
 private:
-    void OnPostedMessage(const SCliMessage& msg);
-
     SCliOptions m_options;
     STransportSetup m_setup;
     QTextStream m_out;
@@ -86,8 +82,5 @@ private:
     unsigned m_nFirstStatus = 0;
     bool m_bDisconnected = false;
     int m_nProgress = 0;
-    UINT m_nAwaited = 0;
-    bool m_bAwaitedArrived = false;
-    QEventLoop* m_pLoop = nullptr;
     CWindowHandle m_wndHandle;  // last: unregistered before anything else goes
 };

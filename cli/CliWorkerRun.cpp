@@ -5,6 +5,7 @@
 #include "drive/MemoryVerify.h"
 #include "drive/ScriptWorker.h"
 #include "drive/UploadWorker.h"
+#include "drive/WorkerSink.h"
 #include "platform/RegisteredMessages.h"
 #include "usb/UsbException.h"
 
@@ -21,24 +22,24 @@
 namespace {
 
 // Set from the SIGINT handler: lock-free atomics only, which is async-signal-safe.
-std::atomic<std::atomic<int>*> g_pInterruptTarget{nullptr};
+std::atomic<std::atomic<bool>*> g_pInterruptTarget{nullptr};
 std::atomic<int> g_bInterrupted{0};
 
 extern "C" void OnInterrupt(int)
 {
     g_bInterrupted.store(1);
-    if (std::atomic<int>* pTarget = g_pInterruptTarget.load())
-        pTarget->store(1);
+    if (std::atomic<bool>* pTarget = g_pInterruptTarget.load())
+        pTarget->store(true);
 }
 
-// Ctrl+C raises the worker's cancel flag while this lives; a second Ctrl+C kills as usual.
+// Ctrl+C cancels the worker's job while this lives; a second Ctrl+C kills as usual.
 class CInterruptGuard
 {
 public:
-    explicit CInterruptGuard(std::atomic<int>* pTarget)
+    explicit CInterruptGuard(const CCancelToken& cancel) : m_cancel(cancel)
     {
         g_bInterrupted.store(0);
-        g_pInterruptTarget.store(pTarget);
+        g_pInterruptTarget.store(m_cancel.Flag());
         struct sigaction action = {};
         action.sa_handler = OnInterrupt;
         sigemptyset(&action.sa_mask);
@@ -54,6 +55,7 @@ public:
     CInterruptGuard& operator=(const CInterruptGuard&) = delete;
 
 private:
+    CCancelToken m_cancel;  // keeps the flag alive while the handler may reach it
     struct sigaction m_previous = {};
 };
 
@@ -66,23 +68,20 @@ QString Rate(double fBytesPerSecond)
     return QStringLiteral("%1 B/s").arg(fBytesPerSecond, 0, 'f', 0);
 }
 
-// Receives what the worker posts. On a terminal it draws the progress itself; everything
-// else, and the progress when stderr is no terminal, goes on to the context.
-class CProgressRelay : public QObject
+// Receives the worker's reports on its thread while the command waits for it to end. On a
+// terminal it draws the progress itself; everything else, and the progress when stderr is
+// no terminal, goes to the context as the messages the frame would get.
+class CCliWorkerSink : public IWorkerSink
 {
 public:
-    CProgressRelay(CCliContext& ctx, std::uint32_t nCount, const std::atomic<std::uint32_t>* pFailedLine)
+    CCliWorkerSink(CCliContext& ctx, std::uint32_t nCount)
         : m_ctx(ctx),
-          m_pFailedLine(pFailedLine),
           m_bTerminal(isatty(fileno(stderr)) != 0 && !ctx.Options().bQuiet),
           m_nCount(nCount),
-          m_nChunk((nCount + 9) / 10),
-          m_hWnd(this)
+          m_nChunk((nCount + 9) / 10)
     {
         m_timer.start();
     }
-
-    HWND Handle() const { return m_hWnd.Handle(); }
 
     // Ends the bar's line; a run that ended well shows its whole range. An interrupted run
     // stopped inside the chunk in hand, so the bar keeps the chunks done before it.
@@ -97,30 +96,36 @@ public:
         m_ctx.Err() << Qt::endl;
     }
 
-protected:
-    bool event(QEvent* pEvent) override
+    void Progress() override
     {
-        if (pEvent->type() != CPostedMessageEvent::EventType())
-            return QObject::event(pEvent);
-        const auto* pMsg = static_cast<CPostedMessageEvent*>(pEvent);
-        if (m_bTerminal && pMsg->message == UWM_STEP_PROGRESS) {
-            ++m_nSteps;
-            // The step comes before its chunk: the bytes done are those of the chunks before.
-            Draw(std::min<std::uint64_t>(std::uint64_t(m_nSteps - 1) * m_nChunk, m_nCount));
-            return true;
-        }
-        if (m_bTerminal && pMsg->message == UWM_SET_PROGRESS) {
-            // An upload's read back starts the bar again.
+        // An upload's read back starts the bar again.
+        if (m_bTerminal)
             m_nSteps = 0;
-            return true;
-        }
-        LPARAM lParam = pMsg->lParam;
-        // The script stored its refused line before posting the status: name it.
-        if (pMsg->message == UWM_SET_ERROR && m_pFailedLine != nullptr)
-            lParam = static_cast<LPARAM>(m_pFailedLine->load());
-        PostMessage(m_ctx.Handle(), pMsg->message, pMsg->wParam, lParam);
-        return true;
+        else
+            m_ctx.Report({UWM_SET_PROGRESS, 0, 0});
     }
+    void Step() override
+    {
+        if (!m_bTerminal) {
+            m_ctx.Report({UWM_STEP_PROGRESS, 0, 0});
+            return;
+        }
+        ++m_nSteps;
+        // The step comes before its chunk: the bytes done are those of the chunks before.
+        Draw(std::min<std::uint64_t>(std::uint64_t(m_nSteps - 1) * m_nChunk, m_nCount));
+    }
+    // A script names the line it refused before the status: the status carries it.
+    void Error(unsigned nStatus) override { m_ctx.Report({UWM_SET_ERROR, nStatus, LPARAM(m_nRefusedLine)}); }
+    void Disconnected() override { m_ctx.Report({UWM_SET_DISCONNECTED, 0, 0}); }
+    void UpdateView() override { m_ctx.Report({UWM_UPDATE_VIEW, 0, 0}); }
+    void Finished(EWorker worker) override
+    {
+        m_ctx.Report({worker == EWorker::Script     ? UWM_THREAD1_FINISHED
+                          : worker == EWorker::Download ? UWM_THREAD2_FINISHED
+                                                        : UWM_THREAD3_FINISHED,
+                      0, 0});
+    }
+    void LineRefused(std::uint32_t nLine) override { m_nRefusedLine = nLine; }
 
 private:
     // A transfer shows the bytes done; a script, whose steps are tenths of its file, the steps.
@@ -141,15 +146,14 @@ private:
     }
 
     CCliContext& m_ctx;
-    const std::atomic<std::uint32_t>* m_pFailedLine;  // scripts only
     const bool m_bTerminal;
     const std::uint32_t m_nCount;  // 0 for a script: percent only
     const std::uint32_t m_nChunk;
+    std::uint32_t m_nRefusedLine = 0;  // scripts only
     int m_nSteps = 0;
     int m_nWidth = 0;
     bool m_bDrawn = false;
     QElapsedTimer m_timer;
-    CWindowHandle m_hWnd;
 };
 
 void PrintVerdict(CCliContext& ctx, const SVerifyReport& report)
@@ -184,16 +188,8 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
                    std::uint32_t nEnd, bool bVerify)
 {
     const bool bScript = worker == ECliWorker::Script;
-    std::atomic<std::uint32_t> nFailedLine{0};  // outlives the worker: joined below
-    CProgressRelay relay(ctx, bScript ? 0 : nEnd - nStart + 1, bScript ? &nFailedLine : nullptr);
-    // A verify is a download that keeps its bytes: the download's flag and finished message.
-    const bool bReads = worker == ECliWorker::Download || worker == ECliWorker::Verify;
-    std::atomic<int>* pCancel = bReads ? &g_bCancelDownload
-        : worker == ECliWorker::Upload ? &g_bCancelUpload
-                                       : nullptr;
-    const UINT nFinished = bReads ? UWM_THREAD2_FINISHED
-        : worker == ECliWorker::Upload ? UWM_THREAD3_FINISHED
-                                       : UWM_THREAD1_FINISHED;
+    // Reported to on the worker's thread; this thread only waits for the join meanwhile.
+    const auto pSink = std::make_shared<CCliWorkerSink>(ctx, bScript ? 0 : nEnd - nStart + 1);
     std::shared_ptr<SVerifyReport> pVerify;
     if (worker == ECliWorker::Verify || (worker == ECliWorker::Upload && bVerify))
         pVerify = std::make_shared<SVerifyReport>();
@@ -203,34 +199,22 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
     std::thread thread;
     if (bScript) {
         // A script cannot be stopped: Ctrl+C keeps its usual meaning.
-        auto* pParams = new ScriptThreadParams;
-        pParams->hMainWnd = relay.Handle();
-        pParams->pFileName = new QString(strFileName);
-        pParams->pFailedLine = &nFailedLine;
-        thread = std::thread(ScriptThreadProc, pParams);
+        thread = std::thread(ScriptThreadProc, SScriptJob{strFileName, pSink});
     } else {
-        auto* pParams = new TransferParams;
-        pParams->hMainWnd = relay.Handle();
-        pParams->hDialog = relay.Handle();
-        pParams->pFileName = new QString(strFileName);
-        pParams->nStart = nStart;
-        pParams->nEnd = nEnd;
-        pParams->pVerify = pVerify;
-        pCancel->store(0);
-        pGuard = std::make_unique<CInterruptGuard>(pCancel);
+        STransferJob job{strFileName, nStart, nEnd, pVerify, CCancelToken(), pSink};
+        pGuard = std::make_unique<CInterruptGuard>(job.cancel);
         thread = std::thread(worker == ECliWorker::Download ? DownloadThreadProc
                                  : worker == ECliWorker::Verify ? VerifyThreadProc
                                                                 : UploadThreadProc,
-                             pParams);
+                             std::move(job));
     }
-    ctx.RunUntil(nFinished);
     thread.join();
     const bool bInterrupted = pGuard && g_bInterrupted.load() != 0;
     pGuard.reset();
-    ctx.DeliverPosted();
+    ctx.DeliverPosted();  // whatever the link code posted meanwhile
 
     const bool bFailed = ctx.FirstStatus() != nStatusBefore;
-    relay.Finish(!bFailed && !bInterrupted);
+    pSink->Finish(!bFailed && !bInterrupted);
     if (pVerify && pVerify->bCompared)
         PrintVerdict(ctx, *pVerify);
     if (bInterrupted) {

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a download, upload or script worker from the command line: the same thread function
-// the dialogs and the main frame start, its messages relayed to the context (status codes,
-// disconnection), its progress drawn as a bar on a terminal, Ctrl+C as "Cancel".
+// the dialogs and the main frame start, its reports going straight to the context (status
+// codes, disconnection), its progress drawn as a bar on a terminal, Ctrl+C as "Cancel".
 
 #include <QString>
 
@@ -21,7 +21,7 @@ enum class ECliWorker
 // silent, as the main frame's first connect does: the worker reports it where it matters.
 void ConnectQuietly();
 
-// Runs the worker to its finished message; the exit code: the first status reported, else
+// Runs the worker to its end; the exit code: the first status reported, else
 // CLI_EXIT_INTERRUPTED when Ctrl+C stopped a download, upload or verify. bVerify reads an
 // upload back. A verify's verdict: "identical" on stderr, or the first differences and
 // their number on stdout (and "Verify failed", exit 10).

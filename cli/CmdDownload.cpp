@@ -13,13 +13,7 @@ int CmdDownload(CCliContext& ctx, const QStringList& args)
     SRangeInput input;
     input.op = EDriveOperation::Download;
     input.strStart = args[0];
-    if (args[1].startsWith(QLatin1Char('+'))) {
-        input.mode = ERangeMode::Length;
-        input.strLength = args[1].mid(1);
-    } else {
-        input.mode = ERangeMode::EndAddress;
-        input.strEnd = args[1];
-    }
+    SetRangeEnd(input, args[1]);
     SRange range;
     if (const unsigned nStatus = CheckRange(input, range))
         return ctx.ReportStatus(nStatus);

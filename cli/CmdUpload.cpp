@@ -28,12 +28,8 @@ int CmdUpload(CCliContext& ctx, const QStringList& allArgs)
         if (!file.open(QIODevice::ReadOnly))
             return ctx.ReportStatus(STATUS_FILE_ERROR);
         input.nFileLength = static_cast<std::uint64_t>(file.size());
-    } else if (args[1].startsWith(QLatin1Char('+'))) {
-        input.mode = ERangeMode::Length;
-        input.strLength = args[1].mid(1);
     } else {
-        input.mode = ERangeMode::EndAddress;
-        input.strEnd = args[1];
+        SetRangeEnd(input, args[1]);
     }
     SRange range;
     if (const unsigned nStatus = CheckRange(input, range))

@@ -1,7 +1,6 @@
 #include "drive/ChunkedTransfer.h"
 
 #include "drive/AccessPreamble.h"
-#include "platform/RegisteredMessages.h"
 #include "usb/UsbException.h"
 
 #include <algorithm>
@@ -10,7 +9,7 @@ namespace {
 
 bool Cancelled(const SChunkedTransfer& t)
 {
-    return t.pCancel != nullptr && t.pCancel->load() != 0;
+    return t.cancel.IsCancelled();
 }
 
 } // namespace
@@ -27,13 +26,13 @@ std::uint32_t RunChunkedTransfer(const SChunkedTransfer& t)
         if (!pController)
             throw CUsbException();
         // The preamble and the first access stay together, so no other thread's command
-        // comes between them. The first step is posted inside this group to keep the
-        // frame's message order that of the wire; PostMessage takes only a leaf lock.
+        // comes between them. The first step is reported inside this group to keep the
+        // frame's message order that of the wire; a sink must take only leaf locks.
         auto lock = pController->Lock();
         SendAccessPreamble(*pController);
         bool bStopped = false;
         while (!bStopped && !Cancelled(t) && nDone < t.nCount) {
-            PostMessage(t.hMainWnd, UWM_STEP_PROGRESS, 0, 0);
+            t.sink.Step();
             const std::uint32_t n = std::min(nChunk, t.nCount - nDone);
             for (std::uint32_t nOffset = 0; nOffset < n;) {
                 if (nOffset > 0 && Cancelled(t)) {
@@ -50,7 +49,7 @@ std::uint32_t RunChunkedTransfer(const SChunkedTransfer& t)
                 nDone += n;
         }
     } catch (const CUsbException&) {
-        ReportUsbFailure(pController.get(), t.hMainWnd);
+        ReportUsbFailure(pController.get(), t.sink);
     }
     return nDone;
 }

@@ -1,25 +1,27 @@
 #pragma once
 // The loop the download and upload workers share: the access preamble, then the range in
-// tenths (the chunk is the count / 10 rounded up), a progress step posted before each chunk.
+// tenths (the chunk is the count / 10 rounded up), a progress step reported before each chunk.
 // A chunk goes out one piece at a time (an adapter command, or a window of queued write
-// commands), the cancel flag read before each, so that "Cancel" never waits for the rest of
+// commands), the cancel token read before each, so that "Cancel" never waits for the rest of
 // a chunk.
 
-#include "platform/Messages.h"
+#include "drive/WorkerSink.h"
 #include "usb/SharedController.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // Moves n bytes at range offset nOffset; throws CUsbException.
 using ChunkAccess = std::function<void(CUsbController& controller, std::uint32_t nOffset, std::uint32_t n)>;
 
 struct SChunkedTransfer
 {
-    std::uint32_t nCount = 0;              // bytes in the range
-    const std::atomic<int>* pCancel = nullptr;
-    HWND hMainWnd = 0;
+    SChunkedTransfer(CCancelToken token, IWorkerSink& target) : cancel(std::move(token)), sink(target) {}
+
+    CCancelToken cancel;
+    IWorkerSink& sink;
+    std::uint32_t nCount = 0;  // bytes in the range
     ChunkAccess access;
     // The bytes one piece moves: one adapter command's, or 0 for one WriteMemoryBytes window
     // of the controller (CUsbController::WriteWindow). The first piece goes out together

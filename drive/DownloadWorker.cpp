@@ -2,15 +2,12 @@
 
 #include "drive/ChunkedTransfer.h"
 #include "platform/StatusCodes.h"
-#include "platform/RegisteredMessages.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <vector>
-
-std::atomic<int> g_bCancelDownload{0};
 
 namespace {
 
@@ -42,12 +39,10 @@ bool SaveBytes(const QString& strFileName, const unsigned char* pData, std::uint
 } // namespace
 
 std::uint32_t ReadDriveRange(std::uint32_t nStart, unsigned char* pBuffer, std::uint32_t nCount,
-                             const std::atomic<int>* pCancel, HWND hMainWnd)
+                             const CCancelToken& cancel, IWorkerSink& sink)
 {
-    SChunkedTransfer transfer;
+    SChunkedTransfer transfer{cancel, sink};
     transfer.nCount = nCount;
-    transfer.pCancel = pCancel;
-    transfer.hMainWnd = hMainWnd;
     transfer.nPiece = ADAPTER_BLOCK_SIZE;  // one read command
     transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
         controller.ReadMemory(nStart + nOffset, pBuffer + nOffset, n);
@@ -55,27 +50,24 @@ std::uint32_t ReadDriveRange(std::uint32_t nStart, unsigned char* pBuffer, std::
     return RunChunkedTransfer(transfer);
 }
 
-unsigned DownloadThreadProc(TransferParams* pParams)
+unsigned DownloadThreadProc(STransferJob job)
 {
-    const STransferJob job = TakeTransferParams(pParams);
-    const HWND hMainWnd = job.hMainWnd;
-    const HWND hDialog = job.hDialog;
-    const QString& strFileName = job.strFileName;
+    IWorkerSink& sink = *job.pSink;
     const std::uint32_t nStart = job.nStart;
     const std::uint32_t nEnd = job.nEnd;
 
-    PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
+    sink.Progress();
 
     const std::uint32_t nCount = nEnd - nStart + 1;
     std::vector<unsigned char> buffer(nCount);
 
-    const std::uint32_t nDone = ReadDriveRange(nStart, buffer.data(), nCount, &g_bCancelDownload, hMainWnd);
+    const std::uint32_t nDone = ReadDriveRange(nStart, buffer.data(), nCount, job.cancel, sink);
 
-    if (nDone > 0 && !SaveBytes(strFileName, buffer.data(), nDone))
-        PostMessage(hMainWnd, UWM_SET_ERROR, STATUS_FILE_ERROR, 0);
+    if (nDone > 0 && !SaveBytes(job.strFileName, buffer.data(), nDone))
+        sink.Error(STATUS_FILE_ERROR);
 
     buffer = {};
-    PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
-    PostMessage(hDialog, UWM_THREAD2_FINISHED, 0, 0);
+    sink.Progress();
+    sink.Finished(EWorker::Download);
     return 0;
 }

@@ -8,33 +8,20 @@
 
 #include <cstdint>
 
-class CNumEdit;
-class QPushButton;
-class QRadioButton;
-
 class CDriveDownloadDlg : public CTransferDlgBase
 {
+    Q_OBJECT
+
 public:
-    explicit CDriveDownloadDlg(QWidget* pParent = nullptr);
+    // hReport: where status codes and progress go (the main frame's handle).
+    explicit CDriveDownloadDlg(QWidget* pParent, HWND hReport);
 
     // Starts the dialog filled in with a range, end address included (a view's selection).
     void SetRange(std::uint32_t nStart, std::uint32_t nEnd);
 
     void OnBnClickedDownload();
-    void OnBnClickedEndAddr();
-    void OnBnClickedLength();
 
 protected:
-    // The save-file question; tests replace it. An empty result means the user cancelled.
-    virtual QString PromptForFile(const QString& strInitialDir);
-
-private:
-    void OnInitDialog();
-
-    CNumEdit* m_pEditStart = nullptr;
-    CNumEdit* m_pEditEnd = nullptr;
-    CNumEdit* m_pEditLength = nullptr;
-    QRadioButton* m_pRadioEndAddr = nullptr;
-    QString m_strFileName;
-    QPushButton* m_pBtnDownload = nullptr;
+    // The save-file question.
+    QString PromptForFile(const QString& strInitialDir) override;
 };

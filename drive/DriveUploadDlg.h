@@ -10,38 +10,28 @@
 
 #include <memory>
 
-class CNumEdit;
 class QCheckBox;
 struct SVerifyReport;
-class QPushButton;
-class QRadioButton;
 
 class CDriveUploadDlg : public CTransferDlgBase
 {
-public:
-    explicit CDriveUploadDlg(QWidget* pParent = nullptr);
+    Q_OBJECT
 
-    void OnBnClickedEndAddr();
-    void OnBnClickedLength();
+public:
+    // hReport: where status codes and progress go (the main frame's handle).
+    explicit CDriveUploadDlg(QWidget* pParent, HWND hReport);
+
     void OnBnClickedFileLength();
     void OnBnClickedUpload();
 
 protected:
-    // The open-file question; tests replace it. An empty result means the user cancelled.
-    virtual QString PromptForFile(const QString& strInitialDir);
+    // The open-file question.
+    QString PromptForFile(const QString& strInitialDir) override;
     void OnWorkerJoined() override;
 
 private:
-    void OnInitDialog();
-
-    QRadioButton* m_pRadioEndAddr = nullptr;
     QRadioButton* m_pRadioLength = nullptr;
     QRadioButton* m_pRadioFileLength = nullptr;
-    CNumEdit* m_pEditStart = nullptr;
-    CNumEdit* m_pEditEnd = nullptr;
-    CNumEdit* m_pEditLength = nullptr;
-    QString m_strFileName;
-    QPushButton* m_pBtnUpload = nullptr;
     QCheckBox* m_pCheckVerify = nullptr;
     std::shared_ptr<SVerifyReport> m_pVerify;  // the running upload's read back, if asked for
 };

@@ -2,7 +2,6 @@
 
 #include "drive/DownloadWorker.h"
 #include "platform/StatusCodes.h"
-#include "platform/RegisteredMessages.h"
 
 #include <QFile>
 
@@ -60,38 +59,38 @@ SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, co
 }
 
 SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpected, std::uint32_t nCount,
-                               const std::atomic<int>* pCancel, HWND hMainWnd)
+                               const CCancelToken& cancel, IWorkerSink& sink)
 {
     if (nCount == 0)
         return CompareMemory(nStart, nullptr, nullptr, 0);
-    if (pCancel != nullptr && pCancel->load() != 0)
+    if (cancel.IsCancelled())
         return {};
     std::vector<std::uint8_t> drive(nCount);
-    if (ReadDriveRange(nStart, drive.data(), nCount, pCancel, hMainWnd) != nCount)
+    if (ReadDriveRange(nStart, drive.data(), nCount, cancel, sink) != nCount)
         return {};
     SVerifyReport report = CompareMemory(nStart, drive.data(), pExpected, nCount);
     if (report.nDifferent > 0)
-        PostMessage(hMainWnd, UWM_SET_ERROR, STATUS_VERIFY_FAILED, 0);
+        sink.Error(STATUS_VERIFY_FAILED);
     return report;
 }
 
-unsigned VerifyThreadProc(TransferParams* pParams)
+unsigned VerifyThreadProc(STransferJob job)
 {
-    const STransferJob job = TakeTransferParams(pParams);
-    PostMessage(job.hMainWnd, UWM_SET_PROGRESS, 0, 0);
+    IWorkerSink& sink = *job.pSink;
+    sink.Progress();
 
     const std::uint32_t nCount = job.nEnd - job.nStart + 1;
     std::vector<std::uint8_t> expected(nCount);
     SVerifyReport report;
     if (!ReadWholeFile(job.strFileName, expected.data(), nCount))
-        PostMessage(job.hMainWnd, UWM_SET_ERROR, STATUS_FILE_ERROR, 0);
+        sink.Error(STATUS_FILE_ERROR);
     else
-        report = VerifyDriveRange(job.nStart, expected.data(), nCount, &g_bCancelDownload, job.hMainWnd);
+        report = VerifyDriveRange(job.nStart, expected.data(), nCount, job.cancel, sink);
     // Read by the owner only after it has joined this thread.
     if (job.pVerify)
         *job.pVerify = std::move(report);
 
-    PostMessage(job.hMainWnd, UWM_SET_PROGRESS, 0, 0);
-    PostMessage(job.hDialog, UWM_THREAD2_FINISHED, 0, 0);
+    sink.Progress();
+    sink.Finished(EWorker::Download);
     return 0;
 }

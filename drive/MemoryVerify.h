@@ -3,11 +3,10 @@
 // or against a file. The read back is the download's read, so it has the same preamble,
 // chunks, progress steps and failure handling.
 
-#include "drive/TransferParams.h"
+#include "drive/TransferJob.h"
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -42,13 +41,12 @@ SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, co
                             std::uint32_t nCount);
 
 // Reads nCount bytes at nStart back (none for an empty range) and compares them with
-// pExpected; a difference posts STATUS_VERIFY_FAILED to hMainWnd. Stops before each adapter
-// command once *pCancel is set.
+// pExpected; a difference reports STATUS_VERIFY_FAILED. Stops before each adapter command
+// once the token is cancelled.
 SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpected, std::uint32_t nCount,
-                               const std::atomic<int>* pCancel, HWND hMainWnd);
+                               const CCancelToken& cancel, IWorkerSink& sink);
 
-// Thread function comparing the record's range with its file, which must hold exactly the
-// range's bytes (151 otherwise, before any adapter traffic). The report goes into the
-// record's pVerify, which must be set. It is a download that keeps its bytes: it reads
-// g_bCancelDownload and ends with UWM_THREAD2_FINISHED to hDialog.
-unsigned VerifyThreadProc(TransferParams* pParams);
+// Thread function comparing the job's range with its file, which must hold exactly the
+// range's bytes (151 otherwise, before any adapter traffic). The report goes into the job's
+// pVerify. It is a download that keeps its bytes: it ends with Finished(EWorker::Download).
+unsigned VerifyThreadProc(STransferJob job);

@@ -2,6 +2,23 @@
 
 #include "platform/NumberParse.h"
 
+void SetRangeEnd(SRangeInput& input, ERangeMode mode, const QString& strText)
+{
+    input.mode = mode;
+    if (mode == ERangeMode::EndAddress)
+        input.strEnd = strText;
+    else if (mode == ERangeMode::Length)
+        input.strLength = strText;
+}
+
+void SetRangeEnd(SRangeInput& input, const QString& strEndOrLength)
+{
+    if (strEndOrLength.startsWith(QLatin1Char('+')))
+        SetRangeEnd(input, ERangeMode::Length, strEndOrLength.mid(1));
+    else
+        SetRangeEnd(input, ERangeMode::EndAddress, strEndOrLength);
+}
+
 unsigned CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart)
 {
     if (!ParseNumber(strStart, nStart) || FindWindow(nStart, op) == nullptr)

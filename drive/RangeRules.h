@@ -32,6 +32,12 @@ struct SRange
     std::uint32_t nEnd = 0;  // inclusive; start - 1 for an empty file-length range
 };
 
+// The mode and the typed end: an end address, or a length for ERangeMode::Length (nothing
+// for ERangeMode::FileLength).
+void SetRangeEnd(SRangeInput& input, ERangeMode mode, const QString& strText);
+// The command line's END or +LEN.
+void SetRangeEnd(SRangeInput& input, const QString& strEndOrLength);
+
 // Only the start: 152 when it does not parse or lies in no allowed window.
 unsigned CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart);
 // The whole range.

@@ -2,7 +2,6 @@
 
 #include "drive/ScriptLine.h"
 #include "platform/StatusCodes.h"
-#include "platform/RegisteredMessages.h"
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"
 
@@ -40,8 +39,7 @@ void SendScriptWrite(const SScriptWrite& write, const UsbControllerPtr& pControl
 }
 
 // Runs the file on pController; returns the status code to report, or STATUS_OK.
-unsigned RunScript(const QString& strFileName, const UsbControllerPtr& pController, HWND hMainWnd,
-                   std::atomic<std::uint32_t>* pFailedLine)
+unsigned RunScript(const QString& strFileName, const UsbControllerPtr& pController, IWorkerSink& sink)
 {
     QFile file(strFileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -64,7 +62,7 @@ unsigned RunScript(const QString& strFileName, const UsbControllerPtr& pControll
         const float fPosition = static_cast<float>(static_cast<std::uint32_t>(file.pos()));
         if (fThreshold <= fPosition) {
             fThreshold += fSlice;
-            PostMessage(hMainWnd, UWM_STEP_PROGRESS, 0, 0);
+            sink.Step();
         }
         if (!bRead)
             return STATUS_OK;
@@ -72,14 +70,13 @@ unsigned RunScript(const QString& strFileName, const UsbControllerPtr& pControll
         ++nLine;
         SScriptWrite write;
         if (const unsigned nStatus = ParseScriptLine(line, write)) {
-            if (pFailedLine != nullptr)
-                pFailedLine->store(nLine);
+            sink.LineRefused(nLine);
             return nStatus;
         }
         try {
             SendScriptWrite(write, pController);
         } catch (const CUsbException&) {
-            ReportUsbFailure(pController.get(), hMainWnd);
+            ReportUsbFailure(pController.get(), sink);
             return STATUS_OK;  // already reported
         }
     }
@@ -87,21 +84,17 @@ unsigned RunScript(const QString& strFileName, const UsbControllerPtr& pControll
 
 } // namespace
 
-unsigned ScriptThreadProc(ScriptThreadParams* pParams)
+unsigned ScriptThreadProc(SScriptJob job)
 {
-    const HWND hMainWnd = pParams->hMainWnd;
-    const QString strFileName = *pParams->pFileName;
-    std::atomic<std::uint32_t>* const pFailedLine = pParams->pFailedLine;
-    delete pParams->pFileName;
-    delete pParams;
+    IWorkerSink& sink = *job.pSink;
 
     // The controller of the run's start, kept to its end: after a reconnect the next write
     // fails rather than going out over a link the run did not start on.
     const UsbControllerPtr pController = g_pUsbController.Get();
-    PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
-    if (const unsigned nStatus = RunScript(strFileName, pController, hMainWnd, pFailedLine))
-        PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
-    PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
-    PostMessage(hMainWnd, UWM_THREAD1_FINISHED, 0, 0);
+    sink.Progress();
+    if (const unsigned nStatus = RunScript(job.strFileName, pController, sink))
+        sink.Error(nStatus);
+    sink.Progress();
+    sink.Finished(EWorker::Script);
     return 0;
 }

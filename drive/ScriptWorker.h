@@ -1,22 +1,16 @@
 #pragma once
 // The write-script worker: runs a text file of "address value" lines against the drive.
 
-#include "platform/Messages.h"
+#include "drive/WorkerSink.h"
 
 #include <QString>
 
-#include <atomic>
-#include <cstdint>
-
-// Heap record handed to the worker, which copies and frees it (and the path) at once.
-struct ScriptThreadParams
+// A script run cannot be stopped: it has no cancel token.
+struct SScriptJob
 {
-    HWND hMainWnd = 0;
-    QString* pFileName = nullptr;
-    // Optional, not owned, and must outlive the thread: receives the 1-based number of a line
-    // refused with 157 or 158 before that status is posted, so a caller can name the line.
-    std::atomic<std::uint32_t>* pFailedLine = nullptr;
+    QString strFileName;
+    WorkerSinkPtr pSink;  // must be set; a refused line is named through LineRefused
 };
 
-// Thread function; posts progress, status codes and, last, UWM_THREAD1_FINISHED to hMainWnd.
-unsigned ScriptThreadProc(ScriptThreadParams* pParams);
+// Thread function; reports progress, status codes and, last, Finished(EWorker::Script).
+unsigned ScriptThreadProc(SScriptJob job);

@@ -1,13 +1,33 @@
 #include "drive/TransferDlgBase.h"
 
+#include "platform/NumEdit.h"
+#include "platform/DialogTemplate.h"
+#include "platform/RegisteredMessages.h"
+#include "res/DialogTemplates.h"
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
 
-CTransferDlgBase::CTransferDlgBase(QWidget* pParent, UINT nFinishedMessage, std::atomic<int>& bCancel)
-    : QDialog(pParent), m_nFinishedMessage(nFinishedMessage), m_bCancel(bCancel), m_hWnd(this)
+CTransferDlgBase::CTransferDlgBase(QWidget* pParent, HWND hReport, int nTemplate, int nAction,
+                                   UINT nFinishedMessage)
+    : QDialog(pParent), m_hReport(hReport), m_nFinishedMessage(nFinishedMessage), m_hWnd(this)
 {
+    BuildDialog(DialogTemplate(nTemplate), this);
+    m_pEditStart = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_START);
+    m_pEditEnd = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_END);
+    m_pEditLength = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_LENGTH);
+    m_pRadioEndAddr = GetDlgItemAs<QRadioButton>(this, IDC_END_ADDR);
+    m_pBtnAction = GetDlgItemAs<QPushButton>(this, nAction);
+    Q_ASSERT(m_pEditStart && m_pEditEnd && m_pEditLength && m_pRadioEndAddr && m_pBtnAction);
+
+    connect(m_pRadioEndAddr, &QRadioButton::clicked, this, [this] { OnBnClickedEndAddr(); });
+    if (auto* pLength = GetDlgItemAs<QRadioButton>(this, IDC_LENGTH))
+        connect(pLength, &QRadioButton::clicked, this, [this] { OnBnClickedLength(); });
+    if (auto* pCancel = GetDlgItemAs<QPushButton>(this, IDCANCEL))
+        connect(pCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
 }
 
 CTransferDlgBase::~CTransferDlgBase()
@@ -16,23 +36,54 @@ CTransferDlgBase::~CTransferDlgBase()
     // its next command so that the dialog never outlives its thread object's join.
     m_hWnd.Release();
     if (m_pThread) {
-        m_bCancel = 1;
+        m_cancel.Cancel();
         JoinWorker();
     }
 }
 
-void CTransferDlgBase::StartWorker(WorkerProc pProc, TransferParams* pParams)
+void CTransferDlgBase::OnBnClickedEndAddr()
 {
-    if (m_pBtnAction != nullptr)
-        m_pBtnAction->setEnabled(false);
-    pParams->hDialog = m_hWnd.Handle();
-    m_bCancel = 0;
-    m_pThread = std::make_unique<std::thread>(pProc, pParams);
+    m_pEditLength->setEnabled(false);
+    m_pEditEnd->setEnabled(true);
 }
 
-QString CTransferDlgBase::FolderOf(const QString& strLastFile)
+void CTransferDlgBase::OnBnClickedLength()
 {
-    return strLastFile.isEmpty() ? QString() : QFileInfo(strLastFile).absolutePath();
+    m_pEditEnd->setEnabled(false);
+    m_pEditLength->setEnabled(true);
+}
+
+bool CTransferDlgBase::ChooseFile(QString& strFileName)
+{
+    const QString strInitialDir = m_strFileName.isEmpty() ? QString() : QFileInfo(m_strFileName).absolutePath();
+    strFileName = PromptForFile(strInitialDir);
+    if (strFileName.isEmpty())
+        return false;
+    m_strFileName = strFileName;
+    return true;
+}
+
+SRangeInput CTransferDlgBase::RangeInput(EDriveOperation op, ERangeMode mode) const
+{
+    SRangeInput input;
+    input.op = op;
+    input.strStart = m_pEditStart->text();
+    SetRangeEnd(input, mode, mode == ERangeMode::Length ? m_pEditLength->text() : m_pEditEnd->text());
+    return input;
+}
+
+void CTransferDlgBase::ReportStatus(unsigned nStatus) const
+{
+    PostMessage(m_hReport, UWM_SET_ERROR, nStatus, 0);
+}
+
+void CTransferDlgBase::StartWorker(WorkerProc pProc, STransferJob job)
+{
+    m_pBtnAction->setEnabled(false);
+    m_cancel = CCancelToken();
+    job.cancel = m_cancel;
+    job.pSink = std::make_shared<CWindowSink>(m_hReport, m_hWnd.Handle());
+    m_pThread = std::make_unique<std::thread>(pProc, std::move(job));
 }
 
 void CTransferDlgBase::JoinWorker()
@@ -43,17 +94,16 @@ void CTransferDlgBase::JoinWorker()
     }
 }
 
-void CTransferDlgBase::OnThreadFinished(WPARAM, LPARAM)
+void CTransferDlgBase::OnThreadFinished()
 {
     JoinWorker();
     OnWorkerJoined();
-    if (m_pBtnAction != nullptr)
-        m_pBtnAction->setEnabled(true);
+    m_pBtnAction->setEnabled(true);
 }
 
 void CTransferDlgBase::OnBnClickedCancel()
 {
-    m_bCancel = 1;
+    m_cancel.Cancel();
     // The worker stops after the command in hand and posts its last messages (a download
     // saves the chunks it completed): the wait is one command and a download's file write.
     JoinWorker();
@@ -63,9 +113,8 @@ void CTransferDlgBase::OnBnClickedCancel()
 bool CTransferDlgBase::event(QEvent* pEvent)
 {
     if (pEvent->type() == CPostedMessageEvent::EventType()) {
-        const auto* pMsg = static_cast<CPostedMessageEvent*>(pEvent);
-        if (pMsg->message == m_nFinishedMessage)
-            OnThreadFinished(pMsg->wParam, pMsg->lParam);
+        if (static_cast<CPostedMessageEvent*>(pEvent)->message == m_nFinishedMessage)
+            OnThreadFinished();
         return true;
     }
     return QDialog::event(pEvent);

@@ -1,60 +1,84 @@
 #pragma once
-// What the download and upload dialogs share: the worker thread they own, joined on its
-// finished message; "Cancel" that stops a running worker, waits for it and ends the dialog;
-// and the rule that nothing else ends the dialog while the worker runs.
+// What the download and upload dialogs share: the range boxes and the file last chosen; the
+// worker thread they own, joined on its finished message; "Cancel" that stops a running
+// worker, waits for it and ends the dialog; and the rule that nothing else ends the dialog
+// while the worker runs. Status codes and the worker's progress go to the report target the
+// creator names (the main frame).
 
-#include "drive/TransferParams.h"
+#include "drive/RangeRules.h"
+#include "drive/TransferJob.h"
 #include "platform/Messages.h"
 
 #include <QDialog>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <thread>
 
+class CNumEdit;
 class QPushButton;
+class QRadioButton;
 
 class CTransferDlgBase : public QDialog
 {
-public:
-    using WorkerProc = unsigned (*)(TransferParams*);
+    Q_OBJECT
 
-    // nFinishedMessage: the worker's last post; bCancel: the flag it reads between commands.
-    CTransferDlgBase(QWidget* pParent, UINT nFinishedMessage, std::atomic<int>& bCancel);
+public:
+    using WorkerProc = unsigned (*)(STransferJob);
+
     ~CTransferDlgBase() override;
 
     void OnBnClickedCancel();
+    void OnBnClickedEndAddr();
+    void OnBnClickedLength();
     bool IsWorkerRunning() const { return m_pThread != nullptr; }
     HWND Handle() const { return m_hWnd.Handle(); }
+    // The running (or last) job's token.
+    const CCancelToken& CancelToken() const { return m_cancel; }
 
     // Refused while the worker runs; reject() otherwise ends the dialog as "Cancel" does.
     void accept() override;
     void reject() override;
 
 protected:
-    // The button that starts a transfer: disabled while the worker runs.
-    void SetActionButton(QPushButton* pButton) { m_pBtnAction = pButton; }
-    // Hands the record to a new worker thread.
-    void StartWorker(WorkerProc pProc, TransferParams* pParams);
-    // Where the next file question starts: the folder of the file chosen last (empty for the
-    // first), so that no file is preselected in the name box.
-    static QString FolderOf(const QString& strLastFile);
+    // nTemplate: the dialog's template, built here; nAction: its start button, disabled while
+    // the worker runs; nFinishedMessage: the worker's last post.
+    CTransferDlgBase(QWidget* pParent, HWND hReport, int nTemplate, int nAction, UINT nFinishedMessage);
+
+    // The file question; tests replace it. An empty result means the user cancelled.
+    virtual QString PromptForFile(const QString& strInitialDir) = 0;
+    // Asks for the file, starting in the folder of the one chosen last (no file preselected
+    // in the name box); false when the user cancelled. The answer is remembered.
+    bool ChooseFile(QString& strFileName);
+    // The typed start and, by mode, the end or the length.
+    SRangeInput RangeInput(EDriveOperation op, ERangeMode mode) const;
+    // A status code for the report target's error pane.
+    void ReportStatus(unsigned nStatus) const;
+    // Hands the job to a new worker thread, with a fresh cancel token and a sink that posts
+    // to the report target (the finished message to this dialog).
+    void StartWorker(WorkerProc pProc, STransferJob job);
     // Called on the finished message once the worker has been joined, so that what it left
-    // in its record can be read.
+    // in its job's shared parts can be read.
     virtual void OnWorkerJoined() {}
 
     bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
 
+    CNumEdit* m_pEditStart = nullptr;
+    CNumEdit* m_pEditEnd = nullptr;
+    CNumEdit* m_pEditLength = nullptr;
+    QRadioButton* m_pRadioEndAddr = nullptr;
+    QPushButton* m_pBtnAction = nullptr;
+
 private:
-    void OnThreadFinished(WPARAM wParam, LPARAM lParam);
+    void OnThreadFinished();
     void JoinWorker();
 
+    HWND m_hReport;
     UINT m_nFinishedMessage;
-    std::atomic<int>& m_bCancel;
+    CCancelToken m_cancel;  // the running job's
     std::unique_ptr<std::thread> m_pThread;
-    QPushButton* m_pBtnAction = nullptr;
+    QString m_strFileName;
     CWindowHandle m_hWnd;
 };

@@ -3,13 +3,10 @@
 #include "drive/ChunkedTransfer.h"
 #include "drive/MemoryVerify.h"
 #include "platform/StatusCodes.h"
-#include "platform/RegisteredMessages.h"
 
 #include <QFile>
 
 #include <vector>
-
-std::atomic<int> g_bCancelUpload{0};
 
 namespace {
 
@@ -33,29 +30,24 @@ bool ReadFilePrefix(const QString& strFileName, unsigned char* pBuffer, std::uin
 
 } // namespace
 
-unsigned UploadThreadProc(TransferParams* pParams)
+unsigned UploadThreadProc(STransferJob job)
 {
-    const STransferJob job = TakeTransferParams(pParams);
-    const HWND hMainWnd = job.hMainWnd;
-    const HWND hDialog = job.hDialog;
-    const QString& strFileName = job.strFileName;
+    IWorkerSink& sink = *job.pSink;
     const std::uint32_t nStart = job.nStart;
     const std::uint32_t nEnd = job.nEnd;
 
-    PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
+    sink.Progress();
 
     // An empty file in "File length" mode makes the end start - 1: a count of 0.
     const std::uint32_t nCount = nEnd - nStart + 1;
     std::vector<unsigned char> buffer(nCount, 0);
 
     // The file is read whole before the preamble, so a file error leaves the drive untouched.
-    if (!ReadFilePrefix(strFileName, buffer.data(), nCount)) {
-        PostMessage(hMainWnd, UWM_SET_ERROR, STATUS_FILE_ERROR, 0);
+    if (!ReadFilePrefix(job.strFileName, buffer.data(), nCount)) {
+        sink.Error(STATUS_FILE_ERROR);
     } else {
-        SChunkedTransfer transfer;
+        SChunkedTransfer transfer{job.cancel, sink};
         transfer.nCount = nCount;
-        transfer.pCancel = &g_bCancelUpload;
-        transfer.hMainWnd = hMainWnd;
         transfer.nPiece = 0;  // one write window (one command per byte) between cancel checks
         transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
             controller.WriteMemoryBytes(nStart + nOffset, buffer.data() + nOffset, n);
@@ -63,15 +55,15 @@ unsigned UploadThreadProc(TransferParams* pParams)
         const std::uint32_t nDone = RunChunkedTransfer(transfer);
         // Only a whole upload is read back: a failed one has reported its own status, and a
         // cancelled one stops here.
-        if (job.pVerify && nDone == nCount && g_bCancelUpload.load() == 0) {
-            PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);  // the bar starts again for the read
-            *job.pVerify = VerifyDriveRange(nStart, buffer.data(), nCount, &g_bCancelUpload, hMainWnd);
+        if (job.pVerify && nDone == nCount && !job.cancel.IsCancelled()) {
+            sink.Progress();  // the bar starts again for the read
+            *job.pVerify = VerifyDriveRange(nStart, buffer.data(), nCount, job.cancel, sink);
         }
     }
 
     buffer = {};
-    PostMessage(hMainWnd, UWM_SET_PROGRESS, 0, 0);
-    PostMessage(hMainWnd, UWM_UPDATE_VIEW, 0, 0);
-    PostMessage(hDialog, UWM_THREAD3_FINISHED, 0, 0);
+    sink.Progress();
+    sink.UpdateView();
+    sink.Finished(EWorker::Upload);
     return 0;
 }

@@ -54,9 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_pUsbController.Exchange(controller);
     fx.adapter->ClearLog();
 
-    auto* pParams = new ScriptThreadParams;
-    pParams->pFileName = new QString(fx.strPath);
-    ScriptThreadProc(pParams);  // posts to no window: the messages are dropped
+    // A sink on no window: the messages are dropped.
+    ScriptThreadProc(SScriptJob{fx.strPath, std::make_shared<CWindowSink>(0)});
 
     const auto commands = fx.adapter->Commands();
     std::size_t nLines = 1;

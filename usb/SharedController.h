@@ -41,3 +41,7 @@ extern CSharedController g_pUsbController;
 // the disconnection to hMainWnd. The disconnection is left out when pController is no longer
 // the installed controller: the frame has connected anew meanwhile.
 void ReportUsbFailure(CUsbController* pController, std::uint64_t hMainWnd);
+
+// The first half of that: closes the link and logs it; true when the disconnection is to be
+// reported (pController is still the installed controller, or there is none).
+bool CloseFailedLink(CUsbController* pController);

@@ -1,105 +1,15 @@
-#include "../drive/TransferTestSupport.h"
+// The main frame on a simulated bus: connection state, status bar, menus, documents and views.
 
-#include "app/AboutDlg.h"
-#include "app/AppSettings.h"
-#include "app/ChildFrame.h"
-#include "app/MainFrame.h"
-#include "app/MorvelApp.h"
-#include "app/StatusError.h"
-#include "app/StatusLed.h"
-#include "app/StatusProgress.h"
-#include "drive/DriveWriteDlgBar.h"
-#include "drive/ScriptWorker.h"
-#include "platform/RegisteredMessages.h"
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
-#include "res/Menus.h"
-#include "sim/SimBus.h"
-#include "usb/SharedController.h"
-#include "views/CaretValuesDock.h"
-#include "views/HexViewBase.h"
+#include "MainFrameFixture.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QRadioButton>
-#include <QTimer>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDockWidget>
-#include <QFile>
-#include <QLineEdit>
-#include <QMdiArea>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QStatusBar>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimerEvent>
-#include <QToolBar>
-
-#include <atomic>
-#include <thread>
-
-namespace {
-
-QStringList Titles(const CMainFrame* pFrame)
-{
-    QStringList titles;
-    const auto windows = pFrame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
-    for (const QMdiSubWindow* pWindow : windows)
-        titles << pWindow->windowTitle();
-    return titles;
-}
-
-QStringList MenuTitles(CMainFrame* pFrame)
-{
-    QStringList titles;
-    const auto actions = pFrame->menuBar()->actions();
-    for (const QAction* pAction : actions)
-        titles << pAction->text();
-    return titles;
-}
-
-bool CommandEnabled(const CMainFrame* pFrame, int nId)
-{
-    const auto actions = pFrame->Actions(nId);
-    bool bAll = !actions.isEmpty();
-    for (const QAction* pAction : actions)
-        bAll = bAll && pAction->isEnabled();
-    return bAll;
-}
-
-void Trigger(const CMainFrame* pFrame, int nId)
-{
-    pFrame->Actions(nId).front()->trigger();
-}
-
-void FireTimer(QWidget* pWidget)
-{
-    QTimerEvent event(1);
-    QCoreApplication::sendEvent(pWidget, &event);
-}
-
-bool HasRead(const std::vector<SSimCommand>& commands, std::uint32_t nLow, std::uint32_t nHigh)
-{
-    for (const SSimCommand& cmd : commands) {
-        if (cmd.nCode == 1001 && cmd.nParam[0] >= nLow && cmd.nParam[0] < nHigh)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-class TestMainFrame : public QObject
+class TestMainFrame : public QObject, private CMainFrameFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { InitTestCase(); }
+    void init() { Init(); }
+    void cleanup() { Cleanup(); }
 
     void startWithoutAdapter();
     void noDeviceNotificationNoStart();
@@ -113,73 +23,13 @@ private slots:
     void fileNewAsksForTheKind();
     void newWindowOnTheActiveDocument();
     void acceleratorsDoNothing();
-    void driveWriteBar();
     void everyViewRepaints_data();
     void everyViewRepaints();
-    void scriptRunLocksCommandsAndClose();
-    void scriptRunWritesTheDrive();
-    void scriptOnAReplacedLink();
     void fileOpenAndRecentFiles();
     void closeReleasesTheLink();
     void aboutBox();
     void caretValuesBar();
-    void downloadSelection();
-
-private:
-    void Start(bool bAdapterPresent);
-    CMainFrame* Frame() const { return m_pApp->MainFrame(); }
-    void Deliver() { QCoreApplication::sendPostedEvents(Frame()); }
-
-    QTemporaryDir m_config;
-    std::shared_ptr<CSimBus> m_pBus;
-    std::shared_ptr<CSimAdapter> m_pAdapter;
-    std::unique_ptr<CMorvelApp> m_pApp;
-    QStringList m_newTypeNames;
-    int m_nNewTypeChoice = 0;
 };
-
-void TestMainFrame::initTestCase()
-{
-    // The recent-file list goes to a settings folder of the test's own.
-    QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-}
-
-void TestMainFrame::init()
-{
-    // Each case opens the window at its default place.
-    OpenAppSettings().clear();
-    m_pBus = std::make_shared<CSimBus>();
-    m_pAdapter = m_pBus->AddAdapter();
-    SetUsbTransport(m_pBus);
-    m_nNewTypeChoice = 0;
-    m_newTypeNames.clear();
-}
-
-void TestMainFrame::cleanup()
-{
-    m_pApp.reset();
-    QVERIFY(!g_pUsbController);
-    SetUsbTransport(nullptr);
-    m_pBus.reset();
-}
-
-void TestMainFrame::Start(bool bAdapterPresent)
-{
-    if (!bAdapterPresent)
-        m_pBus->UnplugAdapter();  // nobody listens yet
-    STransportSetup setup;
-    setup.bSimulated = true;
-    setup.pSimBus = m_pBus;
-    m_pApp = std::make_unique<CMorvelApp>();
-    m_pApp->SetNewTypeChooser([this](QWidget*, const QStringList& names) {
-        m_newTypeNames = names;
-        return m_nNewTypeChoice;
-    });
-    QVERIFY(m_pApp->InitInstance(setup));
-    QVERIFY(QTest::qWaitForWindowExposed(Frame()));
-    Deliver();
-}
 
 void TestMainFrame::startWithoutAdapter()
 {
@@ -415,33 +265,6 @@ void TestMainFrame::acceleratorsDoNothing()
         QVERIFY(pAction->shortcut().isEmpty());
 }
 
-void TestMainFrame::driveWriteBar()
-{
-    Start(true);
-    QDockWidget* pDock = Frame()->DriveWriteDock();
-    QCOMPARE(pDock->windowTitle(), QStringLiteral("Drive write"));
-    QCOMPARE(pDock->allowedAreas(), Qt::TopDockWidgetArea);
-    QCOMPARE(Frame()->dockWidgetArea(pDock), Qt::TopDockWidgetArea);
-    QVERIFY(pDock->isVisible());
-    QVERIFY(Frame()->Actions(ID_VIEW_DRIVE_WRITE).front()->isChecked());
-
-    Trigger(Frame(), ID_VIEW_DRIVE_WRITE);
-    QVERIFY(!pDock->isVisible());  // at once
-    QVERIFY(!Frame()->Actions(ID_VIEW_DRIVE_WRITE).front()->isChecked());
-    Trigger(Frame(), ID_VIEW_DRIVE_WRITE);
-    QVERIFY(pDock->isVisible());
-    QVERIFY(Frame()->Actions(ID_VIEW_DRIVE_WRITE).front()->isChecked());
-
-    // A write from the bar goes to the drive and repaints the active view.
-    CDriveWriteDlgBar* pBar = Frame()->DriveWriteBar();
-    GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_ADDRESS)->setText(QStringLiteral("0x400010"));
-    GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_DATA)->setText(QStringLiteral("0xA5"));
-    m_pAdapter->ClearLog();
-    QTest::mouseClick(GetDlgItem(pBar, IDC_WRITE), Qt::LeftButton);
-    QCOMPARE(m_pAdapter->DriveByte(0x400010), std::uint8_t(0xA5));
-    QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
-}
-
 void TestMainFrame::everyViewRepaints_data()
 {
     QTest::addColumn<QString>("event");
@@ -453,6 +276,7 @@ void TestMainFrame::everyViewRepaints_data()
 
 // All three windows side by side; after the event each of them reads its lines again, not
 // only the active one.
+
 void TestMainFrame::everyViewRepaints()
 {
     QFETCH(QString, event);
@@ -504,136 +328,6 @@ void TestMainFrame::everyViewRepaints()
     QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
     QVERIFY(Frame()->StatusLed()->IsConnected());
     QVERIFY(!Frame()->StatusError()->IsShowing());
-}
-
-void TestMainFrame::scriptRunLocksCommandsAndClose()
-{
-    Start(true);
-    std::atomic<bool> bRelease{false};
-    QString strSeenPath;
-    HWND hSeen = 0;
-    Frame()->SetScriptFileChooser([](QWidget*, const QString&) { return QStringLiteral("/tmp/some script.txt"); });
-    Frame()->SetScriptThreadProc([&](ScriptThreadParams* pParams) {
-        strSeenPath = *pParams->pFileName;
-        hSeen = pParams->hMainWnd;
-        delete pParams->pFileName;
-        delete pParams;
-        while (!bRelease.load())
-            std::this_thread::yield();
-        PostMessage(hSeen, UWM_THREAD1_FINISHED, 0, 0);
-        return 0u;
-    });
-
-    const int locked[] = {ID_DRIVE_DOWNLOAD, ID_DRIVE_UPLOAD, ID_DRIVE_WRITE_SCRIPT, ID_USB_FIRMWARE, ID_USB_RECONNECT};
-    for (int nId : locked)
-        QVERIFY(CommandEnabled(Frame(), nId));
-    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
-    QVERIFY(Frame()->IsScriptRunning());
-    for (int nId : locked)
-        QVERIFY2(!CommandEnabled(Frame(), nId), qPrintable(QString::number(nId)));
-    QVERIFY(!GetDlgItem(Frame()->DriveWriteBar(), IDC_WRITE)->isEnabled());
-    // "Drive Write" still works during the run.
-    QVERIFY(CommandEnabled(Frame(), ID_VIEW_DRIVE_WRITE));
-    Trigger(Frame(), ID_VIEW_DRIVE_WRITE);
-    QVERIFY(!Frame()->DriveWriteDock()->isVisible());
-    Trigger(Frame(), ID_VIEW_DRIVE_WRITE);
-
-    // Closing is refused without a word while the worker lives.
-    QVERIFY(!Frame()->close());
-    QVERIFY(Frame()->isVisible());
-    QVERIFY(g_pUsbController && g_pUsbController.Get()->IsOpen());
-
-    bRelease = true;
-    QTRY_VERIFY(!Frame()->IsScriptRunning());
-    QCOMPARE(strSeenPath, QStringLiteral("/tmp/some script.txt"));
-    QCOMPARE(Frame()->ScriptPath(), strSeenPath);
-    QCOMPARE(hSeen, Frame()->Handle());
-    for (int nId : locked)
-        QVERIFY(CommandEnabled(Frame(), nId));
-    QVERIFY(GetDlgItem(Frame()->DriveWriteBar(), IDC_WRITE)->isEnabled());
-    QVERIFY(Frame()->close());
-}
-
-void TestMainFrame::scriptRunWritesTheDrive()
-{
-    Start(true);
-    QTemporaryDir dir;
-    const QString strPath = dir.filePath(QStringLiteral("run.txt"));
-    QFile file(strPath);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("0x8000 0x5A\n0x8001 0x3C\n");
-    file.close();
-    QString strInitial = QStringLiteral("unset");
-    Frame()->SetScriptFileChooser([&](QWidget*, const QString& strStart) {
-        strInitial = strStart;
-        return strPath;
-    });
-
-    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
-    QVERIFY(strInitial.isEmpty());  // the first time there is no initial directory
-    QTRY_VERIFY(!Frame()->IsScriptRunning());
-    QCOMPARE(m_pAdapter->DriveByte(0x8000), std::uint8_t(0x5A));
-    QCOMPARE(m_pAdapter->DriveByte(0x8001), std::uint8_t(0x3C));
-    QCOMPARE(Frame()->StatusProgress()->value(), 0);
-    QVERIFY(!Frame()->StatusError()->IsShowing());
-
-    // The second run starts where the first file was.
-    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
-    QCOMPARE(strInitial, strPath);
-    QTRY_VERIFY(!Frame()->IsScriptRunning());
-}
-
-// The adapter arrives anew while a script runs: the run ends with " Usb error" on the link it
-// started with, and the indicator keeps showing the new link, which the frame has installed
-// before it closed the old one.
-void TestMainFrame::scriptOnAReplacedLink()
-{
-    auto pTap = std::make_shared<CTapTransport>(m_pBus);
-    SetUsbTransport(pTap);
-    Start(true);
-    const UsbControllerPtr pOld = g_pUsbController.Get();
-    QTemporaryDir dir;
-    const QString strPath = dir.filePath(QStringLiteral("run.txt"));
-    QFile file(strPath);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("0x8000 0x5A\n0x8001 0x3C\n0x8002 0x11\n");
-    file.close();
-    Frame()->SetScriptFileChooser([&](QWidget*, const QString&) { return strPath; });
-
-    // The second line's write holds the old link until the frame has swapped controllers
-    // (the frame's Close of the old one waits for it).
-    std::atomic<bool> bHolding{false};
-    std::atomic<bool> bSwappedWhileHeld{false};
-    pTap->SetHook([&](const SSimCommand& c) {
-        if (c.nCode != 1000 || c.nParam[0] != 0x8001)
-            return;
-        bHolding = true;
-        QDeadlineTimer deadline(10000);
-        while (g_pUsbController.Get() == pOld && !deadline.hasExpired())
-            std::this_thread::yield();
-        bSwappedWhileHeld = g_pUsbController.Get() != pOld;
-    });
-    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
-    // Waited for without the event loop: a view repainting now would wait for the held link.
-    QDeadlineTimer deadline(10000);
-    while (!bHolding.load() && !deadline.hasExpired())
-        std::this_thread::yield();
-    QVERIFY(bHolding.load());
-    // Only the arrival is handed over, not the progress posted before it: its repaint would
-    // paint a view too.
-    CPostedMessageEvent arrival(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE);
-    QCoreApplication::sendEvent(Frame(), &arrival);
-    QTRY_VERIFY(!Frame()->IsScriptRunning());
-    Deliver();
-
-    QVERIFY(bSwappedWhileHeld.load());
-    QVERIFY(!pOld->IsOpen());
-    QVERIFY(g_pUsbController.Get()->IsOpen());
-    QCOMPARE(m_pAdapter->DriveByte(0x8001), std::uint8_t(0x3C));
-    QCOMPARE(m_pAdapter->DriveByte(0x8002), std::uint8_t(0));  // not over the new link
-    QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Usb error"));
-    QVERIFY(Frame()->StatusLed()->IsConnected());
-    pTap->SetHook({});
 }
 
 void TestMainFrame::fileOpenAndRecentFiles()
@@ -739,40 +433,6 @@ void TestMainFrame::caretValuesBar()
 }
 
 // A window's "Download selection..." opens the download dialog with the range filled in.
-void TestMainFrame::downloadSelection()
-{
-    Start(true);
-    CHexViewBase* pView = Frame()->ActiveChild()->View();
-    pView->setFocus();
-    QTest::keyClick(pView, Qt::Key_Down);
-    QTest::keyClick(pView, Qt::Key_Right, Qt::ShiftModifier);
-    QTest::keyClick(pView, Qt::Key_Right, Qt::ShiftModifier);
-
-    QString strStart;
-    QString strEnd;
-    bool bEndMode = false;
-    bool bSeen = false;
-    auto* pTimer = new QTimer(this);
-    connect(pTimer, &QTimer::timeout, this, [&] {
-        auto* pDlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (pDlg == nullptr || !pDlg->isVisible())
-            return;
-        pTimer->stop();
-        bSeen = true;
-        strStart = GetDlgItemAs<QLineEdit>(pDlg, IDC_EDIT_START)->text();
-        strEnd = GetDlgItemAs<QLineEdit>(pDlg, IDC_EDIT_END)->text();
-        bEndMode = GetDlgItemAs<QRadioButton>(pDlg, IDC_END_ADDR)->isChecked();
-        pDlg->reject();
-    });
-    pTimer->start(10);
-    pView->OnDownloadSelection();
-    delete pTimer;
-
-    QVERIFY(bSeen);
-    QCOMPARE(strStart, QStringLiteral("0x400010"));
-    QCOMPARE(strEnd, QStringLiteral("0x400012"));
-    QVERIFY(bEndMode);
-}
 
 QTEST_MAIN(TestMainFrame)
 #include "tst_MainFrame.moc"

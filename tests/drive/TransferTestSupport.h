@@ -3,6 +3,8 @@
 // transport tap that sees every command block before the simulated adapter does, and a rig
 // that puts an open controller on a simulated bus into g_pUsbController.
 
+#include "drive/ScriptWorker.h"
+#include "drive/TransferJob.h"
 #include "platform/Messages.h"
 #include "platform/RegisteredMessages.h"
 #include "sim/SimBus.h"
@@ -59,6 +61,31 @@ private:
 
     QStringList m_names;
     CWindowHandle m_hWnd;
+};
+
+// A job whose reports reach the log as the frame's messages would.
+inline STransferJob LogJob(const CMessageLog& log, const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd,
+                           const CCancelToken& cancel = CCancelToken())
+{
+    STransferJob job;
+    job.strFileName = strPath;
+    job.nStart = nStart;
+    job.nEnd = nEnd;
+    job.cancel = cancel;
+    job.pSink = std::make_shared<CWindowSink>(log.Handle());
+    return job;
+}
+
+// Posts as the frame's sink does, and keeps the script line the worker refused.
+class CLineKeepingSink : public CWindowSink
+{
+public:
+    using CWindowSink::CWindowSink;
+    void LineRefused(std::uint32_t nLine) override { m_nLine.store(nLine); }
+    std::uint32_t Line() const { return m_nLine.load(); }
+
+private:
+    std::atomic<std::uint32_t> m_nLine{0};
 };
 
 // Forwards to an inner transport; calls the hook with every command block on its way out,

@@ -35,17 +35,12 @@ void SetDrive(CSimAdapter& adapter, std::uint32_t nAddress, const QByteArray& by
     adapter.SetDriveBytes(nAddress, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-TransferParams* NewParams(const CMessageLog& log, const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd,
-                          std::shared_ptr<SVerifyReport> pVerify)
+STransferJob NewJob(const CMessageLog& log, const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd,
+                    std::shared_ptr<SVerifyReport> pVerify, const CCancelToken& cancel)
 {
-    auto* p = new TransferParams;
-    p->hMainWnd = log.Handle();
-    p->hDialog = log.Handle();
-    p->pFileName = new QString(strPath);
-    p->nStart = nStart;
-    p->nEnd = nEnd;
-    p->pVerify = std::move(pVerify);
-    return p;
+    STransferJob job = LogJob(log, strPath, nStart, nEnd, cancel);
+    job.pVerify = std::move(pVerify);
+    return job;
 }
 
 int CountCode(const std::vector<SSimCommand>& cmds, std::uint32_t nCode)
@@ -90,6 +85,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_pDir;
     std::unique_ptr<SSimRig> m_pRig;
     std::unique_ptr<CMessageLog> m_pLog;
+    CCancelToken m_cancel;  // the jobs' token
 };
 
 void TestMemoryVerify::init()
@@ -98,8 +94,7 @@ void TestMemoryVerify::init()
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
-    g_bCancelDownload = 0;
-    g_bCancelUpload = 0;
+    m_cancel = CCancelToken();
 }
 
 void TestMemoryVerify::cleanup()
@@ -179,7 +174,7 @@ void TestMemoryVerify::verifyFile()
         QVERIFY(WriteFile(Path("f.bin"), file));
     auto pReport = std::make_shared<SVerifyReport>();
 
-    VerifyThreadProc(NewParams(*m_pLog, Path("f.bin"), kExt, kExt + 0xFF, pReport));
+    VerifyThreadProc(NewJob(*m_pLog, Path("f.bin"), kExt, kExt + 0xFF, pReport, m_cancel));
     m_pLog->Deliver();
 
     const bool bFileBad = error == "error 151";
@@ -211,12 +206,12 @@ void TestMemoryVerify::verifyReadsAsTheDownloadDoes()
         return out;
     }();
     QVERIFY(WriteFile(Path("rom.bin"), rom));
-    DownloadThreadProc(NewParams(*m_pLog, Path("down.bin"), 0x80000, 0x87FFF, nullptr));
+    DownloadThreadProc(NewJob(*m_pLog, Path("down.bin"), 0x80000, 0x87FFF, nullptr, m_cancel));
     const auto download = m_pRig->Commands();
     m_pRig->pAdapter->ClearLog();
     auto pReport = std::make_shared<SVerifyReport>();
 
-    VerifyThreadProc(NewParams(*m_pLog, Path("rom.bin"), 0x80000, 0x87FFF, pReport));
+    VerifyThreadProc(NewJob(*m_pLog, Path("rom.bin"), 0x80000, 0x87FFF, pReport, m_cancel));
 
     QVERIFY(pReport->Identical());
     const auto verify = m_pRig->Commands();
@@ -248,7 +243,7 @@ void TestMemoryVerify::verifyReadFailure()
     m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
     auto pReport = std::make_shared<SVerifyReport>();
 
-    VerifyThreadProc(NewParams(*m_pLog, Path("f.bin"), kExt, kExt + 0xFF, pReport));
+    VerifyThreadProc(NewJob(*m_pLog, Path("f.bin"), kExt, kExt + 0xFF, pReport, m_cancel));
     m_pLog->Deliver();
 
     QVERIFY(!pReport->bCompared);
@@ -279,7 +274,7 @@ void TestMemoryVerify::uploadReadBack()
     }
     auto pReport = std::make_shared<SVerifyReport>();
 
-    UploadThreadProc(NewParams(*m_pLog, Path("up.bin"), kExt, kExt + 0xFF, pReport));
+    UploadThreadProc(NewJob(*m_pLog, Path("up.bin"), kExt, kExt + 0xFF, pReport, m_cancel));
     m_pLog->Deliver();
 
     QVERIFY(pReport->bCompared);
@@ -306,7 +301,7 @@ void TestMemoryVerify::uploadFailureSkipsTheReadBack()
     m_pRig->pBus->ArmFault(ESimFault::Fail, 50);
     auto pReport = std::make_shared<SVerifyReport>();
 
-    UploadThreadProc(NewParams(*m_pLog, Path("up.bin"), kExt, kExt + 0xFF, pReport));
+    UploadThreadProc(NewJob(*m_pLog, Path("up.bin"), kExt, kExt + 0xFF, pReport, m_cancel));
     m_pLog->Deliver();
 
     QVERIFY(!pReport->bCompared);
@@ -318,13 +313,13 @@ void TestMemoryVerify::uploadCancelSkipsTheReadBack()
 {
     QVERIFY(WriteFile(Path("up.bin"), Pattern(0x100, 1)));
     // "Cancel" while the last byte goes out: the upload ends whole, and nothing is read.
-    m_pRig->pTap->SetHook([](const SSimCommand& c) {
+    m_pRig->pTap->SetHook([this](const SSimCommand& c) {
         if (c.nCode == 1000 && c.nParam[0] == kExt + 0xFF)
-            g_bCancelUpload = 1;
+            m_cancel.Cancel();
     });
     auto pReport = std::make_shared<SVerifyReport>();
 
-    UploadThreadProc(NewParams(*m_pLog, Path("up.bin"), kExt, kExt + 0xFF, pReport));
+    UploadThreadProc(NewJob(*m_pLog, Path("up.bin"), kExt, kExt + 0xFF, pReport, m_cancel));
     m_pLog->Deliver();
 
     QVERIFY(!pReport->bCompared);

@@ -12,6 +12,8 @@ class TestRangeRules : public QObject
 private slots:
     void checkRange_data();
     void checkRange();
+    void endArgument_data();
+    void endArgument();
     void writeAddress_data();
     void writeAddress();
 };
@@ -97,6 +99,39 @@ void TestRangeRules::checkRange()
         QCOMPARE(range.nStart, first);
         QCOMPARE(range.nEnd, last);
     }
+}
+
+void TestRangeRules::endArgument_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<uint>("status");
+    QTest::addColumn<uint>("last");
+
+    // From a start of 0x8000.
+    QTest::newRow("end address") << "0x80FF" << 0u << 0x80FFu;
+    QTest::newRow("length") << "+0x100" << 0u << 0x80FFu;
+    QTest::newRow("decimal length") << "+16" << 0u << 0x800Fu;
+    QTest::newRow("plus alone is an empty length") << "+" << 154u << 0u;
+    QTest::newRow("length 0") << "+0" << 154u << 0u;
+    QTest::newRow("two pluses") << "++1" << 154u << 0u;
+    QTest::newRow("minus is no length") << "-1" << 153u << 0u;
+    QTest::newRow("end past the window") << "0x10000" << 153u << 0u;
+}
+
+void TestRangeRules::endArgument()
+{
+    QFETCH(QString, argument);
+    QFETCH(uint, status);
+    QFETCH(uint, last);
+
+    SRangeInput input;
+    input.op = EDriveOperation::Download;
+    input.strStart = QStringLiteral("0x8000");
+    SetRangeEnd(input, argument);
+    SRange range;
+    QCOMPARE(CheckRange(input, range), status);
+    if (status == STATUS_OK)
+        QCOMPARE(range.nEnd, last);
 }
 
 void TestRangeRules::writeAddress_data()

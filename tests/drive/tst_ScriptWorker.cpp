@@ -76,7 +76,8 @@ private slots:
 
 private:
     QString WriteScript(const QByteArray& content);
-    void RunScript(const QString& strPath, std::atomic<std::uint32_t>* pFailedLine = nullptr);
+    // Returns the line the worker refused, 0 for none.
+    std::uint32_t RunScript(const QString& strPath);
 
     std::unique_ptr<QTemporaryDir> m_pDir;
     std::unique_ptr<SSimRig> m_pRig;
@@ -107,14 +108,12 @@ QString TestScriptWorker::WriteScript(const QByteArray& content)
     return strPath;
 }
 
-void TestScriptWorker::RunScript(const QString& strPath, std::atomic<std::uint32_t>* pFailedLine)
+std::uint32_t TestScriptWorker::RunScript(const QString& strPath)
 {
-    auto* p = new ScriptThreadParams;
-    p->hMainWnd = m_pLog->Handle();
-    p->pFileName = new QString(strPath);
-    p->pFailedLine = pFailedLine;
-    ScriptThreadProc(p);
+    const auto pSink = std::make_shared<CLineKeepingSink>(m_pLog->Handle());
+    ScriptThreadProc(SScriptJob{strPath, pSink});
     m_pLog->Deliver();
+    return pSink->Line();
 }
 
 void TestScriptWorker::line_data()
@@ -216,15 +215,14 @@ void TestScriptWorker::run()
     QFETCH(uint, status);
     QFETCH(uint, failedLine);
 
-    std::atomic<std::uint32_t> nFailedLine{0};
-    RunScript(WriteScript(script), &nFailedLine);
+    const std::uint32_t nFailedLine = RunScript(WriteScript(script));
 
     QCOMPARE(Wire(m_pRig->Commands()), wire);  // no access preamble before a script
     const QStringList names = m_pLog->Names();
     QCOMPARE(names.first(), QString("progress"));
     QCOMPARE(names.mid(names.size() - 2), (QStringList{"progress", "finished1"}));
     QCOMPARE(names.filter("error"), status ? QStringList{QStringLiteral("error %1").arg(status)} : QStringList());
-    QCOMPARE(uint(nFailedLine.load()), failedLine);
+    QCOMPARE(uint(nFailedLine), failedLine);
 }
 
 void TestScriptWorker::progress_data()
@@ -292,11 +290,10 @@ void TestScriptWorker::usbFailure()
     else
         m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
 
-    std::atomic<std::uint32_t> nFailedLine{0};
-    RunScript(WriteScript("0x8000 1\n0x8001 2\n0x8002 3\n"), &nFailedLine);
+    const std::uint32_t nFailedLine = RunScript(WriteScript("0x8000 1\n0x8001 2\n0x8002 3\n"));
 
     QCOMPARE(Wire(m_pRig->Commands()), wire);
-    QCOMPARE(nFailedLine.load(), 0u);  // the lines were good: no line to blame
+    QCOMPARE(nFailedLine, 0u);  // the lines were good: no line to blame
     // Three lines of 9 bytes: S = 3, so each line read posts one step.
     const int nSteps = failingTransfer == 0 ? 1 : 2;
     QCOMPARE(m_pLog->Names(), Run(nSteps, 150));
@@ -319,10 +316,7 @@ void TestScriptWorker::hotplugDuringRun()
     const QString strPath = WriteScript(script);
     m_pRig->pBus->SetLinkDelay(100);
 
-    auto* p = new ScriptThreadParams;
-    p->hMainWnd = m_pLog->Handle();
-    p->pFileName = new QString(strPath);
-    std::thread worker(ScriptThreadProc, p);
+    std::thread worker(ScriptThreadProc, SScriptJob{strPath, std::make_shared<CWindowSink>(m_pLog->Handle())});
     const bool bStarted = QTest::qWaitFor([&] { return m_pRig->Commands().size() > 100; }, 20000);
     if (arrival)
         m_pRig->Arrival();

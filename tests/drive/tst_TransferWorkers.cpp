@@ -47,17 +47,6 @@ QByteArray ReadFile(const QString& strPath)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TransferParams* NewParams(const CMessageLog& log, const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd)
-{
-    auto* p = new TransferParams;
-    p->hMainWnd = log.Handle();
-    p->hDialog = log.Handle();
-    p->pFileName = new QString(strPath);
-    p->nStart = nStart;
-    p->nEnd = nEnd;
-    return p;
-}
-
 bool IsPreamble(const std::vector<SSimCommand>& cmds)
 {
     return cmds.size() >= 2 && cmds[0].nCode == 1000 && cmds[0].nParam[0] == 0x82BE && cmds[0].nParam[1] == 0x41
@@ -128,6 +117,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_pDir;
     std::unique_ptr<SSimRig> m_pRig;
     std::unique_ptr<CMessageLog> m_pLog;
+    CCancelToken m_cancel;  // the jobs' token
 };
 
 void TestTransferWorkers::init()
@@ -136,8 +126,7 @@ void TestTransferWorkers::init()
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
-    g_bCancelDownload = 0;
-    g_bCancelUpload = 0;
+    m_cancel = CCancelToken();
 }
 
 void TestTransferWorkers::cleanup()
@@ -172,7 +161,7 @@ void TestTransferWorkers::download()
         SetDrive(*m_pRig->pAdapter, start, Pattern(nCount, 5));
     const QString strFile = Path("dump.bin");
 
-    DownloadThreadProc(NewParams(*m_pLog, strFile, start, end));
+    DownloadThreadProc(LogJob(*m_pLog, strFile, start, end, m_cancel));
     m_pLog->Deliver();
 
     const auto cmds = m_pRig->Commands();
@@ -216,17 +205,17 @@ void TestTransferWorkers::downloadCancel()
     // a chunk cut short is not saved.
     std::size_t nCommandsBefore = 0;
     if (cancelAt < 0) {
-        g_bCancelDownload = 1;
+        m_cancel.Cancel();
     } else {
         const std::uint32_t nTrigger = 0x80000 + std::uint32_t(cancelAt);
         m_pRig->pTap->SetHook([&, nTrigger](const SSimCommand& c) {
             if (c.nCode == 1001 && c.nParam[0] == nTrigger) {
                 nCommandsBefore = m_pRig->Commands().size();
-                g_bCancelDownload = 1;
+                m_cancel.Cancel();
             }
         });
     }
-    DownloadThreadProc(NewParams(*m_pLog, strFile, 0x80000, 0x9FFFF));
+    DownloadThreadProc(LogJob(*m_pLog, strFile, 0x80000, 0x9FFFF, m_cancel));
     m_pLog->Deliver();
 
     const std::uint32_t nSaved = std::uint32_t(savedChunks) * kRomChunk;
@@ -266,7 +255,7 @@ void TestTransferWorkers::downloadUsbFailure()
     const auto pController = g_pUsbController.Get();
     m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
 
-    DownloadThreadProc(NewParams(*m_pLog, strFile, 0x8000, 0xFFFF));
+    DownloadThreadProc(LogJob(*m_pLog, strFile, 0x8000, 0xFFFF, m_cancel));
     m_pLog->Deliver();
 
     QCOMPARE(QFile::exists(strFile), savedBytes > 0);
@@ -295,7 +284,7 @@ void TestTransferWorkers::downloadWithoutAdapter()
     const QString strFile = Path("old.bin");
     QVERIFY(WriteFile(strFile, "old contents"));
 
-    DownloadThreadProc(NewParams(*m_pLog, strFile, 0x80000, 0x800FF));
+    DownloadThreadProc(LogJob(*m_pLog, strFile, 0x80000, 0x800FF, m_cancel));
     m_pLog->Deliver();
 
     QCOMPARE(ReadFile(strFile), QByteArray("old contents"));  // not even touched
@@ -315,7 +304,7 @@ void TestTransferWorkers::downloadFileError()
     QFETCH(QString, name);
     const QString strFile = Path(name);
 
-    DownloadThreadProc(NewParams(*m_pLog, strFile, 0x80000, 0x80009));
+    DownloadThreadProc(LogJob(*m_pLog, strFile, 0x80000, 0x80009, m_cancel));
     m_pLog->Deliver();
 
     QCOMPARE(Reads(m_pRig->Commands()).size(), 10);  // the drive was read all the same
@@ -354,7 +343,7 @@ void TestTransferWorkers::upload()
     SetDrive(*m_pRig->pAdapter, start, QByteArray(int(written.size()) + 16, char(0xEE)));
     m_pRig->pAdapter->ClearLog();
 
-    UploadThreadProc(NewParams(*m_pLog, strFile, start, end));
+    UploadThreadProc(LogJob(*m_pLog, strFile, start, end, m_cancel));
     m_pLog->Deliver();
 
     const auto cmds = m_pRig->Commands();
@@ -375,7 +364,7 @@ void TestTransferWorkers::upload()
 
 void TestTransferWorkers::uploadUnreadableFile()
 {
-    UploadThreadProc(NewParams(*m_pLog, Path("missing.bin"), 0x8000, 0x80FF));
+    UploadThreadProc(LogJob(*m_pLog, Path("missing.bin"), 0x8000, 0x80FF, m_cancel));
     m_pLog->Deliver();
 
     QVERIFY(m_pRig->Commands().empty());  // not even the preamble
@@ -418,10 +407,10 @@ void TestTransferWorkers::uploadCancel()
     m_pRig->pTap->SetHook([&](const SSimCommand& c) {
         if (c.nCode == 1000 && c.nParam[0] == nTrigger && c.nParam[2] == 1) {
             nCommandsBefore = m_pRig->Commands().size();
-            g_bCancelUpload = 1;
+            m_cancel.Cancel();
         }
     });
-    UploadThreadProc(NewParams(*m_pLog, strFile, 0x8000, 0xFFFF));
+    UploadThreadProc(LogJob(*m_pLog, strFile, 0x8000, 0xFFFF, m_cancel));
     m_pLog->Deliver();
 
     // The window in hand is finished; nothing after it. One at a time, that is the byte in
@@ -489,9 +478,9 @@ void TestTransferWorkers::linkReplacedMidRun()
             m_pRig->Removal();
     });
     if (upload)
-        UploadThreadProc(NewParams(*m_pLog, strFile, 0x8000, 0x8063));
+        UploadThreadProc(LogJob(*m_pLog, strFile, 0x8000, 0x8063, m_cancel));
     else
-        DownloadThreadProc(NewParams(*m_pLog, strFile, 0x80000, 0x9FFFF));
+        DownloadThreadProc(LogJob(*m_pLog, strFile, 0x80000, 0x9FFFF, m_cancel));
     m_pLog->Deliver();
 
     // Nothing went out after the link was gone, and nothing over the new one.
@@ -526,7 +515,7 @@ void TestTransferWorkers::uploadUsbFailure()
     // Preamble (2), then one transfer per byte: byte 34, in the fourth chunk of ten, fails.
     m_pRig->pBus->ArmFault(ESimFault::Fail, 2 + 35);
 
-    UploadThreadProc(NewParams(*m_pLog, strFile, 0x8000, 0x8063));
+    UploadThreadProc(LogJob(*m_pLog, strFile, 0x8000, 0x8063, m_cancel));
     m_pLog->Deliver();
 
     QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, 35), Pattern(34, 1) + QByteArray(1, '\0'));
@@ -547,7 +536,7 @@ void TestTransferWorkers::hotplugDuringUpload()
     QVERIFY(WriteFile(strFile, Pattern(0x8000, 2)));
     m_pRig->pBus->SetLinkDelay(40);
 
-    std::thread worker(UploadThreadProc, NewParams(*m_pLog, strFile, 0x8000, 0xFFFF));
+    std::thread worker(UploadThreadProc, LogJob(*m_pLog, strFile, 0x8000, 0xFFFF, m_cancel));
     const bool bStarted = QTest::qWaitFor([&] { return m_pRig->Commands().size() > 200; }, 20000);
     if (arrival)
         m_pRig->Arrival();

@@ -68,11 +68,7 @@ void TestDialogTemplate::controlsOfEveryTemplate()
     QVERIFY(pControl != nullptr);
     QCOMPARE(pControl->objectName(), QStringLiteral("ctl%1").arg(nControl));
     QCOMPARE(pControl->property("ctrlId").toInt(), nControl);
-    // CNumEdit has no meta-object of its own: tell it apart by its C++ type.
-    const QString strActual = dynamic_cast<CNumEdit*>(pControl) != nullptr
-                                  ? QStringLiteral("CNumEdit")
-                                  : QString::fromLatin1(pControl->metaObject()->className());
-    QCOMPARE(strActual, strClass);
+    QCOMPARE(QString::fromLatin1(pControl->metaObject()->className()), strClass);
     if (auto* pButton = qobject_cast<QAbstractButton*>(pControl))
         QCOMPARE(pButton->text(), strText);
     if (auto* pEdit = qobject_cast<QLineEdit*>(pControl))

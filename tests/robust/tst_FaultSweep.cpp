@@ -128,8 +128,6 @@ void TestFaultSweep::init()
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
     AfxSetMainWnd(m_pLog->Handle());
-    g_bCancelDownload = 0;
-    g_bCancelUpload = 0;
 }
 
 void TestFaultSweep::cleanup()
@@ -175,12 +173,7 @@ void TestFaultSweep::download()
     const UsbControllerPtr pController = g_pUsbController.Get();
     const std::uint32_t nBefore = Arm();
 
-    auto* p = new TransferParams;
-    p->hMainWnd = p->hDialog = m_pLog->Handle();
-    p->pFileName = new QString(strFile);
-    p->nStart = kDownloadStart;
-    p->nEnd = kDownloadStart + kDownloadCount - 1;
-    DownloadThreadProc(p);
+    DownloadThreadProc(LogJob(*m_pLog, strFile, kDownloadStart, kDownloadStart + kDownloadCount - 1));
     m_pLog->Deliver();
 
     // Transfers 1 and 2 are the preamble; chunk c is sent by transfers 3 + 2c and 4 + 2c.
@@ -210,12 +203,7 @@ void TestFaultSweep::upload()
     const UsbControllerPtr pController = g_pUsbController.Get();
     const std::uint32_t nBefore = Arm();
 
-    auto* p = new TransferParams;
-    p->hMainWnd = p->hDialog = m_pLog->Handle();
-    p->pFileName = new QString(strFile);
-    p->nStart = kUploadStart;
-    p->nEnd = kUploadStart + kUploadCount - 1;
-    UploadThreadProc(p);
+    UploadThreadProc(LogJob(*m_pLog, strFile, kUploadStart, kUploadStart + kUploadCount - 1));
     m_pLog->Deliver();
 
     // Transfers 1 and 2 are the preamble; byte b goes out with transfer 3 + b.

@@ -93,7 +93,7 @@ private slots:
     void unreadableScript();
 
 private:
-    TransferParams* NewParams(const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd) const;
+    STransferJob NewParams(const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd) const;
 
     std::unique_ptr<QTemporaryDir> m_pDir;
     std::unique_ptr<SSimRig> m_pRig;
@@ -106,8 +106,6 @@ void TestFileFailures::init()
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
-    g_bCancelDownload = 0;
-    g_bCancelUpload = 0;
 }
 
 void TestFileFailures::cleanup()
@@ -117,14 +115,9 @@ void TestFileFailures::cleanup()
     m_pDir.reset();
 }
 
-TransferParams* TestFileFailures::NewParams(const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd) const
+STransferJob TestFileFailures::NewParams(const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd) const
 {
-    auto* p = new TransferParams;
-    p->hMainWnd = p->hDialog = m_pLog->Handle();
-    p->pFileName = new QString(strPath);
-    p->nStart = nStart;
-    p->nEnd = nEnd;
-    return p;
+    return LogJob(*m_pLog, strPath, nStart, nEnd);
 }
 
 void TestFileFailures::downloadTarget_data()
@@ -217,10 +210,7 @@ void TestFileFailures::unreadableUpload()
 
 void TestFileFailures::unreadableScript()
 {
-    auto* p = new ScriptThreadParams;
-    p->hMainWnd = m_pLog->Handle();
-    p->pFileName = new QString(QStringLiteral("/proc/self/mem"));
-    ScriptThreadProc(p);
+    ScriptThreadProc(SScriptJob{QStringLiteral("/proc/self/mem"), std::make_shared<CWindowSink>(m_pLog->Handle())});
     m_pLog->Deliver();
 
     QVERIFY(m_pRig->Commands().empty());

@@ -1,0 +1,24 @@
+#pragma once
+// A download, upload or verify job: moved into the worker's thread whole. Its cancel token
+// is shared with whoever may stop it; its sink receives the worker's reports.
+
+#include "drive/WorkerSink.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+struct SVerifyReport;
+
+struct STransferJob
+{
+    QString strFileName;
+    std::uint32_t nStart = 0;  // first drive address
+    std::uint32_t nEnd = 0;    // last drive address, inclusive
+    // Set: the range is read back after the transfer and the verdict stored here, before
+    // the finished report.
+    std::shared_ptr<SVerifyReport> pVerify;
+    CCancelToken cancel;
+    WorkerSinkPtr pSink;  // must be set
+};

@@ -1,0 +1,212 @@
+// The main frame with the drive: the write bar, a script run and the download of a
+// selection.
+
+#include "MainFrameFixture.h"
+
+class TestMainFrameWorkers : public QObject, private CMainFrameFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitTestCase(); }
+    void init() { Init(); }
+    void cleanup() { Cleanup(); }
+
+    void driveWriteBar();
+    void scriptRunLocksCommandsAndClose();
+    void scriptRunWritesTheDrive();
+    void scriptOnAReplacedLink();
+    void downloadSelection();
+};
+
+void TestMainFrameWorkers::driveWriteBar()
+{
+    Start(true);
+    QDockWidget* pDock = Frame()->DriveWriteDock();
+    QCOMPARE(pDock->windowTitle(), QStringLiteral("Drive write"));
+    QCOMPARE(pDock->allowedAreas(), Qt::TopDockWidgetArea);
+    QCOMPARE(Frame()->dockWidgetArea(pDock), Qt::TopDockWidgetArea);
+    QVERIFY(pDock->isVisible());
+    QVERIFY(Frame()->Actions(ID_VIEW_DRIVE_WRITE).front()->isChecked());
+
+    Trigger(Frame(), ID_VIEW_DRIVE_WRITE);
+    QVERIFY(!pDock->isVisible());  // at once
+    QVERIFY(!Frame()->Actions(ID_VIEW_DRIVE_WRITE).front()->isChecked());
+    Trigger(Frame(), ID_VIEW_DRIVE_WRITE);
+    QVERIFY(pDock->isVisible());
+    QVERIFY(Frame()->Actions(ID_VIEW_DRIVE_WRITE).front()->isChecked());
+
+    // A write from the bar goes to the drive and repaints the active view.
+    CDriveWriteDlgBar* pBar = Frame()->DriveWriteBar();
+    GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_ADDRESS)->setText(QStringLiteral("0x400010"));
+    GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_DATA)->setText(QStringLiteral("0xA5"));
+    m_pAdapter->ClearLog();
+    QTest::mouseClick(GetDlgItem(pBar, IDC_WRITE), Qt::LeftButton);
+    QCOMPARE(m_pAdapter->DriveByte(0x400010), std::uint8_t(0xA5));
+    QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
+}
+
+void TestMainFrameWorkers::scriptRunLocksCommandsAndClose()
+{
+    Start(true);
+    std::atomic<bool> bRelease{false};
+    QString strSeenPath;
+    Frame()->SetScriptFileChooser([](QWidget*, const QString&) { return QStringLiteral("/tmp/some script.txt"); });
+    Frame()->SetScriptThreadProc([&](SScriptJob job) {
+        strSeenPath = job.strFileName;
+        while (!bRelease.load())
+            std::this_thread::yield();
+        // The frame's own sink: the run ends only if this reaches the frame.
+        job.pSink->Finished(EWorker::Script);
+        return 0u;
+    });
+
+    const int locked[] = {ID_DRIVE_DOWNLOAD, ID_DRIVE_UPLOAD, ID_DRIVE_WRITE_SCRIPT, ID_USB_FIRMWARE, ID_USB_RECONNECT};
+    for (int nId : locked)
+        QVERIFY(CommandEnabled(Frame(), nId));
+    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
+    QVERIFY(Frame()->IsScriptRunning());
+    for (int nId : locked)
+        QVERIFY2(!CommandEnabled(Frame(), nId), qPrintable(QString::number(nId)));
+    QVERIFY(!GetDlgItem(Frame()->DriveWriteBar(), IDC_WRITE)->isEnabled());
+    // "Drive Write" still works during the run.
+    QVERIFY(CommandEnabled(Frame(), ID_VIEW_DRIVE_WRITE));
+    Trigger(Frame(), ID_VIEW_DRIVE_WRITE);
+    QVERIFY(!Frame()->DriveWriteDock()->isVisible());
+    Trigger(Frame(), ID_VIEW_DRIVE_WRITE);
+
+    // Closing is refused without a word while the worker lives.
+    QVERIFY(!Frame()->close());
+    QVERIFY(Frame()->isVisible());
+    QVERIFY(g_pUsbController && g_pUsbController.Get()->IsOpen());
+
+    bRelease = true;
+    QTRY_VERIFY(!Frame()->IsScriptRunning());
+    QCOMPARE(strSeenPath, QStringLiteral("/tmp/some script.txt"));
+    QCOMPARE(Frame()->ScriptPath(), strSeenPath);
+    for (int nId : locked)
+        QVERIFY(CommandEnabled(Frame(), nId));
+    QVERIFY(GetDlgItem(Frame()->DriveWriteBar(), IDC_WRITE)->isEnabled());
+    QVERIFY(Frame()->close());
+}
+
+void TestMainFrameWorkers::scriptRunWritesTheDrive()
+{
+    Start(true);
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("run.txt"));
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0x8000 0x5A\n0x8001 0x3C\n");
+    file.close();
+    QString strInitial = QStringLiteral("unset");
+    Frame()->SetScriptFileChooser([&](QWidget*, const QString& strStart) {
+        strInitial = strStart;
+        return strPath;
+    });
+
+    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
+    QVERIFY(strInitial.isEmpty());  // the first time there is no initial directory
+    QTRY_VERIFY(!Frame()->IsScriptRunning());
+    QCOMPARE(m_pAdapter->DriveByte(0x8000), std::uint8_t(0x5A));
+    QCOMPARE(m_pAdapter->DriveByte(0x8001), std::uint8_t(0x3C));
+    QCOMPARE(Frame()->StatusProgress()->value(), 0);
+    QVERIFY(!Frame()->StatusError()->IsShowing());
+
+    // The second run starts where the first file was.
+    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
+    QCOMPARE(strInitial, strPath);
+    QTRY_VERIFY(!Frame()->IsScriptRunning());
+}
+
+// The adapter arrives anew while a script runs: the run ends with " Usb error" on the link it
+// started with, and the indicator keeps showing the new link, which the frame has installed
+// before it closed the old one.
+
+void TestMainFrameWorkers::scriptOnAReplacedLink()
+{
+    auto pTap = std::make_shared<CTapTransport>(m_pBus);
+    SetUsbTransport(pTap);
+    Start(true);
+    const UsbControllerPtr pOld = g_pUsbController.Get();
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("run.txt"));
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0x8000 0x5A\n0x8001 0x3C\n0x8002 0x11\n");
+    file.close();
+    Frame()->SetScriptFileChooser([&](QWidget*, const QString&) { return strPath; });
+
+    // The second line's write holds the old link until the frame has swapped controllers
+    // (the frame's Close of the old one waits for it).
+    std::atomic<bool> bHolding{false};
+    std::atomic<bool> bSwappedWhileHeld{false};
+    pTap->SetHook([&](const SSimCommand& c) {
+        if (c.nCode != 1000 || c.nParam[0] != 0x8001)
+            return;
+        bHolding = true;
+        QDeadlineTimer deadline(10000);
+        while (g_pUsbController.Get() == pOld && !deadline.hasExpired())
+            std::this_thread::yield();
+        bSwappedWhileHeld = g_pUsbController.Get() != pOld;
+    });
+    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
+    // Waited for without the event loop: a view repainting now would wait for the held link.
+    QDeadlineTimer deadline(10000);
+    while (!bHolding.load() && !deadline.hasExpired())
+        std::this_thread::yield();
+    QVERIFY(bHolding.load());
+    // Only the arrival is handed over, not the progress posted before it: its repaint would
+    // paint a view too.
+    CPostedMessageEvent arrival(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE);
+    QCoreApplication::sendEvent(Frame(), &arrival);
+    QTRY_VERIFY(!Frame()->IsScriptRunning());
+    Deliver();
+
+    QVERIFY(bSwappedWhileHeld.load());
+    QVERIFY(!pOld->IsOpen());
+    QVERIFY(g_pUsbController.Get()->IsOpen());
+    QCOMPARE(m_pAdapter->DriveByte(0x8001), std::uint8_t(0x3C));
+    QCOMPARE(m_pAdapter->DriveByte(0x8002), std::uint8_t(0));  // not over the new link
+    QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Usb error"));
+    QVERIFY(Frame()->StatusLed()->IsConnected());
+    pTap->SetHook({});
+}
+
+void TestMainFrameWorkers::downloadSelection()
+{
+    Start(true);
+    CHexViewBase* pView = Frame()->ActiveChild()->View();
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Down);
+    QTest::keyClick(pView, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(pView, Qt::Key_Right, Qt::ShiftModifier);
+
+    QString strStart;
+    QString strEnd;
+    bool bEndMode = false;
+    bool bSeen = false;
+    auto* pTimer = new QTimer(this);
+    connect(pTimer, &QTimer::timeout, this, [&] {
+        auto* pDlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (pDlg == nullptr || !pDlg->isVisible())
+            return;
+        pTimer->stop();
+        bSeen = true;
+        strStart = GetDlgItemAs<QLineEdit>(pDlg, IDC_EDIT_START)->text();
+        strEnd = GetDlgItemAs<QLineEdit>(pDlg, IDC_EDIT_END)->text();
+        bEndMode = GetDlgItemAs<QRadioButton>(pDlg, IDC_END_ADDR)->isChecked();
+        pDlg->reject();
+    });
+    pTimer->start(10);
+    pView->OnDownloadSelection();
+    delete pTimer;
+
+    QVERIFY(bSeen);
+    QCOMPARE(strStart, QStringLiteral("0x400010"));
+    QCOMPARE(strEnd, QStringLiteral("0x400012"));
+    QVERIFY(bEndMode);
+}
+
+QTEST_MAIN(TestMainFrameWorkers)
+#include "tst_MainFrameWorkers.moc"

@@ -1,0 +1,246 @@
+// The download dialog end to end on the simulated adapter, with the file question answered
+// by the test.
+
+#include "TransferDlgTestSupport.h"
+
+class TestDriveDownloadDlg : public QObject, private CTransferDlgFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitTestCase(); }
+    void init() { Init(); }
+    void cleanup() { Cleanup(); }
+
+    void downloadEndToEnd();
+    void downloadChecks_data();
+    void downloadChecks();
+    void downloadCancel_data();
+    void downloadCancel();
+    void downloadCloseAndEnterWhileRunning();
+    void downloadSaveQuestion();
+};
+
+void TestDriveDownloadDlg::downloadEndToEnd()
+{
+    CDownloadDlg dlg(m_pLog->Handle());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* pDownload = GetDlgItemAs<QPushButton>(&dlg, IDC_DOWNLOAD);
+    QVERIFY(GetDlgItemAs<QRadioButton>(&dlg, IDC_END_ADDR)->isChecked());
+    QVERIFY(Edit(&dlg, IDC_EDIT_END)->isEnabled());
+    QVERIFY(!Edit(&dlg, IDC_EDIT_LENGTH)->isEnabled());
+    QVERIFY(Edit(&dlg, IDC_EDIT_START)->text().isEmpty());
+
+    // First download: an end address.
+    Type(&dlg, IDC_EDIT_START, "0x80000");
+    Type(&dlg, IDC_EDIT_END, "0x800ff");
+    dlg.m_strAnswer = Path("first");
+    Click(&dlg, IDC_DOWNLOAD);
+    QVERIFY(!pDownload->isEnabled());
+    QVERIFY(dlg.IsWorkerRunning());
+    QTRY_VERIFY(pDownload->isEnabled());
+    QVERIFY(!dlg.IsWorkerRunning());
+    QCOMPARE(ReadFile(Path("first")), Rom(0x80000, 0x100));  // no extension added
+
+    // Second download: a length; the question starts in the folder of the first answer,
+    // with no file preselected.
+    Click(&dlg, IDC_LENGTH);
+    QVERIFY(!Edit(&dlg, IDC_EDIT_END)->isEnabled());
+    QVERIFY(Edit(&dlg, IDC_EDIT_LENGTH)->isEnabled());
+    Type(&dlg, IDC_EDIT_START, "0x9FFFF");
+    Type(&dlg, IDC_EDIT_LENGTH, "1");
+    dlg.m_strAnswer = Path("first");  // confirmed in the file question
+    Click(&dlg, IDC_DOWNLOAD);
+    QTRY_VERIFY(pDownload->isEnabled());
+    QCOMPARE(ReadFile(Path("first")), Rom(0x9FFFF, 1));
+    QCOMPARE(dlg.m_asked, (QStringList{QString(), m_pDir->path()}));
+
+    m_pLog->Deliver();
+    QCOMPARE(m_pLog->Count("step"), 11);
+    QCOMPARE(m_pLog->Names().filter("error"), QStringList());
+    QVERIFY(dlg.isVisible());
+}
+
+void TestDriveDownloadDlg::downloadChecks_data()
+{
+    QTest::addColumn<bool>("lengthMode");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("endOrLength");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("start below every window") << false << "0x7FFF" << "0x8000" << "error 152";
+    QTest::newRow("start not a number") << false << "8000h" << "0x8000" << "error 152";
+    QTest::newRow("end below start") << false << "0x8001" << "0x8000" << "error 153";
+    QTest::newRow("end in another window") << false << "0x8000" << "0x80000" << "error 153";
+    QTest::newRow("length 0") << true << "0x8000" << "0" << "error 154";
+    QTest::newRow("length past the window") << true << "0xFFFF" << "2" << "error 154";
+    QTest::newRow("file question cancelled") << false << "0x8000" << "0x8000" << "";
+}
+
+void TestDriveDownloadDlg::downloadChecks()
+{
+    QFETCH(bool, lengthMode);
+    QFETCH(QString, start);
+    QFETCH(QString, endOrLength);
+    QFETCH(QString, message);
+
+    CDownloadDlg dlg(m_pLog->Handle());
+    dlg.show();
+    if (lengthMode)
+        Click(&dlg, IDC_LENGTH);
+    Type(&dlg, IDC_EDIT_START, start);
+    Type(&dlg, lengthMode ? IDC_EDIT_LENGTH : IDC_EDIT_END, endOrLength);
+    Click(&dlg, IDC_DOWNLOAD);
+    m_pLog->Deliver();
+
+    QCOMPARE(m_pLog->Names(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dlg.m_asked.size(), message.isEmpty() ? 1 : 0);  // no question after a failed check
+    QVERIFY(!dlg.IsWorkerRunning());
+    QVERIFY(GetDlgItem(&dlg, IDC_DOWNLOAD)->isEnabled());
+    QCOMPARE(Edit(&dlg, IDC_EDIT_START)->text(), start);
+    QVERIFY(m_pRig->Commands().empty());
+}
+
+void TestDriveDownloadDlg::downloadCancel_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Esc key") << true;
+}
+
+void TestDriveDownloadDlg::downloadCancel()
+{
+    QFETCH(bool, escape);
+    const std::uint32_t nChunk = (0x20000 + 9) / 10;
+    m_pRig->pBus->SetLinkDelay(2000);
+    CDownloadDlg dlg(m_pLog->Handle());
+    std::atomic<int> nAfterCancel{0};
+    m_pRig->pTap->SetHook([&](const SSimCommand&) {
+        if (dlg.CancelToken().IsCancelled())
+            ++nAfterCancel;
+    });
+
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Type(&dlg, IDC_EDIT_START, "0x80000");
+    Type(&dlg, IDC_EDIT_END, "0x9FFFF");
+    dlg.m_strAnswer = Path("rom.bin");
+    Click(&dlg, IDC_DOWNLOAD);
+    QVERIFY(QTest::qWaitFor([&] { return CountCode(m_pRig->Commands(), 1001) > 0; }, 20000));
+    if (escape)
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    else
+        Click(&dlg, IDCANCEL);
+
+    // Stopped after the read in hand, joined, and the whole chunks read are saved.
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(!dlg.IsWorkerRunning());
+    QVERIFY(nAfterCancel.load() <= 1);
+    const QByteArray saved = ReadFile(Path("rom.bin"));
+    QVERIFY(saved.size() < 0x20000);
+    QCOMPARE(saved.size() % nChunk, 0u);
+    QCOMPARE(saved, Rom(0x80000, std::uint32_t(saved.size())));
+}
+
+void TestDriveDownloadDlg::downloadCloseAndEnterWhileRunning()
+{
+    CDownloadDlg dlg(m_pLog->Handle());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Type(&dlg, IDC_EDIT_START, "0x80000");
+    Type(&dlg, IDC_EDIT_END, "0x80FFF");
+    dlg.m_strAnswer = Path("part.bin");
+    Click(&dlg, IDC_DOWNLOAD);
+
+    // The worker counts as running until its finished message has been handled here.
+    QVERIFY(dlg.IsWorkerRunning());
+    QVERIFY(!dlg.close());
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    dlg.reject();
+    QVERIFY(dlg.isVisible());
+
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    QCOMPARE(ReadFile(Path("part.bin")).size(), 0x1000);
+    QVERIFY(dlg.close());
+    QVERIFY(!dlg.isVisible());
+}
+
+// The real save question: the name box starts empty, and an existing file is replaced only
+// after the question the file dialog asks.
+
+void TestDriveDownloadDlg::downloadSaveQuestion()
+{
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("the file dialog's own threads upset ThreadSanitizer");
+#endif
+    const QString strOld = Path("old.bin");
+    QVERIFY(WriteFileBytes(strOld, "old contents"));
+    CDriveDownloadDlg dlg(nullptr, m_pLog->Handle());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Type(&dlg, IDC_EDIT_START, "0x80000");
+    Type(&dlg, IDC_EDIT_END, "0x800FF");
+
+    // Choosing the existing file asks; No leaves the file dialog up, and cancelling it
+    // leaves the file as it was.
+    QStringList names;
+    bool bConfirms = false;
+    QString strQuestion;
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) {
+            names << NameBox(p);
+            bConfirms = !p->testOption(QFileDialog::DontConfirmOverwrite);
+            Choose(p, strOld);
+        });
+        driver.MessageBox([&](QMessageBox* p) {
+            strQuestion = p->text();
+            Press(p, QMessageBox::No);
+        });
+        driver.FileDialog([&](QFileDialog* p) { Dismiss(p); });
+        Click(&dlg, IDC_DOWNLOAD);
+        QVERIFY(driver.Done());
+    }
+    QVERIFY(bConfirms);
+    QVERIFY2(strQuestion.contains("old.bin"), qPrintable(strQuestion));
+    QVERIFY(!dlg.IsWorkerRunning());
+    QCOMPARE(ReadFile(strOld), QByteArray("old contents"));
+    QVERIFY(m_pRig->Commands().empty());
+
+    // Yes replaces it.
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) {
+            names << NameBox(p);
+            Choose(p, strOld);
+        });
+        driver.MessageBox([&](QMessageBox* p) { Press(p, QMessageBox::Yes); });
+        Click(&dlg, IDC_DOWNLOAD);
+        QVERIFY(driver.Done());
+    }
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    QCOMPARE(ReadFile(strOld), Rom(0x80000, 0x100));
+
+    // The next question starts in that file's folder with the name box empty.
+    QString strFolder;
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) {
+            names << NameBox(p);
+            strFolder = p->directory().absolutePath();
+            Dismiss(p);
+        });
+        Click(&dlg, IDC_DOWNLOAD);
+        QVERIFY(driver.Done());
+    }
+    QCOMPARE(names, (QStringList{QString(), QString(), QString()}));
+    QCOMPARE(strFolder, QDir(m_pDir->path()).absolutePath());
+    QCOMPARE(ReadFile(strOld), Rom(0x80000, 0x100));
+}
+
+// The real open question starts in the folder of the last file, with nothing preselected.
+
+QTEST_MAIN(TestDriveDownloadDlg)
+#include "tst_DriveDownloadDlg.moc"

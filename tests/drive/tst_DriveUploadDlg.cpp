@@ -1,0 +1,249 @@
+// The upload dialog end to end on the simulated adapter, with the file question answered by
+// the test; its "Verify" box.
+
+#include "TransferDlgTestSupport.h"
+
+class TestDriveUploadDlg : public QObject, private CTransferDlgFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitTestCase(); }
+    void init() { Init(); }
+    void cleanup() { Cleanup(); }
+
+    void uploadCancel_data();
+    void uploadCancel();
+    void uploadOpenQuestion();
+    void uploadInitialState();
+    void uploadChecks_data();
+    void uploadChecks();
+    void uploadVerifyBoxRemembered();
+    void uploadVerify_data();
+    void uploadVerify();
+};
+
+void TestDriveUploadDlg::uploadCancel_data()
+{
+    QTest::addColumn<uint>("queue");  // the controller's queue depth
+    QTest::newRow("queued") << USB_QUEUE_DEPTH_DEFAULT;
+    QTest::newRow("one at a time") << 1u;
+}
+
+void TestDriveUploadDlg::uploadCancel()
+{
+    QFETCH(uint, queue);
+    SetUsbQueueDepth(queue);
+    m_pRig.reset();
+    m_pRig = std::make_unique<SSimRig>();  // its controller takes the depth
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    const std::uint32_t nWindow = g_pUsbController.Get()->WriteWindow();
+    QCOMPARE(nWindow, queue == 1 ? 1u : ADAPTER_WRITE_WINDOW);
+    // A chunk of the external RAM window is 26215 one-byte commands.
+    QVERIFY(WriteFileBytes(Path("big.bin"), QByteArray(0x40000, char(0x5A))));
+    m_pRig->pBus->SetLinkDelay(50);
+    CUploadDlg dlg(m_pLog->Handle());
+    std::atomic<int> nAfterCancel{0};
+    m_pRig->pTap->SetHook([&](const SSimCommand&) {
+        if (dlg.CancelToken().IsCancelled())
+            ++nAfterCancel;
+    });
+
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Type(&dlg, IDC_EDIT_START, "0x400000");
+    dlg.m_strAnswer = Path("big.bin");
+    Click(&dlg, IDC_UPLOAD);
+    QVERIFY(QTest::qWaitFor([&] { return m_pRig->Commands().size() > 100; }, 20000));
+    Click(&dlg, IDCANCEL);
+
+    // Cancel returned once the window of commands in hand was done (one at a time, the
+    // command in hand): nothing went out after it.
+    QVERIFY(!dlg.isVisible());
+    QVERIFY(!dlg.IsWorkerRunning());
+    QVERIFY2(nAfterCancel.load() <= int(nWindow), qPrintable(QString::number(nAfterCancel.load())));
+    const std::size_t nWritten = m_pRig->Commands().size() - 2;
+    QVERIFY(nWritten < 26215);
+    const auto ram = m_pRig->pAdapter->DriveBytes(0x400000, 26215);
+    QCOMPARE(std::size_t(std::count(ram.begin(), ram.end(), std::uint8_t(0x5A))), nWritten);
+    QCOMPARE(ram[nWritten], std::uint8_t(0));
+}
+
+void TestDriveUploadDlg::uploadOpenQuestion()
+{
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("the file dialog's own threads upset ThreadSanitizer");
+#endif
+    const QString strFile = Path("up.bin");
+    QVERIFY(WriteFileBytes(strFile, QByteArray(16, char(0x5A))));
+    CDriveUploadDlg dlg(nullptr, m_pLog->Handle());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Type(&dlg, IDC_EDIT_START, "0x8000");
+
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) { Choose(p, strFile); });
+        Click(&dlg, IDC_UPLOAD);
+        QVERIFY(driver.Done());
+    }
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    QCOMPARE(m_pRig->pAdapter->DriveBytes(0x8000, 16), std::vector<std::uint8_t>(16, 0x5A));
+
+    QString strName = QStringLiteral("<not asked>");
+    QString strFolder;
+    {
+        CModalDriver driver;
+        driver.FileDialog([&](QFileDialog* p) {
+            strName = NameBox(p);
+            strFolder = p->directory().absolutePath();
+            Dismiss(p);
+        });
+        Click(&dlg, IDC_UPLOAD);
+        QVERIFY(driver.Done());
+    }
+    QCOMPARE(strName, QString());
+    QCOMPARE(strFolder, QDir(m_pDir->path()).absolutePath());
+}
+
+void TestDriveUploadDlg::uploadInitialState()
+{
+    CUploadDlg dlg(m_pLog->Handle());
+    QVERIFY(GetDlgItemAs<QRadioButton>(&dlg, IDC_FILE_LENGTH)->isChecked());
+    QVERIFY(Edit(&dlg, IDC_EDIT_START)->isEnabled());
+    QVERIFY(!Edit(&dlg, IDC_EDIT_END)->isEnabled());
+    QVERIFY(!Edit(&dlg, IDC_EDIT_LENGTH)->isEnabled());
+    Click(&dlg, IDC_END_ADDR);
+    QVERIFY(Edit(&dlg, IDC_EDIT_END)->isEnabled());
+    QVERIFY(!GetDlgItemAs<QRadioButton>(&dlg, IDC_FILE_LENGTH)->isChecked());
+}
+
+void TestDriveUploadDlg::uploadChecks_data()
+{
+    QTest::addColumn<int>("mode");  // the radio button's id
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("endOrLength");
+    QTest::addColumn<int>("fileSize");  // -1: the answer names no file; -2: no answer
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("bytesWritten");  // -1: no worker started
+
+    QTest::newRow("file length fills the window") << int(IDC_FILE_LENGTH) << "0x8000" << "" << 0x8000 << "" << 1 << 0x8000;
+    QTest::newRow("file length one past the window")
+        << int(IDC_FILE_LENGTH) << "0x8001" << "" << 0x8000 << "error 154" << 1 << -1;
+    QTest::newRow("file length, empty file") << int(IDC_FILE_LENGTH) << "0x400000" << "" << 0 << "" << 1 << 0;
+    QTest::newRow("file length, unreadable file") << int(IDC_FILE_LENGTH) << "0x8000" << "" << -1 << "error 151" << 1 << -1;
+    QTest::newRow("file length, question cancelled") << int(IDC_FILE_LENGTH) << "0x8000" << "" << -2 << "" << 1 << -1;
+    QTest::newRow("ROM start") << int(IDC_FILE_LENGTH) << "0x80000" << "" << 16 << "error 152" << 0 << -1;
+    QTest::newRow("end address, short file") << int(IDC_END_ADDR) << "0x8000" << "0x80FF" << 16 << "" << 1 << 0x100;
+    QTest::newRow("end address past the window") << int(IDC_END_ADDR) << "0x8000" << "0x10000" << 16 << "error 153" << 0 << -1;
+    QTest::newRow("length 0") << int(IDC_LENGTH) << "0x8000" << "0" << 16 << "error 154" << 0 << -1;
+    QTest::newRow("length, question cancelled") << int(IDC_LENGTH) << "0x8000" << "4" << -2 << "" << 1 << -1;
+}
+
+void TestDriveUploadDlg::uploadChecks()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, start);
+    QFETCH(QString, endOrLength);
+    QFETCH(int, fileSize);
+    QFETCH(QString, message);
+    QFETCH(int, questions);
+    QFETCH(int, bytesWritten);
+
+    CUploadDlg dlg(m_pLog->Handle());
+    dlg.show();
+    if (fileSize >= 0) {
+        QFile f(Path("up.bin"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(fileSize, char(0x5A)));
+    }
+    dlg.m_strAnswer = fileSize == -2 ? QString() : Path("up.bin");
+    Click(&dlg, mode);
+    Type(&dlg, IDC_EDIT_START, start);
+    if (mode != IDC_FILE_LENGTH)
+        Type(&dlg, mode == IDC_END_ADDR ? IDC_EDIT_END : IDC_EDIT_LENGTH, endOrLength);
+    Click(&dlg, IDC_UPLOAD);
+    QCOMPARE(dlg.IsWorkerRunning(), bytesWritten >= 0);
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    m_pLog->Deliver();
+
+    QCOMPARE(dlg.m_asked.size(), questions);
+    QCOMPARE(m_pLog->Names().filter("error"), message.isEmpty() ? QStringList() : QStringList{message});
+    const auto cmds = m_pRig->Commands();
+    if (bytesWritten < 0) {
+        QVERIFY(cmds.empty());
+        QVERIFY(!m_pLog->Has("update"));
+    } else {
+        QCOMPARE(CountCode(cmds, 1000), 2 + bytesWritten);  // the preamble, then one per byte
+        QVERIFY(m_pLog->Has("update"));
+    }
+    QVERIFY(GetDlgItem(&dlg, IDC_UPLOAD)->isEnabled());
+}
+
+void TestDriveUploadDlg::uploadVerifyBoxRemembered()
+{
+    {
+        CUploadDlg dlg(m_pLog->Handle());
+        auto* pVerify = GetDlgItemAs<QCheckBox>(&dlg, IDC_VERIFY);
+        QVERIFY(pVerify != nullptr);
+        QVERIFY(!pVerify->isChecked());
+        pVerify->click();
+    }
+    CUploadDlg again(m_pLog->Handle());
+    QVERIFY(GetDlgItemAs<QCheckBox>(&again, IDC_VERIFY)->isChecked());
+    GetDlgItemAs<QCheckBox>(&again, IDC_VERIFY)->click();
+    CUploadDlg third(m_pLog->Handle());
+    QVERIFY(!GetDlgItemAs<QCheckBox>(&third, IDC_VERIFY)->isChecked());
+}
+
+void TestDriveUploadDlg::uploadVerify_data()
+{
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<bool>("loseWrite");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("box clear: no read back") << false << true << "";
+    QTest::newRow("written as asked") << true << false << "";
+    QTest::newRow("a write lost") << true << true << "error 159";
+}
+
+void TestDriveUploadDlg::uploadVerify()
+{
+    QFETCH(bool, verify);
+    QFETCH(bool, loseWrite);
+    QFETCH(QString, error);
+    QVERIFY(WriteFileBytes(Path("up.bin"), QByteArray(0x40, char(0x5A))));
+    // The drive keeps its old byte at 0x400021: it shows when the read back starts.
+    if (loseWrite) {
+        m_pRig->pTap->SetHook([this](const SSimCommand& c) {
+            if (c.nCode == 1001)
+                m_pRig->pAdapter->SetDriveBytes(0x400021, {0x00});
+        });
+    }
+    CUploadDlg dlg(m_pLog->Handle());
+    dlg.show();
+    dlg.setToolTip(QStringLiteral("left from before"));
+    if (verify)
+        GetDlgItemAs<QCheckBox>(&dlg, IDC_VERIFY)->click();
+    Type(&dlg, IDC_EDIT_START, "0x400000");
+    dlg.m_strAnswer = Path("up.bin");
+    Click(&dlg, IDC_UPLOAD);
+    QVERIFY(dlg.IsWorkerRunning());
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    m_pLog->Deliver();
+    m_pRig->pTap->SetHook(nullptr);
+
+    QCOMPARE(m_pLog->Names().filter("error"), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(CountCode(m_pRig->Commands(), 1001) > 0, verify);
+    if (error.isEmpty()) {
+        QCOMPARE(dlg.toolTip(), QString());
+    } else {
+        QVERIFY2(dlg.toolTip().contains("0x00400021: drive 0x00, file 0x5a"), qPrintable(dlg.toolTip()));
+        QVERIFY2(dlg.toolTip().contains("1 byte differs"), qPrintable(dlg.toolTip()));
+    }
+    QVERIFY(GetDlgItem(&dlg, IDC_UPLOAD)->isEnabled());
+}
+
+QTEST_MAIN(TestDriveUploadDlg)
+#include "tst_DriveUploadDlg.moc"
