@@ -99,7 +99,7 @@ bool ScrollCodeOf(int nAction, EScrollCode& nCode)
 CHexViewBase::CHexViewBase(QWidget* pParent)
     : QAbstractScrollArea(pParent), m_font(CreateViewFont()), m_painter(m_font)
 {
-    SetMetrics(MeasureMetrics(m_font));
+    m_layout.SetMetrics(MeasureMetrics(m_font));
 
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -109,8 +109,8 @@ CHexViewBase::CHexViewBase(QWidget* pParent)
     viewport()->setCursor(Qt::IBeamCursor);
     // The captions take a band above the viewport, so the rows and the scroll range below
     // them are the same as without.
-    m_pHeader = new CHexHeaderBar(*this, m_painter, viewport(), this);
-    setViewportMargins(0, CHexHeaderBar::HeightFor(int(m_nLineHeight)), 0, 0);
+    m_pHeader = new CHexHeaderBar(m_layout, m_painter, viewport(), this);
+    setViewportMargins(0, CHexHeaderBar::HeightFor(int(m_layout.LineHeight())), 0, 0);
 
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int nAction) { OnScrollBarAction(true, nAction); });
@@ -135,7 +135,7 @@ CHexViewBase::~CHexViewBase() = default;
 
 void CHexViewBase::SetRegion(std::uint32_t nBaseAddress, std::uint32_t nEndAddress)
 {
-    CHexViewLayout::SetRegion(nBaseAddress, nEndAddress);
+    m_layout.SetRegion(nBaseAddress, nEndAddress);
     OnSize();
 }
 
@@ -153,8 +153,8 @@ QWidget* CHexViewBase::HeaderBar() const
 
 void CHexViewBase::paintEvent(QPaintEvent* pEvent)
 {
-    const bool bDecorationOnly = m_bHaveLast && m_sizeLast == viewport()->size() && m_nLastFirst == FirstLine()
-                                 && m_nLastScrollX == m_nScrollX
+    const bool bDecorationOnly = m_bHaveLast && m_sizeLast == viewport()->size() && m_nLastFirst == m_layout.FirstLine()
+                                 && m_nLastScrollX == m_layout.ScrollX()
                                  && (pEvent->region() - m_rgnDecorationDirty).isEmpty();
     m_rgnDecorationDirty = QRegion();
     if (!bDecorationOnly)
@@ -165,7 +165,7 @@ void CHexViewBase::paintEvent(QPaintEvent* pEvent)
     const SHexColors colors = HexColors(palette());
     const QRect rcDirty = pEvent->rect();
     painter.fillRect(rcDirty, colors.base);
-    m_painter.DrawRows(painter, rcDirty, *this, m_tracker, m_selection, m_nLastFirst, colors);
+    m_painter.DrawRows(painter, rcDirty, m_layout, m_tracker, m_selection, m_nLastFirst, colors);
     if (m_bCaretShown && m_bCaretOn) {
         painter.setCompositionMode(QPainter::CompositionMode_Difference);
         painter.fillRect(m_rcCaret, Qt::white);
@@ -174,21 +174,21 @@ void CHexViewBase::paintEvent(QPaintEvent* pEvent)
 
 void CHexViewBase::ReadVisibleLines()
 {
-    const std::uint32_t nRows = RowCount(static_cast<std::uint32_t>(viewport()->height()));
-    m_nLastFirst = FirstLine();
-    m_nLastScrollX = m_nScrollX;
+    const std::uint32_t nRows = m_layout.RowCount(static_cast<std::uint32_t>(viewport()->height()));
+    m_nLastFirst = m_layout.FirstLine();
+    m_nLastScrollX = m_layout.ScrollX();
     m_sizeLast = viewport()->size();
     m_bHaveLast = true;
     m_readBuffer.assign(std::size_t(nRows) * HEX_LINE_BYTES, 0);
     const std::uint32_t nCount = nRows * HEX_LINE_BYTES;
     const std::uint32_t nRead = nRows > 0 ? ReadLines(m_nLastFirst, m_readBuffer.data(), nCount) : 0;
-    m_tracker.Accept(LineAddress(m_nLastFirst), m_readBuffer.data(), nCount, nRead);
+    m_tracker.Accept(m_layout.LineAddress(m_nLastFirst), m_readBuffer.data(), nCount, nRead);
     UpdateCaretValues();
 }
 
 std::uint32_t CHexViewBase::ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount)
 {
-    return ReadBytes(LineAddress(nFirstLine), pBuffer, nCount);
+    return ReadBytes(m_layout.LineAddress(nFirstLine), pBuffer, nCount);
 }
 
 std::uint32_t CHexViewBase::ReadBytes(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount)
@@ -228,7 +228,7 @@ bool CHexViewBase::WriteByte(std::uint32_t nOffset, std::uint8_t byValue)
         auto lock = pController->Lock();
         try {
             SendAccessPreamble(*pController);
-            pController->WriteMemory(m_nBaseAddress + nOffset, byValue, 1);
+            pController->WriteMemory(m_layout.BaseAddress() + nOffset, byValue, 1);
             return true;
         } catch (const CUsbException&) {
         }
@@ -240,11 +240,11 @@ bool CHexViewBase::WriteByte(std::uint32_t nOffset, std::uint8_t byValue)
 void CHexViewBase::UpdateCaretValues()
 {
     QString str;
-    if (m_nSize != 0) {
-        const std::uint32_t nAddress = m_nBaseAddress + std::uint32_t(m_nCaret);
+    if (m_layout.Size() != 0) {
+        const std::uint32_t nAddress = m_layout.BaseAddress() + std::uint32_t(m_layout.Caret());
         std::uint8_t bytes[4] = {};
         // Bytes past the region's end may have been read but are not shown.
-        const std::uint32_t n = m_tracker.BytesAt(nAddress, bytes, qMin<std::uint32_t>(4, m_nEndAddress - nAddress));
+        const std::uint32_t n = m_tracker.BytesAt(nAddress, bytes, qMin<std::uint32_t>(4, m_layout.EndAddress() - nAddress));
         str = FormatCaretValues(nAddress, bytes, int(n));
     }
     if (str == m_strCaretValues)
@@ -265,9 +265,9 @@ void CHexViewBase::OnSize()
     const int cx = viewport()->width();
     const int cy = viewport()->height();
     const int nBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-    Resize(static_cast<std::uint32_t>(qMax(0, cy)), static_cast<std::uint32_t>(qMax(0, cx - nBarWidth)));
+    m_layout.Resize(static_cast<std::uint32_t>(qMax(0, cy)), static_cast<std::uint32_t>(qMax(0, cx - nBarWidth)));
     const QRect rcViewport = viewport()->geometry();
-    const int nHeader = CHexHeaderBar::HeightFor(int(m_nLineHeight));
+    const int nHeader = CHexHeaderBar::HeightFor(int(m_layout.LineHeight()));
     m_pHeader->setGeometry(rcViewport.left(), rcViewport.top() - nHeader, rcViewport.width(), nHeader);
     SyncScrollBars();
     PlaceCaret();
@@ -279,16 +279,16 @@ void CHexViewBase::SyncScrollBars()
     const bool bWasSyncing = m_bSyncingBars;
     m_bSyncingBars = true;
     QScrollBar* pVert = verticalScrollBar();
-    pVert->setRange(0, int(VerticalLimit()));
-    pVert->setSingleStep(int(m_nLineHeight));
-    pVert->setPageStep(int(qMax(1u, m_nPageHeight)));
-    pVert->setValue(m_nScrollY);
+    pVert->setRange(0, int(m_layout.VerticalLimit()));
+    pVert->setSingleStep(int(m_layout.LineHeight()));
+    pVert->setPageStep(int(qMax(1u, m_layout.PageHeight())));
+    pVert->setValue(m_layout.ScrollY());
 
     QScrollBar* pHorz = horizontalScrollBar();
-    pHorz->setRange(0, int(HorizontalLimit()));
-    pHorz->setSingleStep(int(qMax(1u, m_nCharWidth)));
-    pHorz->setPageStep(int(qMax(1u, m_nPageWidth)));
-    pHorz->setValue(m_nScrollX);
+    pHorz->setRange(0, int(m_layout.HorizontalLimit()));
+    pHorz->setSingleStep(int(qMax(1u, m_layout.Metrics().nCharWidth)));
+    pHorz->setPageStep(int(qMax(1u, m_layout.PageWidth())));
+    pHorz->setValue(m_layout.ScrollX());
     m_bSyncingBars = bWasSyncing;
 }
 
@@ -308,14 +308,14 @@ void CHexViewBase::OnScrollBarAction(bool bVertical, int nAction)
     }
     // Qt has already moved the slider by its own rule; put it where the view says.
     QScrollBar* pBar = bVertical ? verticalScrollBar() : horizontalScrollBar();
-    pBar->setSliderPosition(bVertical ? m_nScrollY : m_nScrollX);
+    pBar->setSliderPosition(bVertical ? m_layout.ScrollY() : m_layout.ScrollX());
 }
 
 void CHexViewBase::OnScrollBarValue(bool bVertical, int nValue)
 {
     if (m_bSyncingBars)
         return;
-    const int nPos = bVertical ? m_nScrollY : m_nScrollX;
+    const int nPos = bVertical ? m_layout.ScrollY() : m_layout.ScrollX();
     if (nValue != nPos)
         ScrollBy(bVertical, std::int64_t(nValue) - nPos);
 }
@@ -323,14 +323,14 @@ void CHexViewBase::OnScrollBarValue(bool bVertical, int nValue)
 void CHexViewBase::OnVScroll(EScrollCode nCode)
 {
     std::int64_t nDelta = 0;
-    if (ScrollDelta(true, nCode, verticalScrollBar()->sliderPosition(), nDelta))
+    if (m_layout.ScrollDelta(true, nCode, verticalScrollBar()->sliderPosition(), nDelta))
         ScrollBy(true, nDelta);
 }
 
 void CHexViewBase::OnHScroll(EScrollCode nCode)
 {
     std::int64_t nDelta = 0;
-    if (ScrollDelta(false, nCode, horizontalScrollBar()->sliderPosition(), nDelta))
+    if (m_layout.ScrollDelta(false, nCode, horizontalScrollBar()->sliderPosition(), nDelta))
         ScrollBy(false, nDelta);
 }
 
@@ -349,13 +349,13 @@ void CHexViewBase::OnMouseWheel(int nDelta)
 
 void CHexViewBase::ScrollBy(bool bVertical, std::int64_t nDelta)
 {
-    if (bVertical ? ScrollVertical(nDelta) : ScrollHorizontal(nDelta)) {
+    if (bVertical ? m_layout.ScrollVertical(nDelta) : m_layout.ScrollHorizontal(nDelta)) {
         SyncScrollBars();
         if (!bVertical)
             m_pHeader->update();
     }
     m_nNibble = 0;  // a half-typed byte is dropped
-    ClampCaret();
+    m_layout.ClampCaret();
     PlaceCaret();
     Invalidate();  // even when the position did not change
 }
@@ -367,7 +367,7 @@ void CHexViewBase::PlaceCaret()
     UpdateCaretValues();
     QRect rc;
     // Only the view with the focus shows its caret.
-    if (!hasFocus() || !CaretPlacement(rc)) {
+    if (!hasFocus() || !m_layout.CaretPlacement(rc, m_nNibble != 0)) {
         HideCaret();
         return;
     }
@@ -399,7 +399,7 @@ void CHexViewBase::UpdateDecoration(const QRect& rc)
 
 void CHexViewBase::MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bInvalidate, bool bForce)
 {
-    if (CHexViewLayout::MoveCaret(nDelta, nScroll, bForce)) {
+    if (m_layout.MoveCaret(nDelta, nScroll, bForce)) {
         SyncScrollBars();
         if (bInvalidate)
             Invalidate();

@@ -21,7 +21,7 @@
 class CHexHeaderBar;
 struct SHexKey;
 
-class CHexViewBase : public QAbstractScrollArea, protected CHexViewLayout
+class CHexViewBase : public QAbstractScrollArea
 {
     Q_OBJECT
 
@@ -40,8 +40,10 @@ public:
     // Repaints the whole viewport, which reads the visible lines from the drive again.
     void Invalidate();
 
-    const CHexViewLayout& Layout() const { return *this; }
+    const CHexViewLayout& Layout() const { return m_layout; }
     const QFont& Font() const { return m_font; }
+    // Digits of the caret's byte typed so far: 0, or 1 while the high digit is held.
+    std::uint32_t Nibble() const { return m_nNibble; }
     bool IsAutoRefresh() const { return m_bAutoRefresh; }
     bool IsCaretShown() const { return m_bCaretShown; }
     QRect CaretRect() const { return m_rcCaret; }  // viewport coordinates
@@ -114,6 +116,8 @@ private:
     void UpdateCaretValues();
     QPoint KeyboardMenuPoint() const;
 
+    CHexViewLayout m_layout;
+    std::uint32_t m_nNibble = 0;  // digits of the caret's byte typed so far
     QFont m_font;
     CHexLinePainter m_painter;
     CHexHeaderBar* m_pHeader = nullptr;

@@ -49,12 +49,11 @@ void CHexViewBase::keyPressEvent(QKeyEvent* pEvent)
 void CHexViewBase::OnKeyDown(const SHexKey& key)
 {
     const CHexSelection before = m_selection;
-    const std::int32_t nOldCaret = m_nCaret;
+    const std::int32_t nOldCaret = m_layout.Caret();
     m_nNibble = 0;
-    if (IsJump(key.nKey)) {
-        m_nCaret = JumpTarget(key.nKey);
-        ClampCaret();
-        if (ScrollCaretIntoView()) {
+    if (CHexViewLayout::IsJump(key.nKey)) {
+        m_layout.SetCaret(m_layout.JumpTarget(key.nKey));
+        if (m_layout.ScrollCaretIntoView()) {
             SyncScrollBars();
             Invalidate();
         }
@@ -62,13 +61,13 @@ void CHexViewBase::OnKeyDown(const SHexKey& key)
     } else {
         std::int32_t nDelta = 0;
         std::int32_t nScroll = 0;
-        KeyDeltas(key.nKey, nDelta, nScroll);
+        m_layout.KeyDeltas(key.nKey, nDelta, nScroll);
         MoveCaret(nDelta, nScroll, true, false);
     }
     if (key.bSelect)
-        m_selection.ExtendTo(nOldCaret, m_nCaret);
+        m_selection.ExtendTo(nOldCaret, m_layout.Caret());
     else
-        m_selection.Clear(m_nCaret);
+        m_selection.Clear(m_layout.Caret());
     UpdateSelection(before);
 }
 
@@ -86,8 +85,8 @@ void CHexViewBase::OnChar(QChar ch)
     // A digit types over the caret's byte alone.
     ClearSelection();
     // The byte written is always one the user can see.
-    ClampCaret();
-    if (ScrollCaretIntoView()) {
+    m_layout.ClampCaret();
+    if (m_layout.ScrollCaretIntoView()) {
         SyncScrollBars();
         Invalidate();
     }
@@ -100,9 +99,9 @@ void CHexViewBase::OnChar(QChar ch)
     m_byEdit |= byDigit;
     // The next read compares with what the user wrote, so the user's own byte is not marked
     // as changed by the drive.
-    if (WriteByte(static_cast<std::uint32_t>(m_nCaret), m_byEdit))
-        m_tracker.NoteWrite(m_nBaseAddress + static_cast<std::uint32_t>(m_nCaret), m_byEdit);
-    MoveCaret(1, static_cast<std::int32_t>(m_nLineHeight), false, false);
+    if (WriteByte(static_cast<std::uint32_t>(m_layout.Caret()), m_byEdit))
+        m_tracker.NoteWrite(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret()), m_byEdit);
+    MoveCaret(1, static_cast<std::int32_t>(m_layout.LineHeight()), false, false);
     Invalidate();  // reads the line back: the screen shows what the drive now holds
 }
 
@@ -111,7 +110,7 @@ void CHexViewBase::OnChar(QChar ch)
 void CHexViewBase::ClearSelection()
 {
     const CHexSelection before = m_selection;
-    m_selection.Clear(m_nCaret);
+    m_selection.Clear(m_layout.Caret());
     UpdateSelection(before);
 }
 
@@ -121,8 +120,8 @@ void CHexViewBase::UpdateSelection(const CHexSelection& before)
         && before.Last() == m_selection.Last())
         return;
     // Only the rows of the old and the new run are drawn again, from the last read.
-    const std::int64_t nFirst = FirstLine();
-    const std::int64_t nRows = RowCount(static_cast<std::uint32_t>(viewport()->height()));
+    const std::int64_t nFirst = m_layout.FirstLine();
+    const std::int64_t nRows = m_layout.RowCount(static_cast<std::uint32_t>(viewport()->height()));
     for (const CHexSelection* p : {&before, static_cast<const CHexSelection*>(&m_selection)}) {
         if (!p->IsActive())
             continue;
@@ -130,8 +129,8 @@ void CHexViewBase::UpdateSelection(const CHexSelection& before)
         const std::int64_t nBottom = std::min<std::int64_t>(p->Last() / 16, nFirst + nRows - 1) - nFirst;
         if (nBottom < nTop)
             continue;
-        UpdateDecoration(QRect(0, int(nTop * m_nLineHeight), viewport()->width(),
-                               int((nBottom - nTop + 1) * m_nLineHeight)));
+        UpdateDecoration(QRect(0, int(nTop * m_layout.LineHeight()), viewport()->width(),
+                               int((nBottom - nTop + 1) * m_layout.LineHeight())));
     }
 }
 
@@ -148,17 +147,17 @@ void CHexViewBase::OnLButtonDown(const QPoint& ptClient, bool bExtend)
     // A click off the bytes of a line (separators, margins) leaves the caret where it was, so
     // the next digits never land on a byte the user did not pick.
     const CHexSelection before = m_selection;
-    const std::int32_t nOldCaret = m_nCaret;
+    const std::int32_t nOldCaret = m_layout.Caret();
     m_nNibble = 0;
     std::int32_t nCaret = 0;
-    const bool bHit = HitTest(ptClient.x(), ptClient.y(), nCaret);
+    const bool bHit = m_layout.HitTest(ptClient.x(), ptClient.y(), nCaret);
     if (bHit)
-        m_nCaret = nCaret;
-    ClampCaret();
+        m_layout.SetCaret(nCaret);
+    m_layout.ClampCaret();
     if (bHit && bExtend)
-        m_selection.ExtendTo(nOldCaret, m_nCaret);
+        m_selection.ExtendTo(nOldCaret, m_layout.Caret());
     else
-        m_selection.Clear(m_nCaret);
+        m_selection.Clear(m_layout.Caret());
     m_bDragging = bHit;
     PlaceCaret();
     UpdateSelection(before);
@@ -170,12 +169,11 @@ void CHexViewBase::mouseMoveEvent(QMouseEvent* pEvent)
         return;
     const QPoint pt = pEvent->position().toPoint();
     std::int32_t nCaret = 0;
-    if (!DragHitTest(pt.x(), pt.y(), nCaret) || nCaret == m_nCaret)
+    if (!m_layout.DragHitTest(pt.x(), pt.y(), nCaret) || nCaret == m_layout.Caret())
         return;
     const CHexSelection before = m_selection;
-    m_nCaret = nCaret;
-    ClampCaret();
-    m_selection.DragTo(m_nCaret);
+    m_layout.SetCaret(nCaret);
+    m_selection.DragTo(m_layout.Caret());
     PlaceCaret();
     UpdateSelection(before);
 }
@@ -204,7 +202,7 @@ void CHexViewBase::focusOutEvent(QFocusEvent* pEvent)
 void CHexViewBase::OnSetFocus()
 {
     m_nNibble = 0;
-    ClampCaret();
+    m_layout.ClampCaret();
     PlaceCaret();
     Invalidate();
 }
@@ -227,10 +225,8 @@ void CHexViewBase::contextMenuEvent(QContextMenuEvent* pEvent)
 QPoint CHexViewBase::KeyboardMenuPoint() const
 {
     // Under the caret's byte (its high digit); the view's corner while the caret is out of sight.
-    CHexViewLayout layout = *this;
-    layout.m_nNibble = 0;
     QRect rc;
-    if (layout.CaretPlacement(rc))
+    if (m_layout.CaretPlacement(rc))
         return viewport()->mapToGlobal(QPoint(rc.left(), rc.bottom() + 1));
     return viewport()->mapToGlobal(QPoint(0, 0));
 }
@@ -310,8 +306,8 @@ void CHexViewBase::OnGoto()
 {
     QPointer<CHexViewBase> pSelf(this);
     QPointer<CDriveGotoDlg> pDlg = new CDriveGotoDlg(this);
-    pDlg->m_nMinAddress = m_nBaseAddress;
-    pDlg->m_nMaxAddress = m_nEndAddress;
+    pDlg->m_nMinAddress = m_layout.BaseAddress();
+    pDlg->m_nMaxAddress = m_layout.EndAddress();
     const int nResult = pDlg->exec();
     if (!pSelf || !pDlg)
         return;
@@ -319,9 +315,9 @@ void CHexViewBase::OnGoto()
     delete pDlg;
     if (nResult != QDialog::Accepted)
         return;
-    m_nCaret = static_cast<std::int32_t>(nAddress - m_nBaseAddress);
+    m_layout.SetCaret(static_cast<std::int32_t>(nAddress - m_layout.BaseAddress()));
     ClearSelection();
-    MoveCaret(0, GotoScroll(), true, true);
+    MoveCaret(0, m_layout.GotoScroll(), true, true);
 }
 
 void CHexViewBase::OnCopy()
@@ -329,7 +325,7 @@ void CHexViewBase::OnCopy()
     if (!m_selection.IsActive())
         return;
     // Fresh from the drive, like a repaint; a failed read is reported there and copies nothing.
-    const std::uint32_t nAddress = m_nBaseAddress + static_cast<std::uint32_t>(m_selection.First());
+    const std::uint32_t nAddress = m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.First());
     const std::uint32_t nCount = m_selection.Size();
     std::vector<std::uint8_t> bytes(nCount);
     if (ReadBytes(nAddress, bytes.data(), nCount) != nCount)
@@ -341,6 +337,6 @@ void CHexViewBase::OnCopy()
 void CHexViewBase::OnDownloadSelection()
 {
     if (m_selection.IsActive())
-        emit DownloadRequested(m_nBaseAddress + static_cast<std::uint32_t>(m_selection.First()),
-                               m_nBaseAddress + static_cast<std::uint32_t>(m_selection.Last()));
+        emit DownloadRequested(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.First()),
+                               m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.Last()));
 }

@@ -104,14 +104,14 @@ void CHexViewEditingTest::typing()
 
     QVERIFY(MakeView());
     const CHexViewLayout& layout = m_pView->Layout();
-    const int lh = int(layout.m_nLineHeight);
+    const int lh = int(layout.LineHeight());
     SetViewportHeight(10 * lh + 5);
     QVERIFY(Activate());
     QVERIFY(m_pView->IsCaretShown());
     Settle();
     m_pAdapter->ClearLog();
     const int x0 = layout.LineLeft();  // where a line starts, right of the margin
-    const QPoint ptByte2(x0 + int(layout.m_nHex1Left + 2 * layout.m_nByteStride + 1), 2);
+    const QPoint ptByte2(x0 + int(layout.Metrics().nHex1Left + 2 * layout.Metrics().nByteStride + 1), 2);
 
     for (const QString& step : steps) {
         if (step == "<Down>")
@@ -130,7 +130,7 @@ void CHexViewEditingTest::typing()
             QApplication::sendEvent(m_pView->viewport(), &wheel);
         } else if (step == "<click byte 2>") {
             QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, ptByte2);
-            QCOMPARE(layout.m_nCaret, 2);
+            QCOMPARE(layout.Caret(), 2);
             QVERIFY(m_pView->IsCaretShown());
         } else if (step.startsWith("<click ")) {
             const QStringList parts = step.mid(7, step.size() - 8).split(' ');
@@ -141,22 +141,22 @@ void CHexViewEditingTest::typing()
             if (column == "address")
                 x += 3;
             else if (column == "hex")
-                x += int(layout.m_nHex1Left + col * layout.m_nByteStride + 1);
+                x += int(layout.Metrics().nHex1Left + col * layout.Metrics().nByteStride + 1);
             else if (column == "separator")
-                x += int(layout.m_nHex1Right + layout.m_nByteStride / 2);
+                x += int(layout.Metrics().nHex1Right + layout.Metrics().nByteStride / 2);
             else if (column == "text")
-                x += int(layout.m_nTextLeft + col * layout.m_nCharWidth + layout.m_nCharWidth / 2);
+                x += int(layout.Metrics().nTextLeft + col * layout.Metrics().nCharWidth + layout.Metrics().nCharWidth / 2);
             else if (column == "margin")
-                x += int(layout.m_nLineWidth + 5);
+                x += int(layout.Metrics().nLineWidth + 5);
             QVERIFY(x < m_pView->viewport()->width());
-            const int nCaretBefore = layout.m_nCaret;
+            const int nCaretBefore = layout.Caret();
             QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, QPoint(x, row * lh + 2));
             const int nLine = int(layout.FirstLine()) + row;
             if (column == "margin" || column == "separator")
-                QCOMPARE(layout.m_nCaret, nCaretBefore);
+                QCOMPARE(layout.Caret(), nCaretBefore);
             else
-                QCOMPARE(layout.m_nCaret, nLine * 16 + col);
-            QCOMPARE(layout.m_nNibble, 0u);
+                QCOMPARE(layout.Caret(), nLine * 16 + col);
+            QCOMPARE(m_pView->Nibble(), 0u);
             QRect rcCaret;
             QCOMPARE(m_pView->IsCaretShown(), layout.CaretPlacement(rcCaret));
         } else if (step == "<top line 0x50>") {
@@ -174,14 +174,14 @@ void CHexViewEditingTest::typing()
         } else if (step == "<last byte>") {
             m_pView->verticalScrollBar()->setSliderPosition(m_pView->verticalScrollBar()->maximum());
             const int y = int(layout.PageLines() - 1) * lh + 2;
-            const int x = x0 + int(layout.m_nHex2Left + 7 * layout.m_nByteStride + 1);
+            const int x = x0 + int(layout.Metrics().nHex2Left + 7 * layout.Metrics().nByteStride + 1);
             QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, QPoint(x, y));
-            QCOMPARE(layout.m_nCaret, 0x7FFF);
+            QCOMPARE(layout.Caret(), 0x7FFF);
         } else {
             QTest::keyClicks(m_pView, step);
         }
         // Nothing reaches the drive until the second digit.
-        if (m_pView->Layout().m_nNibble == 1)
+        if (m_pView->Nibble() == 1)
             QVERIFY(Writes().isEmpty());
     }
 
@@ -191,8 +191,8 @@ void CHexViewEditingTest::typing()
     QCOMPARE(writes[0].nParam[1], std::uint32_t(value));
     QCOMPARE(writes[0].nParam[2], 1u);
     QCOMPARE(m_pAdapter->DriveByte(RAM_BASE + offset), std::uint8_t(value));
-    QCOMPARE(layout.m_nCaret, caret);
-    QCOMPARE(layout.m_nNibble, 0u);
+    QCOMPARE(layout.Caret(), caret);
+    QCOMPARE(m_pView->Nibble(), 0u);
     // The byte written is on screen.
     const std::uint32_t nLine = std::uint32_t(offset) / 16;
     QVERIFY(nLine >= layout.FirstLine() && nLine < layout.FirstLine() + layout.PageLines());
@@ -255,14 +255,14 @@ void CHexViewEditingTest::keysWithModifiers()
     const QList<SSimCommand> writes = Writes();
     if (value < 0) {
         QVERIFY(writes.isEmpty());
-        QCOMPARE(m_pView->Layout().m_nNibble, 0u);
-        QCOMPARE(m_pView->Layout().m_nCaret, 0);
+        QCOMPARE(m_pView->Nibble(), 0u);
+        QCOMPARE(m_pView->Layout().Caret(), 0);
         return;
     }
     QCOMPARE(writes.size(), 1);
     QCOMPARE(writes[0].nParam[0], RAM_BASE);
     QCOMPARE(writes[0].nParam[1], std::uint32_t(value));
-    QCOMPARE(m_pView->Layout().m_nCaret, 1);
+    QCOMPARE(m_pView->Layout().Caret(), 1);
 }
 
 void CHexViewEditingTest::usbFailureWhileTyping()
@@ -281,14 +281,14 @@ void CHexViewEditingTest::usbFailureWhileTyping()
     QTest::keyClicks(m_pView, "2");
     QTRY_COMPARE(m_pLog->m_messages, UsbFailureMessages());
     QVERIFY(!g_pUsbController.Get()->IsOpen());
-    QCOMPARE(m_pView->Layout().m_nCaret, 1);  // typing goes on
+    QCOMPARE(m_pView->Layout().Caret(), 1);  // typing goes on
 
     // With the link closed every finished byte reports again; nothing is sent.
     m_pAdapter->ClearLog();
     QTest::keyClicks(m_pView, "5a");
     QTRY_COMPARE(m_pLog->m_messages.size(), 4);
     QCOMPARE(m_pLog->m_messages.mid(2), UsbFailureMessages());
-    QCOMPARE(m_pView->Layout().m_nCaret, 2);
+    QCOMPARE(m_pView->Layout().Caret(), 2);
     Settle();
     QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
 }
@@ -310,9 +310,9 @@ void CHexViewEditingTest::focusRereadsAndHidesCaret()
     QVERIFY(m_pView->IsCaretShown());
     QTRY_COMPARE(Reads(), 1);
     const QRect rc = m_pView->CaretRect();
-    QCOMPARE(rc.left(), m_pView->Layout().LineLeft() + int(m_pView->Layout().m_nHex1Left));
-    QCOMPARE(rc.width(), int(m_pView->Layout().m_nDigitPairWidth / 2));
-    QCOMPARE(rc.height(), int(m_pView->Layout().m_nLineHeight));
+    QCOMPARE(rc.left(), m_pView->Layout().LineLeft() + int(m_pView->Layout().Metrics().nHex1Left));
+    QCOMPARE(rc.width(), int(m_pView->Layout().Metrics().nDigitPairWidth / 2));
+    QCOMPARE(rc.height(), int(m_pView->Layout().LineHeight()));
 }
 
 void CHexViewEditingTest::navigationKeys_data()
@@ -354,10 +354,10 @@ void CHexViewEditingTest::navigationKeys()
 
     QVERIFY(MakeView());
     const CHexViewLayout& layout = m_pView->Layout();
-    SetViewportHeight(10 * int(layout.m_nLineHeight) + 5);
+    SetViewportHeight(10 * int(layout.LineHeight()) + 5);
     QVERIFY(Activate());
     QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, HexCell(2, 5).center());
-    QCOMPARE(layout.m_nCaret, 0x25);
+    QCOMPARE(layout.Caret(), 0x25);
     Settle();
     m_pAdapter->ClearLog();
 
@@ -380,9 +380,9 @@ void CHexViewEditingTest::navigationKeys()
         QTest::keyClick(m_pView, names[name], modifiers);
     }
 
-    QCOMPARE(layout.m_nCaret, caret);
-    QCOMPARE(layout.m_nNibble, 0u);
-    const std::uint32_t nTop = topLine < 0 ? layout.m_nLines - layout.PageLines() : std::uint32_t(topLine);
+    QCOMPARE(layout.Caret(), caret);
+    QCOMPARE(m_pView->Nibble(), 0u);
+    const std::uint32_t nTop = topLine < 0 ? layout.Lines() - layout.PageLines() : std::uint32_t(topLine);
     QCOMPARE(layout.FirstLine(), nTop);
     QRect rc;
     QVERIFY(layout.CaretPlacement(rc));  // every key leaves the caret in sight
@@ -399,7 +399,7 @@ void CHexViewEditingTest::selectionByDrag()
 {
     QVERIFY(MakeView());
     const CHexViewLayout& layout = m_pView->Layout();
-    SetViewportHeight(10 * int(layout.m_nLineHeight) + 5);
+    SetViewportHeight(10 * int(layout.LineHeight()) + 5);
     QVERIFY(Activate());
     Settle();
     m_pAdapter->ClearLog();
@@ -418,7 +418,7 @@ void CHexViewEditingTest::selectionByDrag()
     QTest::mouseRelease(pViewport, Qt::LeftButton, {}, HexCell(3, 5).center());
     QCOMPARE(m_pView->Selection().First(), 0x12);
     QCOMPARE(m_pView->Selection().Last(), 0x35);
-    QCOMPARE(layout.m_nCaret, 0x35);
+    QCOMPARE(layout.Caret(), 0x35);
     // Moves without the button select nothing more.
     move(HexCell(5, 5).center(), Qt::NoButton);
     QCOMPARE(m_pView->Selection().Last(), 0x35);
@@ -434,7 +434,7 @@ void CHexViewEditingTest::selectionByDrag()
         QCOMPARE(CountColor(image, rc, highlight), 0);
     // The blank between two selected bytes of a group is part of the run.
     const QRect rcBlank(HexCell(2, 0).right() + 1, HexCell(2, 0).top(),
-                        int(layout.m_nByteStride - layout.m_nDigitPairWidth), int(layout.m_nLineHeight));
+                        int(layout.Metrics().nByteStride - layout.Metrics().nDigitPairWidth), int(layout.LineHeight()));
     QCOMPARE(CountColor(image, rcBlank, highlight), rcBlank.width() * rcBlank.height());
 
     // Shift+click extends from the same anchor, into the text column too.
@@ -449,7 +449,7 @@ void CHexViewEditingTest::selectionByDrag()
     // A plain click drops it.
     QTest::mouseClick(pViewport, Qt::LeftButton, {}, HexCell(4, 4).center());
     QVERIFY(!m_pView->Selection().IsActive());
-    QCOMPARE(layout.m_nCaret, 0x44);
+    QCOMPARE(layout.Caret(), 0x44);
     QVERIFY(Writes().isEmpty());
 }
 
@@ -476,7 +476,7 @@ void CHexViewEditingTest::copy()
 
     QVERIFY(MakeView());
     const CHexViewLayout& layout = m_pView->Layout();
-    SetViewportHeight(10 * int(layout.m_nLineHeight) + 5);
+    SetViewportHeight(10 * int(layout.LineHeight()) + 5);
     QVERIFY(Activate());
     QClipboard* pClipboard = QGuiApplication::clipboard();
     pClipboard->setText(QStringLiteral("before"));
@@ -550,7 +550,7 @@ void CHexViewEditingTest::caretValues()
 {
     QVERIFY(MakeView());
     const CHexViewLayout& layout = m_pView->Layout();
-    SetViewportHeight(10 * int(layout.m_nLineHeight));
+    SetViewportHeight(10 * int(layout.LineHeight()));
     QVERIFY(Activate());
     Settle();
     QSignalSpy spy(m_pView, &CHexViewBase::CaretValuesChanged);
@@ -599,7 +599,7 @@ void CHexViewEditingTest::contextMenu()
     QVERIFY(MakeView());
     QVERIFY(Activate());
     QTest::keyClicks(m_pView, "7");
-    QCOMPARE(m_pView->Layout().m_nNibble, 1u);
+    QCOMPARE(m_pView->Nibble(), 1u);
 
     // The caret on byte 0x35, away from the view's corner.
     QTest::keyClick(m_pView, Qt::Key_Down);
@@ -640,7 +640,7 @@ void CHexViewEditingTest::contextMenu()
              qPrintable(QStringLiteral("menu at %1,%2").arg(ptMenu.x()).arg(ptMenu.y())));
     QCOMPARE(texts, (QStringList{"Goto", "Refresh", "Auto refresh", "Copy", "Download selection\u2026"}));
     QVERIFY(!bChecked);
-    QCOMPARE(m_pView->Layout().m_nNibble, 0u);  // the held digit is dropped
+    QCOMPARE(m_pView->Nibble(), 0u);  // the held digit is dropped
     QCOMPARE(m_pView->CaretRect().left(), rcCell.left());  // and the caret is back on the high digit
 
     // "Refresh" repaints, which reads.
@@ -755,13 +755,13 @@ void CHexViewEditingTest::gotoDialog()
 
     QVERIFY(MakeView(id));
     const CHexViewLayout& layout = m_pView->Layout();
-    const int lh = int(layout.m_nLineHeight);
+    const int lh = int(layout.LineHeight());
     SetViewportHeight(10 * lh);
     m_pView->verticalScrollBar()->setSliderPosition(startLines * lh);
     QVERIFY(Activate());
     QTest::keyClick(m_pView, Qt::Key_Right);
-    const int nCaretBefore = layout.m_nCaret;
-    const int nScrollBefore = layout.m_nScrollY;
+    const int nCaretBefore = layout.Caret();
+    const int nScrollBefore = layout.ScrollY();
 
     QString strCaption;
     bool bStayedOpen = false;
@@ -791,15 +791,15 @@ void CHexViewEditingTest::gotoDialog()
     QCOMPARE(bStayedOpen, !accepted);
     if (accepted) {
         QVERIFY(m_pLog->m_messages.isEmpty());
-        QCOMPARE(layout.m_nCaret, caret);
-        const std::uint32_t nTop = topLine < 0 ? layout.m_nLines - layout.PageLines() : std::uint32_t(topLine);
+        QCOMPARE(layout.Caret(), caret);
+        const std::uint32_t nTop = topLine < 0 ? layout.Lines() - layout.PageLines() : std::uint32_t(topLine);
         QCOMPARE(layout.FirstLine(), nTop);
         QRect rc;
         QVERIFY(layout.CaretPlacement(rc));  // the caret is on the page
     } else {
         QCOMPARE(messagesWhileOpen, (QList<QPair<UINT, WPARAM>>{{UWM_SET_ERROR, 157}}));
-        QCOMPARE(layout.m_nCaret, nCaretBefore);
-        QCOMPARE(layout.m_nScrollY, nScrollBefore);
+        QCOMPARE(layout.Caret(), nCaretBefore);
+        QCOMPARE(layout.ScrollY(), nScrollBefore);
     }
 }
 
