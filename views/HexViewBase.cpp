@@ -1,11 +1,8 @@
 #include "views/HexViewBase.h"
 
-#include "drive/AccessPreamble.h"
+#include "drive/DriveMemory.h"
 #include "drive/HexLineFormat.h"
 #include "platform/Messages.h"
-#include "usb/SharedController.h"
-#include "usb/UsbController.h"
-#include "usb/UsbException.h"
 #include "views/CaretValues.h"
 #include "views/HexHeaderBar.h"
 
@@ -193,48 +190,12 @@ std::uint32_t CHexViewBase::ReadLines(std::uint32_t nFirstLine, std::uint8_t* pB
 
 std::uint32_t CHexViewBase::ReadBytes(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount)
 {
-    const UsbControllerPtr pController = g_pUsbController.Get();
-    if (!pController)
-        return 0;
-    std::uint32_t nRead = 0;
-    {
-        // The open test and the preamble with its read stay together, so no worker's command
-        // and no close can come between them.
-        auto lock = pController->Lock();
-        if (!pController->IsOpen())
-            return 0;
-        try {
-            SendAccessPreamble(*pController);
-            // Block by block, as the adapter answers anyway: a failure then costs only the
-            // blocks from the failing one on, and those are known not to have been read.
-            while (nRead < nCount) {
-                const std::uint32_t n = qMin(nCount - nRead, ADAPTER_BLOCK_SIZE);
-                pController->ReadMemory(nAddress + nRead, pBuffer + nRead, n);
-                nRead += n;
-            }
-            return nRead;
-        } catch (const CUsbException&) {
-        }
-    }
-    ReportUsbFailure(pController.get(), AfxGetMainWnd());
-    return nRead;
+    return CDriveMemory::Current(AfxGetMainWnd()).Read(nAddress, pBuffer, nCount);
 }
 
 bool CHexViewBase::WriteByte(std::uint32_t nOffset, std::uint8_t byValue)
 {
-    const UsbControllerPtr pController = g_pUsbController.Get();
-    if (pController) {
-        // No open test: a closed controller throws on the first write and is reported.
-        auto lock = pController->Lock();
-        try {
-            SendAccessPreamble(*pController);
-            pController->WriteMemory(m_layout.BaseAddress() + nOffset, byValue, 1);
-            return true;
-        } catch (const CUsbException&) {
-        }
-    }
-    ReportUsbFailure(pController.get(), AfxGetMainWnd());
-    return false;
+    return CDriveMemory::Current(AfxGetMainWnd()).WriteByte(m_layout.BaseAddress() + nOffset, byValue);
 }
 
 void CHexViewBase::UpdateCaretValues()
