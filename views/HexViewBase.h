@@ -3,6 +3,7 @@
 // memory: every repaint reads exactly the lines it draws, so refreshing means invalidating.
 // Of the last read it keeps the bytes, to mark those that the next read finds changed.
 
+#include "views/HexCaretEditor.h"
 #include "views/HexChangeTracker.h"
 #include "views/HexLinePainter.h"
 #include "views/HexSelection.h"
@@ -43,7 +44,7 @@ public:
     const CHexViewLayout& Layout() const { return m_layout; }
     const QFont& Font() const { return m_font; }
     // Digits of the caret's byte typed so far: 0, or 1 while the high digit is held.
-    std::uint32_t Nibble() const { return m_nNibble; }
+    std::uint32_t Nibble() const { return m_editor.Nibble(); }
     bool IsAutoRefresh() const { return m_bAutoRefresh; }
     bool IsCaretShown() const { return m_bCaretShown; }
     QRect CaretRect() const { return m_rcCaret; }  // viewport coordinates
@@ -117,12 +118,11 @@ private:
     QPoint KeyboardMenuPoint() const;
 
     CHexViewLayout m_layout;
-    std::uint32_t m_nNibble = 0;  // digits of the caret's byte typed so far
+    CHexCaretEditor m_editor;
     QFont m_font;
     CHexLinePainter m_painter;
     CHexHeaderBar* m_pHeader = nullptr;
     bool m_bAutoRefresh = false;
-    std::uint8_t m_byEdit = 0;
 
     QBasicTimer m_timerRefresh;
     QTimer m_timerBlink;
