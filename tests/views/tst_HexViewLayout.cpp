@@ -69,6 +69,8 @@ private slots:
     void scrollCaretIntoView();
     void gotoScroll_data();
     void gotoScroll();
+    void setCaretKeepsItInTheRegion_data();
+    void setCaretKeepsItInTheRegion();
 };
 
 void CHexViewLayoutTest::regionAndPage()
@@ -537,6 +539,34 @@ void CHexViewLayoutTest::gotoScroll()
     QCOMPARE(layout.ScrollY(), newScrollY);
     QRect rc;
     QVERIFY(layout.CaretPlacement(rc));
+}
+
+// The caret never leaves the region, and an offset outside keeps its column.
+void CHexViewLayoutTest::setCaretKeepsItInTheRegion_data()
+{
+    QTest::addColumn<std::uint32_t>("end");
+    QTest::addColumn<std::int32_t>("caret");
+    QTest::addColumn<std::int32_t>("placed");
+    QTest::newRow("inside") << 0x10000u << 0x123 << 0x123;
+    QTest::newRow("last byte") << 0x10000u << LAST_LINE + 15 << LAST_LINE + 15;
+    QTest::newRow("past the end, column kept") << 0x10000u << 0x8005 << LAST_LINE + 5;
+    QTest::newRow("before the start, column kept") << 0x10000u << -11 << 5;
+    QTest::newRow("region of one line") << 0x8010u << 0x25 << 5;
+    QTest::newRow("region shorter than a line") << 0x8008u << 3 << 0;
+    QTest::newRow("empty region") << 0x8000u << 7 << 0;
+}
+
+void CHexViewLayoutTest::setCaretKeepsItInTheRegion()
+{
+    QFETCH(std::uint32_t, end);
+    QFETCH(std::int32_t, caret);
+    QFETCH(std::int32_t, placed);
+    CHexViewLayout layout;
+    layout.SetMetrics(Metrics());
+    layout.SetRegion(0x8000, end);
+    layout.Resize(10 * LH, 1000);
+    layout.SetCaret(caret);
+    QCOMPARE(layout.Caret(), placed);
 }
 
 QTEST_APPLESS_MAIN(CHexViewLayoutTest)
