@@ -63,8 +63,8 @@ QSize ViewWindowMinimum(const QMdiSubWindow* pWindow)
     const int nBar = pView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pView->verticalScrollBar());
     // Besides its vertical scroll bar the view holds a bar's width free before it shows a
     // horizontal one; the spare character covers the view's left margin.
-    const int cx = margins.left() + margins.right() + nFrame + 2 * nBar + int(layout.m_nLineWidth + layout.m_nCharWidth);
-    const int cy = margins.top() + margins.bottom() + nFrame + kMinRows * int(layout.m_nLineHeight);
+    const int cx = margins.left() + margins.right() + nFrame + 2 * nBar + int(layout.Metrics().nLineWidth + layout.Metrics().nCharWidth);
+    const int cy = margins.top() + margins.bottom() + nFrame + kMinRows * int(layout.LineHeight());
     return {cx, cy};
 }
 

@@ -1,11 +1,10 @@
 #include "drive/DriveWriteDlgBar.h"
 
+#include "drive/DriveMemory.h"
 #include "drive/DriveWrite.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
-#include "usb/SharedController.h"
-#include "usb/UsbException.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -42,15 +41,8 @@ void CDriveWriteDlgBar::OnBnClickedWrite()
         return;
     }
 
-    // A reference of our own: a reconnect may replace the global meanwhile.
-    const UsbControllerPtr pController = g_pUsbController.Get();
-    try {
-        if (pController == nullptr)
-            throw CUsbException();
-        pController->WriteMemory(write.nAddress, write.nValue, write.nWidth);
-    } catch (const CUsbException&) {
-        ReportUsbFailure(pController.get(), hMainWnd);
+    // The controller installed now, held for the write: a reconnect may replace it meanwhile.
+    if (!CDriveMemory::Current(hMainWnd).Write(write))
         return;
-    }
     PostMessage(hMainWnd, UWM_UPDATE_VIEW, 0, 0);
 }

@@ -77,19 +77,19 @@ void CHexLinePainter::DrawRows(QPainter& painter, const QRect& rcDirty, const CH
                                const CHexChangeTracker& tracker, const CHexSelection& selection,
                                std::uint32_t nFirstLine, const SHexColors& colors)
 {
-    const std::uint32_t nLineHeight = layout.m_nLineHeight;
+    const std::uint32_t nLineHeight = layout.LineHeight();
     const std::uint32_t nRows = tracker.Count() / HEX_LINE_BYTES;
     if (nRows == 0 || nLineHeight == 0)
         return;
     const std::uint32_t nTop = static_cast<std::uint32_t>(qMax(0, rcDirty.top())) / nLineHeight;
     const std::uint32_t nBottom = static_cast<std::uint32_t>(qMax(0, rcDirty.bottom())) / nLineHeight;
     // Rows at or past the region's end stay blank.
-    const std::uint32_t nRegionRows = layout.m_nLines > nFirstLine ? layout.m_nLines - nFirstLine : 0u;
+    const std::uint32_t nRegionRows = layout.Lines() > nFirstLine ? layout.Lines() - nFirstLine : 0u;
     const std::uint32_t nEnd = qMin(qMin(nBottom + 1, nRows), nRegionRows);
     const int xLine = layout.LineLeft();
-    const int nPair = int(layout.m_nDigitPairWidth);
-    const int nStride = int(layout.m_nByteStride);
-    const int nChar = int(layout.m_nCharWidth);
+    const int nPair = int(layout.Metrics().nDigitPairWidth);
+    const int nStride = int(layout.Metrics().nByteStride);
+    const int nChar = int(layout.Metrics().nCharWidth);
     const std::uint32_t nRead = tracker.ReadCount();
 
     // Backgrounds first: the selection as runs, changed bytes as single cells.
@@ -143,7 +143,7 @@ void CHexLinePainter::DrawHeader(QPainter& painter, const QRect& rcDirty, const 
     painter.fillRect(QRect(rcDirty.left(), nHeight - 1, rcDirty.width(), 1), colors.headerLine);
     CInks inks{};
     inks.fill(INK_MUTED);
-    const int nTop = (nHeight - 1 - int(layout.m_nLineHeight)) / 2;
+    const int nTop = (nHeight - 1 - int(layout.LineHeight())) / 2;
     AddLine(FormatHeaderLine(), inks, layout.LineLeft(), qreal(nTop + m_nAscent));
     Flush(painter, colors);
 }

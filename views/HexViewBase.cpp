@@ -1,11 +1,8 @@
 #include "views/HexViewBase.h"
 
-#include "drive/AccessPreamble.h"
+#include "drive/DriveMemory.h"
 #include "drive/HexLineFormat.h"
 #include "platform/Messages.h"
-#include "usb/SharedController.h"
-#include "usb/UsbController.h"
-#include "usb/UsbException.h"
 #include "views/CaretValues.h"
 #include "views/HexHeaderBar.h"
 
@@ -14,12 +11,16 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
-#include <QWheelEvent>
+#include <QScreen>
 
 namespace {
+
+constexpr int VIEW_FONT_POINTS = 10;
+constexpr qreal POINTS_PER_INCH = 72;
+constexpr qreal DEFAULT_DPI = 96;
+// The caret values go up to 32 bits from the caret's byte.
+constexpr std::uint32_t CARET_VALUE_BYTES = 4;
 
 // The font is given in points and converted once on the screen, so the buffer image and the
 // screen lay the text out with the same pixel size.
@@ -29,10 +30,10 @@ QFont CreateViewFont()
     font.setStyleHint(QFont::TypeWriter);
     // Whole-pixel advances: the measured columns then match where the glyphs are drawn.
     font.setHintingPreference(QFont::PreferFullHinting);
-    qreal dpi = 96;
+    qreal dpi = DEFAULT_DPI;
     if (const QScreen* pScreen = QGuiApplication::primaryScreen())
         dpi = pScreen->logicalDotsPerInchY();
-    font.setPixelSize(qMax(1, qRound(10 * dpi / 72)));
+    font.setPixelSize(qMax(1, qRound(VIEW_FONT_POINTS * dpi / POINTS_PER_INCH)));
     return font;
 }
 
@@ -65,41 +66,12 @@ SHexMetrics MeasureMetrics(const QFont& font)
     return m;
 }
 
-bool ScrollCodeOf(int nAction, EScrollCode& nCode)
-{
-    switch (nAction) {
-    case QAbstractSlider::SliderSingleStepSub:
-        nCode = EScrollCode::LineUp;
-        return true;
-    case QAbstractSlider::SliderSingleStepAdd:
-        nCode = EScrollCode::LineDown;
-        return true;
-    case QAbstractSlider::SliderPageStepSub:
-        nCode = EScrollCode::PageUp;
-        return true;
-    case QAbstractSlider::SliderPageStepAdd:
-        nCode = EScrollCode::PageDown;
-        return true;
-    case QAbstractSlider::SliderMove:
-        nCode = EScrollCode::ThumbTrack;
-        return true;
-    case QAbstractSlider::SliderToMinimum:
-        nCode = EScrollCode::Top;
-        return true;
-    case QAbstractSlider::SliderToMaximum:
-        nCode = EScrollCode::Bottom;
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 CHexViewBase::CHexViewBase(QWidget* pParent)
     : QAbstractScrollArea(pParent), m_font(CreateViewFont()), m_painter(m_font)
 {
-    SetMetrics(MeasureMetrics(m_font));
+    m_layout.SetMetrics(MeasureMetrics(m_font));
 
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -109,8 +81,8 @@ CHexViewBase::CHexViewBase(QWidget* pParent)
     viewport()->setCursor(Qt::IBeamCursor);
     // The captions take a band above the viewport, so the rows and the scroll range below
     // them are the same as without.
-    m_pHeader = new CHexHeaderBar(*this, m_painter, viewport(), this);
-    setViewportMargins(0, CHexHeaderBar::HeightFor(int(m_nLineHeight)), 0, 0);
+    m_pHeader = new CHexHeaderBar(m_layout, m_painter, viewport(), this);
+    setViewportMargins(0, CHexHeaderBar::HeightFor(int(m_layout.LineHeight())), 0, 0);
 
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int nAction) { OnScrollBarAction(true, nAction); });
@@ -135,7 +107,7 @@ CHexViewBase::~CHexViewBase() = default;
 
 void CHexViewBase::SetRegion(std::uint32_t nBaseAddress, std::uint32_t nEndAddress)
 {
-    CHexViewLayout::SetRegion(nBaseAddress, nEndAddress);
+    m_layout.SetRegion(nBaseAddress, nEndAddress);
     OnSize();
 }
 
@@ -153,8 +125,8 @@ QWidget* CHexViewBase::HeaderBar() const
 
 void CHexViewBase::paintEvent(QPaintEvent* pEvent)
 {
-    const bool bDecorationOnly = m_bHaveLast && m_sizeLast == viewport()->size() && m_nLastFirst == FirstLine()
-                                 && m_nLastScrollX == m_nScrollX
+    const bool bDecorationOnly = m_bHaveLast && m_sizeLast == viewport()->size() && m_nLastFirst == m_layout.FirstLine()
+                                 && m_nLastScrollX == m_layout.ScrollX()
                                  && (pEvent->region() - m_rgnDecorationDirty).isEmpty();
     m_rgnDecorationDirty = QRegion();
     if (!bDecorationOnly)
@@ -165,7 +137,7 @@ void CHexViewBase::paintEvent(QPaintEvent* pEvent)
     const SHexColors colors = HexColors(palette());
     const QRect rcDirty = pEvent->rect();
     painter.fillRect(rcDirty, colors.base);
-    m_painter.DrawRows(painter, rcDirty, *this, m_tracker, m_selection, m_nLastFirst, colors);
+    m_painter.DrawRows(painter, rcDirty, m_layout, m_tracker, m_selection, m_nLastFirst, colors);
     if (m_bCaretShown && m_bCaretOn) {
         painter.setCompositionMode(QPainter::CompositionMode_Difference);
         painter.fillRect(m_rcCaret, Qt::white);
@@ -174,190 +146,47 @@ void CHexViewBase::paintEvent(QPaintEvent* pEvent)
 
 void CHexViewBase::ReadVisibleLines()
 {
-    const std::uint32_t nRows = RowCount(static_cast<std::uint32_t>(viewport()->height()));
-    m_nLastFirst = FirstLine();
-    m_nLastScrollX = m_nScrollX;
+    const std::uint32_t nRows = m_layout.RowCount(static_cast<std::uint32_t>(viewport()->height()));
+    m_nLastFirst = m_layout.FirstLine();
+    m_nLastScrollX = m_layout.ScrollX();
     m_sizeLast = viewport()->size();
     m_bHaveLast = true;
     m_readBuffer.assign(std::size_t(nRows) * HEX_LINE_BYTES, 0);
     const std::uint32_t nCount = nRows * HEX_LINE_BYTES;
     const std::uint32_t nRead = nRows > 0 ? ReadLines(m_nLastFirst, m_readBuffer.data(), nCount) : 0;
-    m_tracker.Accept(LineAddress(m_nLastFirst), m_readBuffer.data(), nCount, nRead);
+    m_tracker.Accept(m_layout.LineAddress(m_nLastFirst), m_readBuffer.data(), nCount, nRead);
     UpdateCaretValues();
 }
 
 std::uint32_t CHexViewBase::ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount)
 {
-    return ReadBytes(LineAddress(nFirstLine), pBuffer, nCount);
+    return ReadBytes(m_layout.LineAddress(nFirstLine), pBuffer, nCount);
 }
 
 std::uint32_t CHexViewBase::ReadBytes(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount)
 {
-    const UsbControllerPtr pController = g_pUsbController.Get();
-    if (!pController)
-        return 0;
-    std::uint32_t nRead = 0;
-    {
-        // The open test and the preamble with its read stay together, so no worker's command
-        // and no close can come between them.
-        auto lock = pController->Lock();
-        if (!pController->IsOpen())
-            return 0;
-        try {
-            SendAccessPreamble(*pController);
-            // Block by block, as the adapter answers anyway: a failure then costs only the
-            // blocks from the failing one on, and those are known not to have been read.
-            while (nRead < nCount) {
-                const std::uint32_t n = qMin(nCount - nRead, ADAPTER_BLOCK_SIZE);
-                pController->ReadMemory(nAddress + nRead, pBuffer + nRead, n);
-                nRead += n;
-            }
-            return nRead;
-        } catch (const CUsbException&) {
-        }
-    }
-    ReportUsbFailure(pController.get(), AfxGetMainWnd());
-    return nRead;
+    return CDriveMemory::Current(AfxGetMainWnd()).Read(nAddress, pBuffer, nCount);
 }
 
 bool CHexViewBase::WriteByte(std::uint32_t nOffset, std::uint8_t byValue)
 {
-    const UsbControllerPtr pController = g_pUsbController.Get();
-    if (pController) {
-        // No open test: a closed controller throws on the first write and is reported.
-        auto lock = pController->Lock();
-        try {
-            SendAccessPreamble(*pController);
-            pController->WriteMemory(m_nBaseAddress + nOffset, byValue, 1);
-            return true;
-        } catch (const CUsbException&) {
-        }
-    }
-    ReportUsbFailure(pController.get(), AfxGetMainWnd());
-    return false;
+    return CDriveMemory::Current(AfxGetMainWnd()).WriteByte(m_layout.BaseAddress() + nOffset, byValue);
 }
 
 void CHexViewBase::UpdateCaretValues()
 {
     QString str;
-    if (m_nSize != 0) {
-        const std::uint32_t nAddress = m_nBaseAddress + std::uint32_t(m_nCaret);
-        std::uint8_t bytes[4] = {};
+    if (m_layout.Size() != 0) {
+        const std::uint32_t nAddress = m_layout.BaseAddress() + std::uint32_t(m_layout.Caret());
+        std::uint8_t bytes[CARET_VALUE_BYTES] = {};
         // Bytes past the region's end may have been read but are not shown.
-        const std::uint32_t n = m_tracker.BytesAt(nAddress, bytes, qMin<std::uint32_t>(4, m_nEndAddress - nAddress));
+        const std::uint32_t n = m_tracker.BytesAt(nAddress, bytes, qMin<std::uint32_t>(CARET_VALUE_BYTES, m_layout.EndAddress() - nAddress));
         str = FormatCaretValues(nAddress, bytes, int(n));
     }
     if (str == m_strCaretValues)
         return;
     m_strCaretValues = str;
     emit CaretValuesChanged(m_strCaretValues);
-}
-
-// ---- size and scrolling --------------------------------------------------------------------
-
-void CHexViewBase::resizeEvent(QResizeEvent*)
-{
-    OnSize();
-}
-
-void CHexViewBase::OnSize()
-{
-    const int cx = viewport()->width();
-    const int cy = viewport()->height();
-    const int nBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-    Resize(static_cast<std::uint32_t>(qMax(0, cy)), static_cast<std::uint32_t>(qMax(0, cx - nBarWidth)));
-    const QRect rcViewport = viewport()->geometry();
-    const int nHeader = CHexHeaderBar::HeightFor(int(m_nLineHeight));
-    m_pHeader->setGeometry(rcViewport.left(), rcViewport.top() - nHeader, rcViewport.width(), nHeader);
-    SyncScrollBars();
-    PlaceCaret();
-}
-
-void CHexViewBase::SyncScrollBars()
-{
-    // The bars follow the view here; their value signals must not scroll it back.
-    const bool bWasSyncing = m_bSyncingBars;
-    m_bSyncingBars = true;
-    QScrollBar* pVert = verticalScrollBar();
-    pVert->setRange(0, int(VerticalLimit()));
-    pVert->setSingleStep(int(m_nLineHeight));
-    pVert->setPageStep(int(qMax(1u, m_nPageHeight)));
-    pVert->setValue(m_nScrollY);
-
-    QScrollBar* pHorz = horizontalScrollBar();
-    pHorz->setRange(0, int(HorizontalLimit()));
-    pHorz->setSingleStep(int(qMax(1u, m_nCharWidth)));
-    pHorz->setPageStep(int(qMax(1u, m_nPageWidth)));
-    pHorz->setValue(m_nScrollX);
-    m_bSyncingBars = bWasSyncing;
-}
-
-void CHexViewBase::scrollContentsBy(int, int)
-{
-    // Positions live in the view's own fields; every scroll repaints (and re-reads) instead.
-}
-
-void CHexViewBase::OnScrollBarAction(bool bVertical, int nAction)
-{
-    EScrollCode nCode;
-    if (ScrollCodeOf(nAction, nCode)) {
-        if (bVertical)
-            OnVScroll(nCode);
-        else
-            OnHScroll(nCode);
-    }
-    // Qt has already moved the slider by its own rule; put it where the view says.
-    QScrollBar* pBar = bVertical ? verticalScrollBar() : horizontalScrollBar();
-    pBar->setSliderPosition(bVertical ? m_nScrollY : m_nScrollX);
-}
-
-void CHexViewBase::OnScrollBarValue(bool bVertical, int nValue)
-{
-    if (m_bSyncingBars)
-        return;
-    const int nPos = bVertical ? m_nScrollY : m_nScrollX;
-    if (nValue != nPos)
-        ScrollBy(bVertical, std::int64_t(nValue) - nPos);
-}
-
-void CHexViewBase::OnVScroll(EScrollCode nCode)
-{
-    std::int64_t nDelta = 0;
-    if (ScrollDelta(true, nCode, verticalScrollBar()->sliderPosition(), nDelta))
-        ScrollBy(true, nDelta);
-}
-
-void CHexViewBase::OnHScroll(EScrollCode nCode)
-{
-    std::int64_t nDelta = 0;
-    if (ScrollDelta(false, nCode, horizontalScrollBar()->sliderPosition(), nDelta))
-        ScrollBy(false, nDelta);
-}
-
-void CHexViewBase::wheelEvent(QWheelEvent* pEvent)
-{
-    const int nDelta = pEvent->angleDelta().y();
-    if (nDelta != 0)
-        OnMouseWheel(nDelta);
-    pEvent->accept();
-}
-
-void CHexViewBase::OnMouseWheel(int nDelta)
-{
-    ScrollBy(true, -std::int64_t(nDelta));
-}
-
-void CHexViewBase::ScrollBy(bool bVertical, std::int64_t nDelta)
-{
-    if (bVertical ? ScrollVertical(nDelta) : ScrollHorizontal(nDelta)) {
-        SyncScrollBars();
-        if (!bVertical)
-            m_pHeader->update();
-    }
-    m_nNibble = 0;  // a half-typed byte is dropped
-    ClampCaret();
-    PlaceCaret();
-    Invalidate();  // even when the position did not change
 }
 
 // ---- caret -----------------------------------------------------------------------------------
@@ -367,7 +196,7 @@ void CHexViewBase::PlaceCaret()
     UpdateCaretValues();
     QRect rc;
     // Only the view with the focus shows its caret.
-    if (!hasFocus() || !CaretPlacement(rc)) {
+    if (!hasFocus() || !m_layout.CaretPlacement(rc, m_editor.Nibble() != 0)) {
         HideCaret();
         return;
     }
@@ -399,7 +228,7 @@ void CHexViewBase::UpdateDecoration(const QRect& rc)
 
 void CHexViewBase::MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bInvalidate, bool bForce)
 {
-    if (CHexViewLayout::MoveCaret(nDelta, nScroll, bForce)) {
+    if (m_layout.MoveCaret(nDelta, nScroll, bForce)) {
         SyncScrollBars();
         if (bInvalidate)
             Invalidate();

@@ -3,6 +3,7 @@
 // memory: every repaint reads exactly the lines it draws, so refreshing means invalidating.
 // Of the last read it keeps the bytes, to mark those that the next read finds changed.
 
+#include "views/HexCaretEditor.h"
 #include "views/HexChangeTracker.h"
 #include "views/HexLinePainter.h"
 #include "views/HexSelection.h"
@@ -21,7 +22,7 @@
 class CHexHeaderBar;
 struct SHexKey;
 
-class CHexViewBase : public QAbstractScrollArea, protected CHexViewLayout
+class CHexViewBase : public QAbstractScrollArea
 {
     Q_OBJECT
 
@@ -40,8 +41,10 @@ public:
     // Repaints the whole viewport, which reads the visible lines from the drive again.
     void Invalidate();
 
-    const CHexViewLayout& Layout() const { return *this; }
+    const CHexViewLayout& Layout() const { return m_layout; }
     const QFont& Font() const { return m_font; }
+    // Digits of the caret's byte typed so far: 0, or 1 while the high digit is held.
+    std::uint32_t Nibble() const { return m_editor.Nibble(); }
     bool IsAutoRefresh() const { return m_bAutoRefresh; }
     bool IsCaretShown() const { return m_bCaretShown; }
     QRect CaretRect() const { return m_rcCaret; }  // viewport coordinates
@@ -114,11 +117,12 @@ private:
     void UpdateCaretValues();
     QPoint KeyboardMenuPoint() const;
 
+    CHexViewLayout m_layout;
+    CHexCaretEditor m_editor;
     QFont m_font;
     CHexLinePainter m_painter;
     CHexHeaderBar* m_pHeader = nullptr;
     bool m_bAutoRefresh = false;
-    std::uint8_t m_byEdit = 0;
 
     QBasicTimer m_timerRefresh;
     QTimer m_timerBlink;

@@ -2,6 +2,8 @@
 // The geometry of a hex view without a widget: the region, the measured columns, the scroll
 // positions and the caret, with the arithmetic that scrolling, hit tests and caret moves share.
 
+#include "drive/HexLineFormat.h"
+
 #include <QRect>
 
 #include <cstdint>
@@ -64,7 +66,7 @@ public:
     // included, never more than the region has lines.
     std::uint32_t RowCount(std::uint32_t nClientHeight) const;
     std::uint32_t PageLines() const;
-    std::uint32_t LineAddress(std::uint32_t nLine) const { return m_nBaseAddress + 16 * nLine; }
+    std::uint32_t LineAddress(std::uint32_t nLine) const { return m_nBaseAddress + HEX_LINE_BYTES * nLine; }
 
     // The client area changed. nAvailWidth is the width a line may take before the horizontal
     // scroll bar is needed. Clamps both positions and the caret.
@@ -72,13 +74,13 @@ public:
     std::int64_t VerticalLimit() const;
     std::int64_t HorizontalLimit() const;
     // The horizontal extent: the margin and a whole line.
-    std::uint32_t ContentWidth() const { return m_nMarginLeft + m_nLineWidth; }
+    std::uint32_t ContentWidth() const { return m_metrics.nMarginLeft + m_metrics.nLineWidth; }
     bool NeedsHorizontalBar() const { return m_nPageWidth != 0 && m_nPageWidth < ContentWidth(); }
     // Client x of a line's first character.
-    std::int32_t LineLeft() const { return std::int32_t(m_nMarginLeft) - m_nScrollX; }
+    std::int32_t LineLeft() const { return std::int32_t(m_metrics.nMarginLeft) - m_nScrollX; }
     // Line x of the hex digits and of the character of byte nColumn (0 to 15) of a line.
     std::uint32_t HexLeft(std::uint32_t nColumn) const;
-    std::uint32_t CharLeft(std::uint32_t nColumn) const { return m_nTextLeft + nColumn * m_nCharWidth; }
+    std::uint32_t CharLeft(std::uint32_t nColumn) const { return m_metrics.nTextLeft + nColumn * m_metrics.nCharWidth; }
 
     // The pixel delta a scroll code asks for; false for the codes that are ignored. The track
     // position is used by ThumbTrack only.
@@ -90,9 +92,10 @@ public:
 
     // Keeps the caret inside the region, in its own column.
     void ClampCaret();
-    // Where the caret block stands in client coordinates; false when it is out of sight (above
-    // the first line or in or below the partly visible bottom row).
-    bool CaretPlacement(QRect& rc) const;
+    // Where the caret block stands in client coordinates, over the low digit while a high one
+    // is held; false when it is out of sight (above the first line or in or below the partly
+    // visible bottom row).
+    bool CaretPlacement(QRect& rc, bool bLowDigit = false) const;
     // Moves the caret by nDelta bytes and scrolls by nScroll pixels when the caret has left the
     // page in the direction it moved (or always when forced). True when the view scrolled or
     // at least tried to: the caller then repaints.
@@ -114,27 +117,32 @@ public:
     // The scroll delta that puts the caret's line at the top.
     std::int32_t GotoScroll() const;
 
-    // Fields, named as the view's own.
+    const SHexMetrics& Metrics() const { return m_metrics; }
+    std::uint32_t LineHeight() const { return m_metrics.nLineHeight; }
+    std::uint32_t BaseAddress() const { return m_nBaseAddress; }
+    std::uint32_t EndAddress() const { return m_nEndAddress; }
+    std::uint32_t Size() const { return m_nSize; }
+    std::uint32_t Lines() const { return m_nLines; }
+    std::uint32_t TotalHeight() const { return m_nTotalHeight; }
+    std::uint32_t PageHeight() const { return m_nPageHeight; }
+    std::uint32_t PageWidth() const { return m_nPageWidth; }
+    std::int32_t ScrollY() const { return m_nScrollY; }
+    std::int32_t ScrollX() const { return m_nScrollX; }
+    // Offset of the caret's byte from the region's base.
+    std::int32_t Caret() const { return m_nCaret; }
+    // Puts the caret on offset nCaret, clamped as ClampCaret does.
+    void SetCaret(std::int32_t nCaret);
+
+private:
+    SHexMetrics m_metrics;
     std::uint32_t m_nLines = 0;
-    std::uint32_t m_nLineHeight = 0;
     std::uint32_t m_nTotalHeight = 0;
     std::uint32_t m_nPageHeight = 0;
+    std::uint32_t m_nPageWidth = 0;
     std::uint32_t m_nBaseAddress = 0;
     std::uint32_t m_nEndAddress = 0;
     std::uint32_t m_nSize = 0;
     std::int32_t m_nScrollY = 0;
-    std::int32_t m_nCaret = 0;
-    std::uint32_t m_nHex1Left = 0;
-    std::uint32_t m_nHex1Right = 0;
-    std::uint32_t m_nHex2Left = 0;
-    std::uint32_t m_nHex2Right = 0;
-    std::uint32_t m_nDigitPairWidth = 0;
-    std::uint32_t m_nByteStride = 0;
-    std::uint32_t m_nNibble = 0;
-    std::uint32_t m_nLineWidth = 0;
     std::int32_t m_nScrollX = 0;
-    std::uint32_t m_nPageWidth = 0;
-    std::uint32_t m_nTextLeft = 0;
-    std::uint32_t m_nCharWidth = 0;
-    std::uint32_t m_nMarginLeft = 0;
+    std::int32_t m_nCaret = 0;
 };

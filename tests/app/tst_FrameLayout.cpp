@@ -156,7 +156,7 @@ void TestFrameLayout::CheckWholeLinesAllVisible()
         QTRY_VERIFY2(!pView->horizontalScrollBar()->isVisible(), qPrintable(strWhich));
         QVERIFY2(!pView->Layout().NeedsHorizontalBar(), qPrintable(strWhich));
         // The header and a few lines at the least.
-        QVERIFY2(pView->viewport()->height() >= 5 * int(pView->Layout().m_nLineHeight), qPrintable(strWhich));
+        QVERIFY2(pView->viewport()->height() >= 5 * int(pView->Layout().LineHeight()), qPrintable(strWhich));
         for (int j = i + 1; j < windows.size(); ++j)
             QVERIFY(!windows[i]->geometry().intersects(windows[j]->geometry()));
     }

@@ -265,8 +265,8 @@ void TestFaultSweep::viewPaint()
     pView->show();
     QVERIFY(QTest::qWaitForWindowExposed(pView.get()));
     const int nExtra = pView->height() - pView->viewport()->height();
-    pView->resize(pView->width(), 3 * int(pView->Layout().m_nLineHeight) + nExtra);
-    QTRY_COMPARE(pView->viewport()->height(), 3 * int(pView->Layout().m_nLineHeight));
+    pView->resize(pView->width(), 3 * int(pView->Layout().LineHeight()) + nExtra);
+    QTRY_COMPARE(pView->viewport()->height(), 3 * int(pView->Layout().LineHeight()));
     const QImage healthy = pView->viewport()->grab().toImage();
     m_pLog->Deliver();
     m_pLog->Clear();

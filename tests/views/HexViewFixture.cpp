@@ -161,15 +161,15 @@ SHexColors CHexViewFixture::Colors() const
 QRect CHexViewFixture::HexCell(int nRow, int nByte) const
 {
     const CHexViewLayout& layout = m_pView->Layout();
-    return QRect(layout.LineLeft() + int(layout.HexLeft(std::uint32_t(nByte))), nRow * int(layout.m_nLineHeight),
-                 int(layout.m_nDigitPairWidth), int(layout.m_nLineHeight));
+    return QRect(layout.LineLeft() + int(layout.HexLeft(std::uint32_t(nByte))), nRow * int(layout.LineHeight()),
+                 int(layout.Metrics().nDigitPairWidth), int(layout.LineHeight()));
 }
 
 QRect CHexViewFixture::CharCell(int nRow, int nByte) const
 {
     const CHexViewLayout& layout = m_pView->Layout();
-    return QRect(layout.LineLeft() + int(layout.CharLeft(std::uint32_t(nByte))), nRow * int(layout.m_nLineHeight),
-                 int(layout.m_nCharWidth), int(layout.m_nLineHeight));
+    return QRect(layout.LineLeft() + int(layout.CharLeft(std::uint32_t(nByte))), nRow * int(layout.LineHeight()),
+                 int(layout.Metrics().nCharWidth), int(layout.LineHeight()));
 }
 
 QImage CHexViewFixture::ExpectedRows(const QSize& size, const std::vector<SExpectedRow>& rows) const
@@ -195,7 +195,7 @@ QImage CHexViewFixture::ExpectedRows(const QSize& size, const std::vector<SExpec
                 strMuted[k] = QLatin1Char(' ');
             }
         }
-        const QPoint pt(layout.LineLeft(), int(i * layout.m_nLineHeight) + nAscent);
+        const QPoint pt(layout.LineLeft(), int(i * layout.LineHeight()) + nAscent);
         painter.setPen(colors.muted);
         painter.drawText(pt, strMuted);
         painter.setPen(colors.text);

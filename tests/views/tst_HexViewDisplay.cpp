@@ -56,11 +56,11 @@ void CHexViewDisplayTest::regionViews()
     std::unique_ptr<CHexViewBase> pView(CreateRegionView(id, nullptr));
     QVERIFY(pView);
     const CHexViewLayout& layout = pView->Layout();
-    QCOMPARE(layout.m_nBaseAddress, base);
-    QCOMPARE(layout.m_nEndAddress, end);
-    QCOMPARE(layout.m_nSize, end - base);
-    QCOMPARE(layout.m_nLines, lines);
-    QCOMPARE(layout.m_nTotalHeight, lines * layout.m_nLineHeight);
+    QCOMPARE(layout.BaseAddress(), base);
+    QCOMPARE(layout.EndAddress(), end);
+    QCOMPARE(layout.Size(), end - base);
+    QCOMPARE(layout.Lines(), lines);
+    QCOMPARE(layout.TotalHeight(), lines * layout.LineHeight());
     QCOMPARE(layout.LineAddress(lines - 1), end - 16);
     QVERIFY(!pView->IsAutoRefresh());
 
@@ -78,17 +78,17 @@ void CHexViewDisplayTest::metricsAreWholeCharacterColumns()
     QCOMPARE(std::uint32_t(fm.horizontalAdvance(FormatLine(0, zeros))), 79 * cw);
 
     const CHexViewLayout& layout = pView->Layout();
-    QCOMPARE(layout.m_nLineWidth, 79 * cw);
-    QCOMPARE(layout.m_nDigitPairWidth, 2 * cw);
-    QCOMPARE(layout.m_nByteStride, 3 * cw);
-    QCOMPARE(layout.m_nHex1Left, 11 * cw);
-    QCOMPARE(layout.m_nHex1Right, 35 * cw);
-    QCOMPARE(layout.m_nHex2Left, 37 * cw);
-    QCOMPARE(layout.m_nHex2Right, 61 * cw);
-    QCOMPARE(layout.m_nTextLeft, 63 * cw);
-    QCOMPARE(layout.m_nCharWidth, cw);
-    QCOMPARE(layout.m_nMarginLeft, cw);
-    QCOMPARE(layout.m_nLineHeight, std::uint32_t(fm.height()));
+    QCOMPARE(layout.Metrics().nLineWidth, 79 * cw);
+    QCOMPARE(layout.Metrics().nDigitPairWidth, 2 * cw);
+    QCOMPARE(layout.Metrics().nByteStride, 3 * cw);
+    QCOMPARE(layout.Metrics().nHex1Left, 11 * cw);
+    QCOMPARE(layout.Metrics().nHex1Right, 35 * cw);
+    QCOMPARE(layout.Metrics().nHex2Left, 37 * cw);
+    QCOMPARE(layout.Metrics().nHex2Right, 61 * cw);
+    QCOMPARE(layout.Metrics().nTextLeft, 63 * cw);
+    QCOMPARE(layout.Metrics().nCharWidth, cw);
+    QCOMPARE(layout.Metrics().nMarginLeft, cw);
+    QCOMPARE(layout.LineHeight(), std::uint32_t(fm.height()));
 }
 
 void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows_data()
@@ -115,7 +115,7 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
 
     QVERIFY(MakeView(id));
     const CHexViewLayout& layout = m_pView->Layout();
-    const int lh = int(layout.m_nLineHeight);
+    const int lh = int(layout.LineHeight());
     SetViewportHeight(10 * lh + extraPixels);
     QCOMPARE(layout.PageLines(), 10u);
     if (atEnd)
@@ -132,7 +132,7 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
 
     const std::uint32_t nFirst = layout.FirstLine();
     const std::uint32_t nRows = std::uint32_t(m_pView->viewport()->height() / lh) + 1;
-    QCOMPARE(nFirst + layout.PageLines() == layout.m_nLines, atEnd);
+    QCOMPARE(nFirst + layout.PageLines() == layout.Lines(), atEnd);
     const auto commands = m_pAdapter->Commands();
     if (open) {
         QCOMPARE(commands.size(), std::size_t(3));
@@ -152,7 +152,7 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
     // The picture: the lines as the drive holds them ("??" and blank text when nothing could
     // be read), rows past the region's end blank.
     std::vector<SExpectedRow> rows;
-    for (std::uint32_t i = 0; i < nRows && nFirst + i < layout.m_nLines; ++i) {
+    for (std::uint32_t i = 0; i < nRows && nFirst + i < layout.Lines(); ++i) {
         const std::uint32_t nAddress = layout.LineAddress(nFirst + i);
         rows.push_back({nAddress, open ? m_pAdapter->DriveBytes(nAddress, 16) : std::vector<std::uint8_t>(),
                         open ? 16 : 0});
@@ -180,7 +180,7 @@ void CHexViewDisplayTest::usbFailureDuringPaint()
     QFETCH(std::uint32_t, failingTransfer);
     QFETCH(int, linesRead);
     QVERIFY(MakeView());
-    const int lh = int(m_pView->Layout().m_nLineHeight);
+    const int lh = int(m_pView->Layout().LineHeight());
     SetViewportHeight(lines * lh);
     QCOMPARE(m_pView->viewport()->height(), lines * lh);
     m_pView->clearFocus();
@@ -256,15 +256,15 @@ void CHexViewDisplayTest::scrollInputs()
     // Narrow enough for a horizontal scroll bar that scrolls more than a page.
     QVERIFY(MakeView(IDR_RAM_INTERNAL_VIEW, 300));
     const CHexViewLayout& layout = m_pView->Layout();
-    const int lh = int(layout.m_nLineHeight);
+    const int lh = int(layout.LineHeight());
     SetViewportHeight(10 * lh);
     QVERIFY(m_pView->horizontalScrollBar()->isVisible());
-    QVERIFY(layout.HorizontalLimit() > layout.m_nPageWidth);
+    QVERIFY(layout.HorizontalLimit() > layout.PageWidth());
     QScrollBar* pVert = m_pView->verticalScrollBar();
     QScrollBar* pHorz = m_pView->horizontalScrollBar();
     pVert->setSliderPosition(startLines < 0 ? pVert->maximum() : startLines * lh);
     const int nEnd = int(layout.VerticalLimit());
-    QCOMPARE(layout.m_nScrollY, startLines < 0 ? nEnd : startLines * lh);
+    QCOMPARE(layout.ScrollY(), startLines < 0 ? nEnd : startLines * lh);
     // Line-height dependent expectations are written for 16 px and scaled.
     const auto scaled = [lh](int n) { return n % 16 == 0 ? n / 16 * lh : n; };
     Settle();
@@ -292,7 +292,7 @@ void CHexViewDisplayTest::scrollInputs()
         pHorz->triggerAction(QAbstractSlider::SliderToMaximum);
     else if (input == "h-top") {
         pHorz->setSliderPosition(pHorz->maximum());
-        QVERIFY(layout.m_nScrollX > 0);
+        QVERIFY(layout.ScrollX() > 0);
         Settle();
         m_pAdapter->ClearLog();
         pHorz->triggerAction(QAbstractSlider::SliderToMinimum);
@@ -308,12 +308,12 @@ void CHexViewDisplayTest::scrollInputs()
     const int nWantY = expectedY < 0                                                                  ? nEnd
                        : (input == "v-track" || input == "v-here" || input.startsWith("wheel")) ? expectedY
                                                                                                  : scaled(expectedY);
-    const int nWantX = expectedX == -2   ? int(layout.m_nCharWidth)
-                       : expectedX == -3 ? int(layout.m_nPageWidth)
+    const int nWantX = expectedX == -2   ? int(layout.Metrics().nCharWidth)
+                       : expectedX == -3 ? int(layout.PageWidth())
                        : expectedX == -4 ? int(layout.HorizontalLimit())
                                          : expectedX;
-    QCOMPARE(layout.m_nScrollY, nWantY);
-    QCOMPARE(layout.m_nScrollX, nWantX);
+    QCOMPARE(layout.ScrollY(), nWantY);
+    QCOMPARE(layout.ScrollX(), nWantX);
     QCOMPARE(pVert->value(), nWantY);
     QCOMPARE(pHorz->value(), nWantX);
     if (repaint) {
@@ -331,7 +331,7 @@ void CHexViewDisplayTest::changedBytesStandOut()
 {
     QVERIFY(MakeView());
     const CHexViewLayout& layout = m_pView->Layout();
-    const int lh = int(layout.m_nLineHeight);
+    const int lh = int(layout.LineHeight());
     SetViewportHeight(10 * lh);
     m_pView->clearFocus();
     Settle();
@@ -383,12 +383,12 @@ void CHexViewDisplayTest::ownWriteIsNotMarked()
 {
     QVERIFY(MakeView());
     const CHexViewLayout& layout = m_pView->Layout();
-    SetViewportHeight(10 * int(layout.m_nLineHeight));
+    SetViewportHeight(10 * int(layout.LineHeight()));
     QVERIFY(Activate());
     Settle();
     // Byte 0x12 by click; meanwhile the drive changes byte 0x35 by itself.
     QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, HexCell(1, 2).center());
-    QCOMPARE(layout.m_nCaret, 0x12);
+    QCOMPARE(layout.Caret(), 0x12);
     m_pAdapter->SetDriveBytes(RAM_BASE + 0x35, {0x44});
     m_pAdapter->ClearLog();
     QTest::keyClicks(m_pView, "c3");
@@ -410,7 +410,7 @@ void CHexViewDisplayTest::headerStaysWhileScrolling()
 {
     QVERIFY(MakeView(IDR_RAM_INTERNAL_VIEW, 500));
     const CHexViewLayout& layout = m_pView->Layout();
-    const int lh = int(layout.m_nLineHeight);
+    const int lh = int(layout.LineHeight());
     SetViewportHeight(10 * lh + 7);
     QWidget* pHeader = m_pView->HeaderBar();
     QVERIFY(pHeader != nullptr && pHeader->isVisible());
@@ -423,9 +423,9 @@ void CHexViewDisplayTest::headerStaysWhileScrolling()
     const QImage before = pHeader->grab().toImage();
     // The captions: glyphs over the first byte's digits, none over the gap between the groups.
     const SHexColors colors = Colors();
-    const QRect rcCaption(layout.LineLeft() + int(layout.m_nHex1Left), 0, int(layout.m_nDigitPairWidth), lh);
-    const QRect rcGap(layout.LineLeft() + int(layout.m_nHex1Right), 0,
-                      int(layout.m_nHex2Left - layout.m_nHex1Right), lh);
+    const QRect rcCaption(layout.LineLeft() + int(layout.Metrics().nHex1Left), 0, int(layout.Metrics().nDigitPairWidth), lh);
+    const QRect rcGap(layout.LineLeft() + int(layout.Metrics().nHex1Right), 0,
+                      int(layout.Metrics().nHex2Left - layout.Metrics().nHex1Right), lh);
     QVERIFY(CountColor(before, rcCaption, colors.headerBase) < rcCaption.width() * rcCaption.height());
     QCOMPARE(CountColor(before, rcGap, colors.headerBase), rcGap.width() * rcGap.height());
 
@@ -438,24 +438,24 @@ void CHexViewDisplayTest::headerStaysWhileScrolling()
     QWheelEvent wheel(ptHeader, pHeader->mapToGlobal(ptHeader), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(pHeader, &wheel);
-    QCOMPARE(layout.m_nScrollY, 10 * lh + 120);
+    QCOMPARE(layout.ScrollY(), 10 * lh + 120);
     Settle();
     QCOMPARE(pHeader->grab().toImage(), before);
 
     // The scroll range ends with the region's last line as the last whole row.
     m_pView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-    QCOMPARE(layout.FirstLine() + layout.PageLines(), layout.m_nLines);
+    QCOMPARE(layout.FirstLine() + layout.PageLines(), layout.Lines());
     QVERIFY(int(layout.PageLines()) * lh <= m_pView->viewport()->height());
     m_pAdapter->ClearLog();
     Grab();
     const auto commands = m_pAdapter->Commands();
     QVERIFY(!commands.empty());
-    QCOMPARE(commands.back().nParam[0], layout.LineAddress(layout.m_nLines - 10));
+    QCOMPARE(commands.back().nParam[0], layout.LineAddress(layout.Lines() - 10));
     QCOMPARE(pHeader->grab().toImage(), before);
 
     // Across, the captions move with the columns they name.
     m_pView->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QVERIFY(layout.m_nScrollX > 0);
+    QVERIFY(layout.ScrollX() > 0);
     Settle();
     QVERIFY(pHeader->grab().toImage() != before);
 }

@@ -69,23 +69,25 @@ private slots:
     void scrollCaretIntoView();
     void gotoScroll_data();
     void gotoScroll();
+    void setCaretKeepsItInTheRegion_data();
+    void setCaretKeepsItInTheRegion();
 };
 
 void CHexViewLayoutTest::regionAndPage()
 {
     CHexViewLayout layout = MakeLayout();
-    QCOMPARE(layout.m_nSize, 0x8000u);
-    QCOMPARE(layout.m_nLines, 2048u);
-    QCOMPARE(layout.m_nTotalHeight, 2048u * LH);
-    QCOMPARE(layout.m_nPageHeight, 10u * LH);  // rounded down to whole lines
+    QCOMPARE(layout.Size(), 0x8000u);
+    QCOMPARE(layout.Lines(), 2048u);
+    QCOMPARE(layout.TotalHeight(), 2048u * LH);
+    QCOMPARE(layout.PageHeight(), 10u * LH);  // rounded down to whole lines
     QCOMPARE(layout.PageLines(), 10u);
     QCOMPARE(layout.VerticalLimit(), std::int64_t(2038 * LH));
 
     // Shrinking the client area keeps the scroll position inside the new limit.
     layout.ScrollVertical(1'000'000);
-    QCOMPARE(layout.m_nScrollY, std::int32_t(2038 * LH));
+    QCOMPARE(layout.ScrollY(), std::int32_t(2038 * LH));
     layout.Resize(20 * LH, 1000);
-    QCOMPARE(layout.m_nScrollY, std::int32_t(2028 * LH));
+    QCOMPARE(layout.ScrollY(), std::int32_t(2028 * LH));
 }
 
 void CHexViewLayoutTest::rowCount_data()
@@ -120,7 +122,7 @@ void CHexViewLayoutTest::wheelNotchesMoveUnevenLines()
         nPrevious = layout.FirstLine();
     }
     QCOMPARE(steps, (QList<std::uint32_t>{8, 7, 8}));
-    QCOMPARE(layout.m_nScrollY, 360);
+    QCOMPARE(layout.ScrollY(), 360);
 }
 
 void CHexViewLayoutTest::scrollDelta_data()
@@ -154,8 +156,8 @@ void CHexViewLayoutTest::scrollDelta()
     QFETCH(bool, handled);
     QFETCH(qint64, delta);
     CHexViewLayout layout = MakeLayout(10 * LH, 400);
-    layout.m_nScrollY = 48;
-    layout.m_nScrollX = 7;
+    layout.ScrollVertical(48);
+    layout.ScrollHorizontal(7);
     std::int64_t nDelta = 0;
     QCOMPARE(layout.ScrollDelta(vertical, code, 1000, nDelta), handled);
     if (handled)
@@ -166,37 +168,37 @@ void CHexViewLayoutTest::scrollClampsAtBothEnds()
 {
     CHexViewLayout layout = MakeLayout();
     QVERIFY(!layout.ScrollVertical(-std::int64_t(LH)));
-    QCOMPARE(layout.m_nScrollY, 0);
+    QCOMPARE(layout.ScrollY(), 0);
     QVERIFY(layout.ScrollVertical(5));
     QVERIFY(layout.ScrollVertical(-100));  // only back to 0
-    QCOMPARE(layout.m_nScrollY, 0);
+    QCOMPARE(layout.ScrollY(), 0);
 
     QVERIFY(layout.ScrollVertical(3'000'000));
-    QCOMPARE(layout.m_nScrollY, std::int32_t(layout.VerticalLimit()));
+    QCOMPARE(layout.ScrollY(), std::int32_t(layout.VerticalLimit()));
     QVERIFY(!layout.ScrollVertical(LH));
     // At the end the last line of the region is the last whole row.
-    QCOMPARE(layout.FirstLine() + layout.PageLines(), layout.m_nLines);
+    QCOMPARE(layout.FirstLine() + layout.PageLines(), layout.Lines());
 }
 
 void CHexViewLayoutTest::horizontalBarComesAndGoes()
 {
     CHexViewLayout layout = MakeLayout(10 * LH, 400);
     QVERIFY(layout.NeedsHorizontalBar());
-    QCOMPARE(layout.m_nPageWidth, 400u);
+    QCOMPARE(layout.PageWidth(), 400u);
     QCOMPARE(layout.HorizontalLimit(), std::int64_t(79 * CW - 400));
 
     // Fully right shows the end of the text column.
     QVERIFY(layout.ScrollHorizontal(10'000));
-    QCOMPARE(layout.m_nScrollX + std::int32_t(layout.m_nPageWidth), std::int32_t(79 * CW));
+    QCOMPARE(layout.ScrollX() + std::int32_t(layout.PageWidth()), std::int32_t(79 * CW));
     QVERIFY(!layout.ScrollHorizontal(1));
 
     // A bit wider: still scrolled, but kept inside the smaller limit.
     layout.Resize(10 * LH, 500);
-    QCOMPARE(layout.m_nScrollX, std::int32_t(79 * CW - 500));
+    QCOMPARE(layout.ScrollX(), std::int32_t(79 * CW - 500));
 
     // Wide enough for a whole line: offset back to 0, no bar.
     layout.Resize(10 * LH, 79 * CW);
-    QCOMPARE(layout.m_nScrollX, 0);
+    QCOMPARE(layout.ScrollX(), 0);
     QVERIFY(!layout.NeedsHorizontalBar());
     QVERIFY(!layout.ScrollHorizontal(5));
 }
@@ -232,7 +234,7 @@ void CHexViewLayoutTest::marginShiftsTheColumns()
     // Wide enough for margin and line: no bar.
     layout.Resize(10 * LH, 80 * CW);
     QVERIFY(!layout.NeedsHorizontalBar());
-    QCOMPARE(layout.m_nScrollX, 0);
+    QCOMPARE(layout.ScrollX(), 0);
     layout.Resize(10 * LH, 80 * CW - 1);
     QVERIFY(layout.NeedsHorizontalBar());
 }
@@ -277,45 +279,45 @@ void CHexViewLayoutTest::moveCaret()
 
     CHexViewLayout layout = MakeLayout();
     layout.ScrollVertical(scrollY);
-    layout.m_nCaret = caret;
+    layout.SetCaret(caret);
     std::int32_t nDelta = 0;
     std::int32_t nScroll = 0;
     layout.KeyDeltas(key, nDelta, nScroll);
     QCOMPARE(layout.MoveCaret(nDelta, nScroll, false), repaint);
-    QCOMPARE(layout.m_nCaret, newCaret);
-    QCOMPARE(layout.m_nScrollY, newScrollY);
+    QCOMPARE(layout.Caret(), newCaret);
+    QCOMPARE(layout.ScrollY(), newScrollY);
 }
 
 void CHexViewLayoutTest::caretOutOfSight()
 {
     // Caret 40 lines below a page that shows lines 0..9.
     CHexViewLayout layout = MakeLayout();
-    layout.m_nCaret = 50 * 16;
+    layout.SetCaret(50 * 16);
     QRect rc;
 
     // Toward the page: the caret moves alone until it shows.
     int nPresses = 0;
     while (!layout.CaretPlacement(rc)) {
         QVERIFY(!layout.MoveCaret(-16, -std::int32_t(LH), false));
-        QCOMPARE(layout.m_nScrollY, 0);
+        QCOMPARE(layout.ScrollY(), 0);
         QVERIFY(++nPresses < 100);
     }
     QCOMPARE(nPresses, 41);
-    QCOMPARE(layout.m_nCaret, 9 * 16);
+    QCOMPARE(layout.Caret(), 9 * 16);
 
     // Away from the page: caret and view move together, the caret stays out of sight.
-    layout.m_nCaret = 50 * 16;
+    layout.SetCaret(50 * 16);
     QVERIFY(layout.MoveCaret(16, std::int32_t(LH), false));
-    QCOMPARE(layout.m_nCaret, 51 * 16);
+    QCOMPARE(layout.Caret(), 51 * 16);
     QCOMPARE(layout.FirstLine(), 1u);
     QVERIFY(!layout.CaretPlacement(rc));
 
     // Held at the first line, further presses scroll the view alone until it shows.
     layout.ScrollVertical(100 * LH);
-    layout.m_nCaret = 3;
+    layout.SetCaret(3);
     const std::uint32_t nFirst = layout.FirstLine();
     QVERIFY(layout.MoveCaret(-16, -std::int32_t(LH), false));
-    QCOMPARE(layout.m_nCaret, 3);
+    QCOMPARE(layout.Caret(), 3);
     QCOMPARE(layout.FirstLine(), nFirst - 1);
 }
 
@@ -353,10 +355,9 @@ void CHexViewLayoutTest::caretPlacement()
     CHexViewLayout layout = MakeLayout(10 * LH + 5, 400);
     layout.ScrollVertical(scrollY);
     layout.ScrollHorizontal(scrollX);
-    layout.m_nCaret = caret;
-    layout.m_nNibble = nibble;
+    layout.SetCaret(caret);
     QRect rc;
-    QCOMPARE(layout.CaretPlacement(rc), shown);
+    QCOMPARE(layout.CaretPlacement(rc, nibble != 0), shown);
     if (shown)
         QCOMPARE(rc, rect);
 }
@@ -468,7 +469,7 @@ void CHexViewLayoutTest::jumpTarget()
     QFETCH(ECaretKey, key);
     QFETCH(std::int32_t, target);
     CHexViewLayout layout = MakeLayout();
-    layout.m_nCaret = caret;
+    layout.SetCaret(caret);
     QVERIFY(CHexViewLayout::IsJump(key));
     QCOMPARE(layout.JumpTarget(key), target);
     std::int32_t nDelta = 1;
@@ -501,11 +502,11 @@ void CHexViewLayoutTest::scrollCaretIntoView()
 
     CHexViewLayout layout = MakeLayout();
     layout.ScrollVertical(scrollY);
-    QCOMPARE(layout.m_nScrollY, scrollY);
-    layout.m_nCaret = caret;
+    QCOMPARE(layout.ScrollY(), scrollY);
+    layout.SetCaret(caret);
     QCOMPARE(layout.ScrollCaretIntoView(), newScrollY != scrollY);
-    QCOMPARE(layout.m_nScrollY, newScrollY);
-    QCOMPARE(layout.m_nCaret, caret);
+    QCOMPARE(layout.ScrollY(), newScrollY);
+    QCOMPARE(layout.Caret(), caret);
     QRect rc;
     QVERIFY(layout.CaretPlacement(rc));
 }
@@ -532,12 +533,40 @@ void CHexViewLayoutTest::gotoScroll()
 
     CHexViewLayout layout = MakeLayout();
     layout.ScrollVertical(scrollY);
-    layout.m_nCaret = offset;
+    layout.SetCaret(offset);
     layout.MoveCaret(0, layout.GotoScroll(), true);
-    QCOMPARE(layout.m_nCaret, offset);
-    QCOMPARE(layout.m_nScrollY, newScrollY);
+    QCOMPARE(layout.Caret(), offset);
+    QCOMPARE(layout.ScrollY(), newScrollY);
     QRect rc;
     QVERIFY(layout.CaretPlacement(rc));
+}
+
+// The caret never leaves the region, and an offset outside keeps its column.
+void CHexViewLayoutTest::setCaretKeepsItInTheRegion_data()
+{
+    QTest::addColumn<std::uint32_t>("end");
+    QTest::addColumn<std::int32_t>("caret");
+    QTest::addColumn<std::int32_t>("placed");
+    QTest::newRow("inside") << 0x10000u << 0x123 << 0x123;
+    QTest::newRow("last byte") << 0x10000u << LAST_LINE + 15 << LAST_LINE + 15;
+    QTest::newRow("past the end, column kept") << 0x10000u << 0x8005 << LAST_LINE + 5;
+    QTest::newRow("before the start, column kept") << 0x10000u << -11 << 5;
+    QTest::newRow("region of one line") << 0x8010u << 0x25 << 5;
+    QTest::newRow("region shorter than a line") << 0x8008u << 3 << 0;
+    QTest::newRow("empty region") << 0x8000u << 7 << 0;
+}
+
+void CHexViewLayoutTest::setCaretKeepsItInTheRegion()
+{
+    QFETCH(std::uint32_t, end);
+    QFETCH(std::int32_t, caret);
+    QFETCH(std::int32_t, placed);
+    CHexViewLayout layout;
+    layout.SetMetrics(Metrics());
+    layout.SetRegion(0x8000, end);
+    layout.Resize(10 * LH, 1000);
+    layout.SetCaret(caret);
+    QCOMPARE(layout.Caret(), placed);
 }
 
 QTEST_APPLESS_MAIN(CHexViewLayoutTest)

@@ -1,0 +1,144 @@
+// The hex view's context menu and its commands: goto, refresh, auto refresh, copy and the
+// download of the selection.
+
+#include "views/HexViewBase.h"
+
+#include "drive/HexLineFormat.h"
+#include "views/DriveGotoDlg.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QTimerEvent>
+
+#include <vector>
+
+// ---- context menu and commands -----------------------------------------------------------------
+
+void CHexViewBase::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    // A menu asked for from the keyboard opens at the caret, where the user's attention is.
+    OnContextMenu(pEvent->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPoint() : pEvent->globalPos());
+    pEvent->accept();
+}
+
+QPoint CHexViewBase::KeyboardMenuPoint() const
+{
+    // Under the caret's byte (its high digit); the view's corner while the caret is out of sight.
+    QRect rc;
+    if (m_layout.CaretPlacement(rc))
+        return viewport()->mapToGlobal(QPoint(rc.left(), rc.bottom() + 1));
+    return viewport()->mapToGlobal(QPoint(0, 0));
+}
+
+void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
+{
+    m_editor.Drop();
+    PlaceCaret();  // back on the high digit
+    QPointer<CHexViewBase> pSelf(this);
+    QPointer<QMenu> pMenu = new QMenu(this);
+    pMenu->addAction(QStringLiteral("Goto"))->setData(ID_GOTO);
+    pMenu->addAction(QStringLiteral("Refresh"))->setData(ID_REFRESH);
+    QAction* pAuto = pMenu->addAction(QStringLiteral("Auto refresh"));
+    pAuto->setData(ID_AUTO_REFRESH);
+    pAuto->setCheckable(true);
+    pAuto->setChecked(m_bAutoRefresh);
+    pMenu->addSeparator();
+    QAction* pCopy = pMenu->addAction(QStringLiteral("Copy"));
+    pCopy->setData(ID_COPY);
+    pCopy->setShortcut(QKeySequence::Copy);  // shown only: the view handles the key itself
+    pCopy->setEnabled(m_selection.IsActive());
+    QAction* pDownload = pMenu->addAction(QStringLiteral("Download selection\u2026"));
+    pDownload->setData(ID_DOWNLOAD_SELECTION);
+    pDownload->setEnabled(m_selection.IsActive());
+
+    const QAction* pChosen = pMenu->exec(ptScreen);
+    const int nCommand = pChosen != nullptr ? pChosen->data().toInt() : 0;
+    delete pMenu;
+    if (!pSelf)
+        return;
+    switch (nCommand) {
+    case ID_GOTO:
+        OnGoto();
+        break;
+    case ID_REFRESH:
+        OnRefresh();
+        break;
+    case ID_AUTO_REFRESH:
+        OnAutoRefresh();
+        break;
+    case ID_COPY:
+        OnCopy();
+        break;
+    case ID_DOWNLOAD_SELECTION:
+        OnDownloadSelection();
+        break;
+    default:
+        break;
+    }
+}
+
+void CHexViewBase::OnRefresh()
+{
+    Invalidate();
+}
+
+void CHexViewBase::OnAutoRefresh()
+{
+    if (m_bAutoRefresh) {
+        m_timerRefresh.stop();
+        m_bAutoRefresh = false;
+    } else {
+        m_bAutoRefresh = true;
+        m_timerRefresh.start(AUTO_REFRESH_MS, this);
+    }
+}
+
+void CHexViewBase::timerEvent(QTimerEvent* pEvent)
+{
+    if (pEvent->timerId() == m_timerRefresh.timerId())
+        Invalidate();
+    else
+        QAbstractScrollArea::timerEvent(pEvent);
+}
+
+void CHexViewBase::OnGoto()
+{
+    QPointer<CHexViewBase> pSelf(this);
+    QPointer<CDriveGotoDlg> pDlg = new CDriveGotoDlg(this);
+    pDlg->m_nMinAddress = m_layout.BaseAddress();
+    pDlg->m_nMaxAddress = m_layout.EndAddress();
+    const int nResult = pDlg->exec();
+    if (!pSelf || !pDlg)
+        return;
+    const std::uint32_t nAddress = pDlg->m_nAddress;
+    delete pDlg;
+    if (nResult != QDialog::Accepted)
+        return;
+    m_layout.SetCaret(static_cast<std::int32_t>(nAddress - m_layout.BaseAddress()));
+    ClearSelection();
+    MoveCaret(0, m_layout.GotoScroll(), true, true);
+}
+
+void CHexViewBase::OnCopy()
+{
+    if (!m_selection.IsActive())
+        return;
+    // Fresh from the drive, like a repaint; a failed read is reported there and copies nothing.
+    const std::uint32_t nAddress = m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.First());
+    const std::uint32_t nCount = m_selection.Size();
+    std::vector<std::uint8_t> bytes(nCount);
+    if (ReadBytes(nAddress, bytes.data(), nCount) != nCount)
+        return;
+    if (QClipboard* pClipboard = QGuiApplication::clipboard())
+        pClipboard->setText(FormatCopyText(nAddress, bytes.data(), bytes.size()));
+}
+
+void CHexViewBase::OnDownloadSelection()
+{
+    if (m_selection.IsActive())
+        emit DownloadRequested(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.First()),
+                               m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.Last()));
+}
