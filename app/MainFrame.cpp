@@ -20,7 +20,6 @@
 #include "res/Menus.h"
 #include "res/StringTable.h"
 #include "res/ToolBar.h"
-#include "usb/HotplugMonitor.h"
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"
 #include "usb/UsbFirmwareDlg.h"
@@ -43,11 +42,11 @@
 #include <QToolBar>
 
 CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
-    : QMainWindow(pParent), m_hWnd(this), m_setup(setup)
+    : QMainWindow(pParent), m_hWnd(this), m_link(setup)
 {
     // A maximised view window adds its title, the multiple-document way (Qt does it).
     m_strTitle = LoadString(IDS_APP_TITLE);
-    if (m_setup.bSimulated)
+    if (m_link.Setup().bSimulated)
         m_strTitle += QStringLiteral(" [simulated adapter]");
     setWindowTitle(m_strTitle);
     setWindowIcon(LoadAppIcon(130));
@@ -102,13 +101,10 @@ bool CMainFrame::Create()
     AfxSetMainWnd(m_hWnd.Handle());
 
     // Registration for the adapter's arrival and removal.
-    m_pHotplug = CreateHotplugMonitor(m_setup);
-    if (!m_pHotplug || !m_pHotplug->Start(m_hWnd.Handle())) {
-        m_pHotplug.reset();
+    if (!m_link.StartHotplug(m_hWnd.Handle()))
         return false;
-    }
-
-    ConnectFirst();
+    // Silent: without an adapter the program starts disconnected.
+    m_wndStatusLed->SetConnected(m_link.Connect(CAdapterLink::EFailure::Silent) != nullptr);
     m_bCreated = true;
     SetMenuResource(IDR_MAINFRAME);
     UpdateCommandUI();
@@ -547,55 +543,23 @@ void CMainFrame::OnThreadFinished()
 
 // ---- The adapter link ------------------------------------------------------------------------
 
-void CMainFrame::ConnectFirst()
-{
-    auto pController = std::make_shared<CUsbController>();
-    if (UsbControllerPtr pOld = g_pUsbController.Exchange(pController))
-        pOld->Close();
-    try {
-        pController->Open();
-        m_wndStatusLed->SetConnected(true);
-        qCDebug(lcUi, "start-up: connected");
-    } catch (const CUsbException&) {
-        // Silent: the program starts disconnected.
-        qCDebug(lcUi, "start-up: no adapter, disconnected");
-        pController->Close();
-    }
-}
-
 void CMainFrame::ConnectProcedure()
 {
-    // The new controller is installed before the old one closes, so that a worker failing on
-    // the old link finds it replaced and leaves the indicator to this connect. Close waits for
-    // a command in flight and releases the device before the new controller opens it.
-    auto pController = std::make_shared<CUsbController>();
-    if (UsbControllerPtr pOld = g_pUsbController.Exchange(pController))
-        pOld->Close();
-    try {
-        pController->Open();
-        m_wndStatusLed->SetConnected(true);
-        qCDebug(lcUi, "reconnect: connected");
-        PostMessage(m_hWnd.Handle(), UWM_UPDATE_VIEW, 0, 0);
-    } catch (const CUsbException&) {
-        qCDebug(lcUi, "reconnect: failed");
-        ReportUsbFailure(pController.get(), m_hWnd.Handle());
-    }
+    if (m_link.Connect(CAdapterLink::EFailure::Reported, m_hWnd.Handle()))
+        OnLinkConnected();
+}
+
+void CMainFrame::OnLinkConnected()
+{
+    m_wndStatusLed->SetConnected(true);
+    // The bytes every window shows came over the old link.
+    PostMessage(m_hWnd.Handle(), UWM_UPDATE_VIEW, 0, 0);
 }
 
 void CMainFrame::OnDeviceChange(WPARAM nEvent, LPARAM nDeviceType)
 {
-    // Only the adapter's interface counts; other devices' events change nothing.
-    if (nDeviceType != static_cast<LPARAM>(DBT_DEVTYP_DEVICEINTERFACE))
-        return;
-    if (nEvent == DBT_DEVICEARRIVAL) {
-        qCDebug(lcUi, "device change: adapter arrived");
-        ConnectProcedure();
-    } else if (nEvent == DBT_DEVICEREMOVECOMPLETE) {
-        qCDebug(lcUi, "device change: adapter removed");
-        if (UsbControllerPtr pController = g_pUsbController.Get())
-            pController->Close();
-        PostMessage(m_hWnd.Handle(), UWM_SET_DISCONNECTED, 0, 0);
-    }
+    if (m_link.OnDeviceChange(nEvent, nDeviceType, m_hWnd.Handle()) == CAdapterLink::EDeviceChange::Connected)
+        OnLinkConnected();
 }
 
 void CMainFrame::ReleaseLink()
@@ -603,13 +567,7 @@ void CMainFrame::ReleaseLink()
     if (!m_bCreated || m_bLinkReleased)
         return;
     m_bLinkReleased = true;
-    if (m_pHotplug) {
-        m_pHotplug->Stop();
-        m_pHotplug.reset();
-    }
-    if (UsbControllerPtr pController = g_pUsbController.Exchange(nullptr))
-        pController->Close();
-    SaveSimulatorState(m_setup);
+    m_link.Release();
 }
 
 // ---- Posted messages -------------------------------------------------------------------------

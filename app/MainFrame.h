@@ -5,7 +5,7 @@
 // hub to which dialogs and workers post progress, status codes and disconnections.
 
 #include "platform/Messages.h"
-#include "link/TransportFactory.h"
+#include "link/AdapterLink.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -23,7 +23,6 @@ class CDriveWriteDlgBar;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
-class IHotplugMonitor;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -122,8 +121,8 @@ private:
     bool CreateToolBar();
     bool CreateStatusBar();
     bool CreateDriveWriteBar();
-    void ConnectFirst();
     void ConnectProcedure();
+    void OnLinkConnected();
     void ReleaseLink();
     // Repaints the view of every child window, which reads its lines from the drive again.
     void InvalidateAllViews();
@@ -133,14 +132,13 @@ private:
     void CheckCommand(int nId, bool bCheck);
 
     CWindowHandle m_hWnd;
-    STransportSetup m_setup;
+    CAdapterLink m_link;
     QString m_strTitle;  // the caption while no view window is maximised
 
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     CStatusProgress* m_wndStatusProgress = nullptr;
     CStatusError* m_wndStatusError = nullptr;
-    std::unique_ptr<IHotplugMonitor> m_pHotplug;  // the device notification; null when not registered
     CDriveWriteDlgBar* m_wndDriveWriteBar = nullptr;
     QDockWidget* m_pDriveWriteDock = nullptr;
     CCaretValuesDock* m_pCaretValuesDock = nullptr;

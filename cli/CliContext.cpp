@@ -12,7 +12,7 @@
 #include <cstdio>
 
 CCliContext::CCliContext(const SCliOptions& options, const STransportSetup& setup)
-    : m_options(options), m_setup(setup), m_out(stdout), m_err(stderr), m_wndHandle(this)
+    : m_options(options), m_link(setup), m_out(stdout), m_err(stderr), m_wndHandle(this)
 {
 }
 
@@ -53,23 +53,19 @@ void CCliContext::Note(const QString& strText)
 
 UsbControllerPtr CCliContext::Connect()
 {
-    auto pController = std::make_shared<CUsbController>();
-    // The previous controller, if any, closes as it goes.
-    g_pUsbController.Exchange(pController);
-    try {
-        pController->Open();
-    } catch (const CUsbException&) {
-        FailUsb(pController.get());
-        return nullptr;
-    }
+    UsbControllerPtr pController = m_link.Connect(CAdapterLink::EFailure::Reported, Handle());
+    if (!pController)
+        DeliverPosted();
     return pController;
 }
 
-int CCliContext::FailUsb(CUsbController* pController)
+bool CCliContext::RunOnAdapter(const UsbControllerPtr& pController,
+                               const std::function<void(CUsbController& controller)>& operation)
 {
-    ReportUsbFailure(pController, Handle());
+    if (RunOnLink(pController, Handle(), operation))
+        return true;
     DeliverPosted();
-    return ExitCode();
+    return false;
 }
 
 void CCliContext::DeliverPosted()

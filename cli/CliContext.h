@@ -4,14 +4,15 @@
 // progress, disconnection); a worker's sink hands its reports over as the same messages.
 
 #include "platform/Messages.h"
+#include "link/AdapterLink.h"
 #include "usb/SharedController.h"
-#include "link/TransportFactory.h"
 
 #include <QObject>
 #include <QString>
 #include <QTextStream>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct SCliOptions
@@ -36,7 +37,9 @@ public:
     ~CCliContext() override;
 
     const SCliOptions& Options() const { return m_options; }
-    const STransportSetup& Transport() const { return m_setup; }
+    const STransportSetup& Transport() const { return m_link.Setup(); }
+    // The run's link: palomir-cli connects through it and releases it before exiting.
+    CAdapterLink& Link() { return m_link; }
     QTextStream& Out() { return m_out; }
     QTextStream& Err() { return m_err; }
     // Posts to this handle reach this context: the report target of firmware and link code.
@@ -54,9 +57,10 @@ public:
     // A new controller, opened and installed in g_pUsbController. On failure the USB error
     // is reported and null returned.
     UsbControllerPtr Connect();
-    // What every catcher of a CUsbException does, for the controller it used; returns the
-    // exit code.
-    int FailUsb(CUsbController* pController);
+    // Runs an operation on the controller; a link failure is reported as every one is (then
+    // ExitCode() tells). True when it went through.
+    bool RunOnAdapter(const UsbControllerPtr& pController,
+                     const std::function<void(CUsbController& controller)>& operation);
 
     // Handles a message as if posted to Handle(), on the calling thread; only one thread at a
     // time may report or read the state below.
@@ -75,7 +79,7 @@ protected:
 
 private:
     SCliOptions m_options;
-    STransportSetup m_setup;
+    CAdapterLink m_link;
     QTextStream m_out;
     QTextStream m_err;
     std::vector<SCliMessage> m_messages;

@@ -148,9 +148,7 @@ int main(int argc, char* argv[])
         if (setup.bTraceFailed)
             return ctx.ReportStatus(STATUS_FILE_ERROR);
         nExit = pCommand->pfnRun(ctx, args.mid(i + 1));
-        // The link closes before the simulated memory is saved.
-        g_pUsbController.Reset();
-        if (!SaveSimulatorState(setup)) {
+        if (!ctx.Link().Release()) {
             const int nSaveExit = ctx.ReportStatus(STATUS_FILE_ERROR);
             if (nExit == CLI_EXIT_OK)
                 nExit = nSaveExit;

@@ -173,15 +173,9 @@ void PrintVerdict(CCliContext& ctx, const SVerifyReport& report)
 
 } // namespace
 
-void ConnectQuietly()
+void ConnectQuietly(CCliContext& ctx)
 {
-    auto pController = std::make_shared<CUsbController>();
-    g_pUsbController.Exchange(pController);
-    try {
-        pController->Open();
-    } catch (const CUsbException&) {
-        pController->Close();
-    }
+    ctx.Link().Connect(CAdapterLink::EFailure::Silent);
 }
 
 int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName, std::uint32_t nStart,

@@ -19,7 +19,7 @@ enum class ECliWorker
 
 // A new controller in g_pUsbController, opened if the adapter answers. A failure stays
 // silent, as the main frame's first connect does: the worker reports it where it matters.
-void ConnectQuietly();
+void ConnectQuietly(CCliContext& ctx);
 
 // Runs the worker to its end; the exit code: the first status reported, else
 // CLI_EXIT_INTERRUPTED when Ctrl+C stopped a download, upload or verify. bVerify reads an

@@ -18,6 +18,6 @@ int CmdDownload(CCliContext& ctx, const QStringList& args)
     if (const unsigned nStatus = CheckRange(input, range))
         return ctx.ReportStatus(nStatus);
 
-    ConnectQuietly();
+    ConnectQuietly(ctx);
     return RunDriveWorker(ctx, ECliWorker::Download, args[2], range.nStart, range.nEnd);
 }

@@ -5,7 +5,6 @@
 #include "drive/AccessPreamble.h"
 #include "drive/HexLineFormat.h"
 #include "drive/RangeRules.h"
-#include "usb/UsbException.h"
 
 #include <vector>
 
@@ -33,13 +32,14 @@ int CmdRead(CCliContext& ctx, const QStringList& args)
     UsbControllerPtr pController = ctx.Connect();
     if (!pController)
         return ctx.ExitCode();
-    try {
-        auto lock = pController->Lock();
-        SendAccessPreamble(*pController);
-        pController->ReadMemory(nFirst, buffer.data(), nCount);
-    } catch (const CUsbException&) {
-        return ctx.FailUsb(pController.get());
-    }
+    // The preamble and the read under one lock, so nothing comes between them.
+    const bool bRead = ctx.RunOnAdapter(pController, [&](CUsbController& controller) {
+        auto lock = controller.Lock();
+        SendAccessPreamble(controller);
+        controller.ReadMemory(nFirst, buffer.data(), nCount);
+    });
+    if (!bRead)
+        return ctx.ExitCode();
 
     for (std::uint32_t nOffset = 0; nOffset < nCount; nOffset += HEX_LINE_BYTES)
         ctx.Out() << FormatLine(nFirst + nOffset, buffer.data() + nOffset) << '\n';

@@ -8,6 +8,6 @@ int CmdScript(CCliContext& ctx, const QStringList& args)
 {
     if (args.size() != 1)
         return ctx.UsageError(QStringLiteral("script FILE"));
-    ConnectQuietly();
+    ConnectQuietly(ctx);
     return RunDriveWorker(ctx, ECliWorker::Script, args[0]);
 }

@@ -35,6 +35,6 @@ int CmdUpload(CCliContext& ctx, const QStringList& allArgs)
     if (const unsigned nStatus = CheckRange(input, range))
         return ctx.ReportStatus(nStatus);
 
-    ConnectQuietly();
+    ConnectQuietly(ctx);
     return RunDriveWorker(ctx, ECliWorker::Upload, strFileName, range.nStart, range.nEnd, bVerify);
 }

@@ -31,6 +31,6 @@ int CmdVerify(CCliContext& ctx, const QStringList& args)
     if (const unsigned nStatus = CheckRange(input, range))
         return ctx.ReportStatus(nStatus);
 
-    ConnectQuietly();
+    ConnectQuietly(ctx);
     return RunDriveWorker(ctx, ECliWorker::Verify, args[1], range.nStart, range.nEnd);
 }

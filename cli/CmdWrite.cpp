@@ -4,7 +4,6 @@
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
 #include "drive/DriveWrite.h"
-#include "usb/UsbException.h"
 
 int CmdWrite(CCliContext& ctx, const QStringList& args)
 {
@@ -29,10 +28,8 @@ int CmdWrite(CCliContext& ctx, const QStringList& args)
     UsbControllerPtr pController = ctx.Connect();
     if (!pController)
         return ctx.ExitCode();
-    try {
-        pController->WriteMemory(write.nAddress, write.nValue, write.nWidth);
-    } catch (const CUsbException&) {
-        return ctx.FailUsb(pController.get());
-    }
-    return CLI_EXIT_OK;
+    const bool bWritten = ctx.RunOnAdapter(pController, [&](CUsbController& controller) {
+        controller.WriteMemory(write.nAddress, write.nValue, write.nWidth);
+    });
+    return bWritten ? CLI_EXIT_OK : ctx.ExitCode();
 }

@@ -55,43 +55,25 @@ std::uint32_t CDriveMemory::Read(std::uint32_t nAddress, std::uint8_t* pBuffer, 
 
 bool CDriveMemory::WriteByte(std::uint32_t nAddress, std::uint8_t byValue) const
 {
-    if (m_pController) {
-        auto lock = m_pController->Lock();
-        try {
-            SendAccessPreamble(*m_pController);
-            m_pController->WriteMemory(nAddress, byValue, BYTE_WIDTH);
-            return true;
-        } catch (const CUsbException&) {
-        }
-    }
-    ReportFailure();
-    return false;
+    return RunOnLink(m_pController, m_hReportTo, [&](CUsbController& controller) {
+        auto lock = controller.Lock();
+        SendAccessPreamble(controller);
+        controller.WriteMemory(nAddress, byValue, BYTE_WIDTH);
+    });
 }
 
 bool CDriveMemory::Write(const SDriveWrite& write) const
 {
-    try {
-        if (!m_pController)
-            throw CUsbException();
-        m_pController->WriteMemory(write.nAddress, write.nValue, write.nWidth);
-        return true;
-    } catch (const CUsbException&) {
-    }
-    ReportFailure();
-    return false;
+    return RunOnLink(m_pController, m_hReportTo, [&](CUsbController& controller) {
+        controller.WriteMemory(write.nAddress, write.nValue, write.nWidth);
+    });
 }
 
 bool CDriveMemory::WithPreamble(const Access& access) const
 {
-    try {
-        if (!m_pController)
-            throw CUsbException();
-        Lock lock = m_pController->Lock();
-        SendAccessPreamble(*m_pController);
-        access(*m_pController, lock);
-        return true;
-    } catch (const CUsbException&) {
-    }
-    ReportFailure();
-    return false;
+    return RunOnLink(m_pController, m_hReportTo, [&](CUsbController& controller) {
+        Lock lock = controller.Lock();
+        SendAccessPreamble(controller);
+        access(controller, lock);
+    });
 }

@@ -2,6 +2,8 @@
 
 #include "platform/Logging.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/StatusCodes.h"
+#include "usb/UsbException.h"
 
 CSharedController g_pUsbController;
 
@@ -19,7 +21,22 @@ bool CloseFailedLink(CUsbController* pController)
 void ReportUsbFailure(CUsbController* pController, std::uint64_t hMainWnd)
 {
     const bool bReportDisconnection = CloseFailedLink(pController);
-    PostMessage(hMainWnd, UWM_SET_ERROR, 150, 0);
+    PostMessage(hMainWnd, UWM_SET_ERROR, STATUS_USB_ERROR, 0);
     if (bReportDisconnection)
         PostMessage(hMainWnd, UWM_SET_DISCONNECTED, 0, 0);
+}
+
+bool RunOnLink(const UsbControllerPtr& pController, HWND hReportTo,
+               const std::function<void(CUsbController& controller)>& operation)
+{
+    try {
+        if (!pController)
+            throw CUsbException(CUsbException::EReason::NotOpen);
+        operation(*pController);
+        return true;
+    } catch (const CUsbException& e) {
+        qCDebug(lcLink, "%s", e.what());
+    }
+    ReportUsbFailure(pController.get(), hReportTo);
+    return false;
 }

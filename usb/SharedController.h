@@ -7,6 +7,9 @@
 
 #include "usb/UsbController.h"
 
+#include "platform/Messages.h"
+
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -45,3 +48,9 @@ void ReportUsbFailure(CUsbController* pController, std::uint64_t hMainWnd);
 // The first half of that: closes the link and logs it; true when the disconnection is to be
 // reported (pController is still the installed controller, or there is none).
 bool CloseFailedLink(CUsbController* pController);
+
+// Runs an operation on pController and, when it throws CUsbException (or there is no
+// controller), does what every failure does: ReportUsbFailure to hReportTo, the cause logged.
+// The operation takes whatever lock it needs. True when it went through.
+bool RunOnLink(const UsbControllerPtr& pController, HWND hReportTo,
+               const std::function<void(CUsbController& controller)>& operation);
