@@ -2,6 +2,7 @@
 
 #include "app/BarGripper.h"
 #include "app/ChildFrame.h"
+#include "app/FrameCommands.h"
 #include "app/DocTemplate.h"
 #include "app/FrameLayout.h"
 #include "app/MorvelDoc.h"
@@ -12,7 +13,7 @@
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
-#include "drive/ScriptWorker.h"
+#include "drive/ScriptRun.h"
 #include "platform/Logging.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/Strings.h"
@@ -55,7 +56,6 @@ CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
         return QFileDialog::getOpenFileName(pParent, QStringLiteral("Open file"), strInitial,
                                             QStringLiteral("Text files (*.txt)"));
     };
-    m_scriptProc = ScriptThreadProc;
 }
 
 CMainFrame::~CMainFrame()
@@ -67,8 +67,8 @@ CMainFrame::~CMainFrame()
         if (pSender != nullptr)
             disconnect(pSender, nullptr, this, nullptr);
     }
-    if (m_pScriptThread && m_pScriptThread->joinable())
-        m_pScriptThread->join();
+    // A script still running ends on the link it started with, before the link goes.
+    m_scriptRun.Finish();
     // Ended without a close (the application quit): the link goes all the same.
     ReleaseLink();
     if (m_pMdiArea != nullptr) {
@@ -89,8 +89,13 @@ bool CMainFrame::Create()
     setCentralWidget(m_pMdiArea);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnChildActivated);
 
-    CreateMenus();
-    if (!CreateToolBar() || !CreateStatusBar() || !CreateDriveWriteBar())
+    m_pCommands = std::make_unique<CFrameCommands>(this, m_pMdiArea, [this](int nId) { OnCommand(nId); });
+    m_pCommands->CreateMenus();
+    m_wndToolBar = m_pCommands->CreateToolBar();
+    m_wndToolBar->setProperty("ctrlId", AFX_IDW_TOOLBAR);
+    // However the bar was hidden (its own context menu too), View, Toolbar follows.
+    connect(m_wndToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+    if (!CreateStatusBar() || !CreateDriveWriteBar())
         return false;
     // Hidden until the user asks for it from View.
     m_pCaretValuesDock = new CCaretValuesDock(m_pMdiArea, this);
@@ -112,87 +117,6 @@ bool CMainFrame::Create()
 }
 
 // ---- Actions, menus and bars ------------------------------------------------------------
-
-QAction* CMainFrame::NewAction(int nId, const QString& strText)
-{
-    auto* pAction = new QAction(strText, this);
-    pAction->setProperty("commandId", nId);
-    // A prompt is "status text\ntool tip"; the status text shows in the message pane.
-    QString strPrompt;
-    if (LoadString(static_cast<UINT>(nId), strPrompt)) {
-        const QStringList parts = strPrompt.split(QLatin1Char('\n'));
-        pAction->setStatusTip(parts.value(0));
-        if (parts.size() > 1)
-            pAction->setToolTip(parts.value(1));
-    }
-    connect(pAction, &QAction::triggered, this, [this, nId] { OnCommand(nId); });
-    m_actions.emplace(nId, pAction);
-    return pAction;
-}
-
-void CMainFrame::CreateMenus()
-{
-    for (const int nMenuId : {IDR_MAINFRAME, IDR_VIEW_MENU}) {
-        QList<QMenu*>& menus = m_menus[nMenuId];
-        for (const SMenuPopup& popup : MenuResource(nMenuId)) {
-            auto* pMenu = new QMenu(QString::fromUtf8(popup.pszText), this);
-            for (const SMenuItem& item : popup.items) {
-                if (item.nCommand == ID_SEPARATOR) {
-                    pMenu->addSeparator();
-                    continue;
-                }
-                const QString strText = QString::fromUtf8(item.pszText);
-                if (item.nCommand == ID_FILE_MRU_FILE1) {
-                    // The placeholder stands grey while the list is empty; the entries replace it.
-                    m_pRecentPlaceholder = new QAction(strText, this);
-                    m_pRecentPlaceholder->setEnabled(false);
-                    pMenu->addAction(m_pRecentPlaceholder);
-                    for (int i = 0; i < 4; ++i) {
-                        QAction* pEntry = NewAction(ID_FILE_MRU_FILE1 + i, QString());
-                        pEntry->setVisible(false);
-                        pMenu->addAction(pEntry);
-                        m_recentActions.append(pEntry);
-                    }
-                    continue;
-                }
-                QAction* pAction = NewAction(item.nCommand, strText);
-                if (item.nCommand == ID_WINDOW_NEW)
-                    new CWindowListMenu(pMenu, m_pMdiArea);
-                if (item.nCommand == ID_VIEW_TOOLBAR || item.nCommand == ID_VIEW_STATUS_BAR
-                    || item.nCommand == ID_VIEW_DRIVE_WRITE || item.nCommand == ID_VIEW_CARET_VALUES)
-                    pAction->setCheckable(true);
-                pMenu->addAction(pAction);
-            }
-            menus.append(pMenu);
-        }
-    }
-}
-
-bool CMainFrame::CreateToolBar()
-{
-    m_wndToolBar = new QToolBar(QStringLiteral("Standard"), this);
-    m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
-    m_wndToolBar->setProperty("ctrlId", AFX_IDW_TOOLBAR);
-    m_wndToolBar->setIconSize(kToolBarButtonSize);
-    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_wndToolBar->setMovable(true);
-    m_wndToolBar->setFloatable(true);
-    for (const int nId : ToolBarButtons()) {
-        if (nId == ID_SEPARATOR) {
-            m_wndToolBar->addSeparator();
-            continue;
-        }
-        QAction* pAction = NewAction(nId, QString());
-        pAction->setIcon(LoadToolBarIcon(nId));
-        if (pAction->toolTip().isEmpty())
-            pAction->setToolTip(pAction->statusTip());
-        m_wndToolBar->addAction(pAction);
-    }
-    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
-    // However the bar was hidden (its own context menu too), View, Toolbar follows.
-    connect(m_wndToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
-    return true;
-}
 
 bool CMainFrame::CreateStatusBar()
 {
@@ -256,54 +180,6 @@ bool CMainFrame::CreateDriveWriteBar()
     return true;
 }
 
-void CMainFrame::SetMenuResource(int nMenuId)
-{
-    if (nMenuId == m_nCurrentMenu)
-        return;
-    m_nCurrentMenu = nMenuId;
-    QMenuBar* pBar = menuBar();
-    pBar->clear();
-    for (QMenu* pMenu : std::as_const(m_menus[nMenuId]))
-        pBar->addMenu(pMenu);
-}
-
-void CMainFrame::SetRecentFiles(const QStringList& files)
-{
-    for (int i = 0; i < m_recentActions.size(); ++i) {
-        QAction* pEntry = m_recentActions[i];
-        const bool bUsed = i < files.size();
-        pEntry->setVisible(bUsed);
-        pEntry->setText(bUsed ? QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]) : QString());
-    }
-    if (m_pRecentPlaceholder != nullptr)
-        m_pRecentPlaceholder->setVisible(files.isEmpty());
-}
-
-QList<QAction*> CMainFrame::Actions(int nId) const
-{
-    QList<QAction*> actions;
-    const auto range = m_actions.equal_range(nId);
-    for (auto it = range.first; it != range.second; ++it)
-        actions.append(it->second);
-    return actions;
-}
-
-void CMainFrame::EnableCommand(int nId, bool bEnable)
-{
-    const auto range = m_actions.equal_range(nId);
-    for (auto it = range.first; it != range.second; ++it)
-        it->second->setEnabled(bEnable);
-}
-
-void CMainFrame::CheckCommand(int nId, bool bCheck)
-{
-    const auto range = m_actions.equal_range(nId);
-    for (auto it = range.first; it != range.second; ++it) {
-        it->second->setCheckable(true);
-        it->second->setChecked(bCheck);
-    }
-}
-
 void CMainFrame::UpdateCommandUI()
 {
     if (m_pMdiArea == nullptr)
@@ -311,19 +187,39 @@ void CMainFrame::UpdateCommandUI()
     // Commands that reach the adapter stay away from it while a script runs; whether the
     // adapter is connected plays no part.
     for (const int nId : {ID_DRIVE_DOWNLOAD, ID_DRIVE_UPLOAD, ID_USB_FIRMWARE, ID_DRIVE_WRITE_SCRIPT, ID_USB_RECONNECT})
-        EnableCommand(nId, !m_bScriptRunning);
+        m_pCommands->Enable(nId, !m_scriptRun.IsRunning());
     // The bar's own command is routed to it only outside script runs.
     if (m_wndDriveWriteBar != nullptr)
-        m_wndDriveWriteBar->SetRouted(!m_bScriptRunning);
+        m_wndDriveWriteBar->SetRouted(!m_scriptRun.IsRunning());
 
-    CheckCommand(ID_VIEW_DRIVE_WRITE, m_pDriveWriteDock != nullptr && !m_pDriveWriteDock->isHidden());
-    CheckCommand(ID_VIEW_CARET_VALUES, m_pCaretValuesDock != nullptr && !m_pCaretValuesDock->isHidden());
-    CheckCommand(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
-    CheckCommand(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
+    m_pCommands->Check(ID_VIEW_DRIVE_WRITE, m_pDriveWriteDock != nullptr && !m_pDriveWriteDock->isHidden());
+    m_pCommands->Check(ID_VIEW_CARET_VALUES, m_pCaretValuesDock != nullptr && !m_pCaretValuesDock->isHidden());
+    m_pCommands->Check(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
+    m_pCommands->Check(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
 
     const bool bActive = ActiveChild() != nullptr;
     for (const int nId : {ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ})
-        EnableCommand(nId, bActive);
+        m_pCommands->Enable(nId, bActive);
+}
+
+int CMainFrame::CurrentMenuId() const
+{
+    return m_pCommands ? m_pCommands->CurrentMenuId() : 0;
+}
+
+void CMainFrame::SetMenuResource(int nMenuId)
+{
+    m_pCommands->SetMenuResource(nMenuId);
+}
+
+void CMainFrame::SetRecentFiles(const QStringList& files)
+{
+    m_pCommands->SetRecentFiles(files);
+}
+
+QList<QAction*> CMainFrame::Actions(int nId) const
+{
+    return m_pCommands ? m_pCommands->Actions(nId) : QList<QAction*>();
 }
 
 // ---- Child windows -------------------------------------------------------------------------
@@ -392,7 +288,7 @@ void CMainFrame::OnChildClosing(CChildFrame* pChild)
     }
     // The last window going takes its own menu with it; the frame's menu comes back.
     if (nOthers == 0 && pChild->Document() != nullptr && pChild->Document()->Template() != nullptr
-        && pChild->Document()->Template()->MenuId() == m_nCurrentMenu)
+        && pChild->Document()->Template()->MenuId() == CurrentMenuId())
         SetMenuResource(IDR_MAINFRAME);
     UpdateCommandUI();
 }
@@ -438,7 +334,7 @@ void CMainFrame::OnCommand(int nId)
 
 void CMainFrame::OnDriveDownload()
 {
-    if (m_bScriptRunning)
+    if (m_scriptRun.IsRunning())
         return;
     CDriveDownloadDlg dlg(this, m_hWnd.Handle());
     dlg.exec();
@@ -447,7 +343,7 @@ void CMainFrame::OnDriveDownload()
 void CMainFrame::OnDriveDownloadRange(std::uint32_t nStart, std::uint32_t nEnd)
 {
     // Under the same rule as the Download command: no second worker beside a script.
-    if (m_bScriptRunning)
+    if (m_scriptRun.IsRunning())
         return;
     CDriveDownloadDlg dlg(this, m_hWnd.Handle());
     dlg.SetRange(nStart, nEnd);
@@ -456,7 +352,7 @@ void CMainFrame::OnDriveDownloadRange(std::uint32_t nStart, std::uint32_t nEnd)
 
 void CMainFrame::OnDriveUpload()
 {
-    if (m_bScriptRunning)
+    if (m_scriptRun.IsRunning())
         return;
     CDriveUploadDlg dlg(this, m_hWnd.Handle());
     dlg.exec();
@@ -464,7 +360,7 @@ void CMainFrame::OnDriveUpload()
 
 void CMainFrame::OnUsbFirmware()
 {
-    if (m_bScriptRunning)
+    if (m_scriptRun.IsRunning())
         return;
     CUsbFirmwareDlg dlg(this);
     dlg.exec();
@@ -472,7 +368,7 @@ void CMainFrame::OnUsbFirmware()
 
 void CMainFrame::OnUsbReconnect()
 {
-    if (m_bScriptRunning)
+    if (m_scriptRun.IsRunning())
         return;
     ConnectProcedure();
 }
@@ -509,33 +405,19 @@ void CMainFrame::OnWindowArrange()
 
 void CMainFrame::OnDriveWriteScript()
 {
-    if (m_bScriptRunning || !m_scriptProc)
+    if (m_scriptRun.IsRunning())
         return;
     const QString strPath = m_chooseScriptFile ? m_chooseScriptFile(this, m_strScriptPath) : QString();
     if (strPath.isEmpty())
         return;
     m_strScriptPath = strPath;
-    m_bScriptRunning = true;
-    UpdateCommandUI();
-
-    SScriptJob job{m_strScriptPath, std::make_shared<CWindowSink>(m_hWnd.Handle())};
-    m_pScriptEnded = std::make_shared<std::atomic<bool>>(false);
-    m_pScriptThread = std::make_unique<std::thread>(
-        [proc = m_scriptProc, job = std::move(job), pEnded = m_pScriptEnded]() mutable {
-            proc(std::move(job));
-            pEnded->store(true);
-        });
+    if (m_scriptRun.Start(SScriptJob{m_strScriptPath, std::make_shared<CWindowSink>(m_hWnd.Handle())}))
+        UpdateCommandUI();
 }
 
 void CMainFrame::OnThreadFinished()
 {
-    // The worker posts this as its last act, so the wait is short.
-    if (m_pScriptThread) {
-        if (m_pScriptThread->joinable())
-            m_pScriptThread->join();
-        m_pScriptThread.reset();
-    }
-    m_bScriptRunning = false;
+    m_scriptRun.Finish();
     UpdateCommandUI();
     // The script wrote to the drive behind every window's back.
     InvalidateAllViews();
@@ -643,10 +525,7 @@ void CMainFrame::PlaceOnScreen()
 {
     if (RestoreMainWindow(this))
         return;
-    QStringList prompts;
-    for (const auto& entry : m_actions)
-        prompts.append(entry.second->statusTip());
-    PlaceMainWindow(this, m_pMdiArea, StatusBarWidthFor(m_wndStatusBar, m_pReadyLabel, prompts));
+    PlaceMainWindow(this, m_pMdiArea, StatusBarWidthFor(m_wndStatusBar, m_pReadyLabel, m_pCommands->Prompts()));
 }
 
 void CMainFrame::showEvent(QShowEvent* pEvent)
@@ -660,15 +539,12 @@ void CMainFrame::showEvent(QShowEvent* pEvent)
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
-    if (m_pScriptThread) {
-        // A run's thread that is still alive keeps the window open, without a word.
-        if (!m_pScriptEnded->load()) {
-            pEvent->ignore();
-            return;
-        }
-        m_pScriptThread->join();
-        m_pScriptThread.reset();
+    // A run's thread that is still alive keeps the window open, without a word.
+    if (!m_scriptRun.HasEnded()) {
+        pEvent->ignore();
+        return;
     }
+    m_scriptRun.Finish();
     SaveMainWindow(this);
     ReleaseLink();
     if (m_pMdiArea != nullptr)

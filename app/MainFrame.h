@@ -5,6 +5,7 @@
 // hub to which dialogs and workers post progress, status codes and disconnections.
 
 #include "platform/Messages.h"
+#include "drive/ScriptRun.h"
 #include "link/AdapterLink.h"
 
 #include <QMainWindow>
@@ -20,6 +21,7 @@
 class CCaretValuesDock;
 class CChildFrame;
 class CDriveWriteDlgBar;
+class CFrameCommands;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
@@ -30,7 +32,6 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
-struct SScriptJob;
 
 class CMainFrame : public QMainWindow
 {
@@ -66,13 +67,13 @@ public:
     CChildFrame* ActiveChild() const;
     void PlaceNewChild(CChildFrame* pChild);
     QMdiArea* MdiArea() const { return m_pMdiArea; }
-    int CurrentMenuId() const { return m_nCurrentMenu; }
+    int CurrentMenuId() const;
     void SetMenuResource(int nMenuId);
-    // The recent-file entries shown in menu 130.
+    // The recent-file entries shown in the File menu.
     void SetRecentFiles(const QStringList& files);
 
     HWND Handle() const { return m_hWnd.Handle(); }
-    bool IsScriptRunning() const { return m_bScriptRunning; }
+    bool IsScriptRunning() const { return m_scriptRun.IsRunning(); }
     const QString& ScriptPath() const { return m_strScriptPath; }
 
     CStatusError* StatusError() const { return m_wndStatusError; }
@@ -88,8 +89,7 @@ public:
     // The script file question and the worker; tests replace them.
     using ScriptFileChooser = std::function<QString(QWidget* pParent, const QString& strInitial)>;
     void SetScriptFileChooser(ScriptFileChooser chooser) { m_chooseScriptFile = std::move(chooser); }
-    using ScriptProc = std::function<unsigned(SScriptJob)>;
-    void SetScriptThreadProc(ScriptProc proc) { m_scriptProc = std::move(proc); }
+    void SetScriptThreadProc(CScriptRun::Proc proc) { m_scriptRun.SetProc(std::move(proc)); }
 
     // Handlers, public so that the message and command maps read as one table.
     void OnDeviceChange(WPARAM nEvent, LPARAM nDeviceType);
@@ -116,9 +116,6 @@ protected:
     void showEvent(QShowEvent* pEvent) override;
 
 private:
-    QAction* NewAction(int nId, const QString& strText);
-    void CreateMenus();
-    bool CreateToolBar();
     bool CreateStatusBar();
     bool CreateDriveWriteBar();
     void ConnectProcedure();
@@ -128,8 +125,6 @@ private:
     void InvalidateAllViews();
     void OnChildActivated(QMdiSubWindow* pWindow);
     void OnChildClosing(CChildFrame* pChild);
-    void EnableCommand(int nId, bool bEnable);
-    void CheckCommand(int nId, bool bCheck);
 
     CWindowHandle m_hWnd;
     CAdapterLink m_link;
@@ -144,22 +139,15 @@ private:
     CCaretValuesDock* m_pCaretValuesDock = nullptr;
     CStatusLed* m_wndStatusLed = nullptr;
     QString m_strScriptPath;
-    std::unique_ptr<std::thread> m_pScriptThread;
-    std::shared_ptr<std::atomic<bool>> m_pScriptEnded;  // set by the worker thread as it ends
-    bool m_bScriptRunning = false;
+    CScriptRun m_scriptRun;
 
     QMdiArea* m_pMdiArea = nullptr;
     QLabel* m_pReadyLabel = nullptr;
-    std::multimap<int, QAction*> m_actions;
-    std::map<int, QList<QMenu*>> m_menus;  // by menu resource id
-    QList<QAction*> m_recentActions;
-    QAction* m_pRecentPlaceholder = nullptr;
-    int m_nCurrentMenu = 0;
+    std::unique_ptr<CFrameCommands> m_pCommands;  // made in Create()
     bool m_bCreated = false;
     bool m_bShown = false;  // shown once: the start-up windows are tiled
     bool m_bLinkReleased = false;
 
     std::function<void(int)> m_appCommandHandler;
     ScriptFileChooser m_chooseScriptFile;
-    ScriptProc m_scriptProc;
 };
