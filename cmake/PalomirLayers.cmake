@@ -5,12 +5,7 @@
 # A target therefore sees its own folder and the folders it links, and an include of any
 # other folder fails to compile: the layering is the build's, not a convention.
 #
-#   res <- platform <- usb <- drive <- views <- app
-#                       ^      ^                 |
-#                      sim    cli --> link <-----+
-#                       ^              |
-#                       +--------------+
-#
+# The layers and their arrows are drawn in docs/ARCHITECTURE.md.
 # Core targets link Qt Core only; each folder with widget code has a second target,
 # <name>_widgets, which alone links Qt Widgets.
 
