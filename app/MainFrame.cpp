@@ -174,6 +174,7 @@ bool CMainFrame::CreateDriveWriteBar()
         pGripper->setVisible(!bFloating);
     });
     m_wndDriveWriteBar = new CDriveWriteDlgBar(m_pDriveWriteDock);
+    m_wndDriveWriteBar->SetReportTarget(m_hWnd.Handle());
     m_pDriveWriteDock->setWidget(m_wndDriveWriteBar);
     addDockWidget(Qt::TopDockWidgetArea, m_pDriveWriteDock);
     connect(m_pDriveWriteDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
@@ -227,8 +228,10 @@ QList<QAction*> CMainFrame::Actions(int nId) const
 void CMainFrame::AddChildFrame(CChildFrame* pChild)
 {
     connect(pChild, &CChildFrame::Closing, this, &CMainFrame::OnChildClosing);
-    if (CHexViewBase* pView = pChild->View())
+    if (CHexViewBase* pView = pChild->View()) {
+        pView->SetReportTarget(m_hWnd.Handle());
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
+    }
     m_pMdiArea->addSubWindow(pChild);
     PlaceNewChild(pChild);
     pChild->show();

@@ -28,7 +28,7 @@ void CDriveWriteDlgBar::OnBnClickedWrite()
 {
     if (!m_bRouted)
         return;
-    const HWND hMainWnd = AfxGetMainWnd();
+    const HWND hMainWnd = m_hReportTo;
     const auto* pAddress = GetDlgItemAs<QLineEdit>(this, IDC_EDIT_ADDRESS);
     const auto* pData = GetDlgItemAs<QLineEdit>(this, IDC_EDIT_DATA);
     const auto* p16Bits = GetDlgItemAs<QAbstractButton>(this, IDC_16BITS);

@@ -2,6 +2,8 @@
 // The "Drive write" bar: writes one 8-bit or 16-bit value to a drive RAM address at once, on
 // the user-interface thread. It keeps no state of its own; it reads its controls on "Write".
 
+#include "platform/Messages.h"
+
 #include <QWidget>
 
 class CDriveWriteDlgBar : public QWidget
@@ -17,7 +19,11 @@ public:
     void SetRouted(bool bRouted);
     bool IsRouted() const { return m_bRouted; }
 
+    // Where status codes, the disconnection and view updates are posted: the main frame.
+    void SetReportTarget(HWND hReportTo) { m_hReportTo = hReportTo; }
+
 private:
     bool m_bRouted = true;
+    HWND m_hReportTo = 0;
 };
 

@@ -42,7 +42,7 @@ void CDriveGotoDlg::OnOK()
         // In the dialog too: the status bar may be hidden, or covered by it.
         if (m_pError != nullptr)
             m_pError->setText(LoadString(nStatus));
-        PostMessage(AfxGetMainWnd(), UWM_SET_ERROR, nStatus, 0);
+        PostMessage(m_hReportTo, UWM_SET_ERROR, nStatus, 0);
         return;
     }
     accept();

@@ -9,6 +9,8 @@
 #include "views/HexSelection.h"
 #include "views/HexViewLayout.h"
 
+#include "platform/Messages.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QFont>
@@ -37,6 +39,9 @@ public:
 
     explicit CHexViewBase(QWidget* pParent = nullptr);
     ~CHexViewBase() override;
+
+    // Where a failed read or write reports status 150 and the disconnection: the main frame.
+    void SetReportTarget(HWND hReportTo) { m_hReportTo = hReportTo; }
 
     // Repaints the whole viewport, which reads the visible lines from the drive again.
     void Invalidate();
@@ -119,6 +124,7 @@ private:
 
     CHexViewLayout m_layout;
     CHexCaretEditor m_editor;
+    HWND m_hReportTo = 0;
     QFont m_font;
     CHexLinePainter m_painter;
     CHexHeaderBar* m_pHeader = nullptr;

@@ -44,8 +44,8 @@ void TestDriveWriteDlgBar::init()
     m_pAdapter->ClearLog();
 
     m_pLog = std::make_unique<CMessageLog>();
-    AfxSetMainWnd(m_pLog->Handle());
     m_pBar = std::make_unique<CDriveWriteDlgBar>();
+    m_pBar->SetReportTarget(m_pLog->Handle());
     m_pBar->show();
 }
 

@@ -127,13 +127,11 @@ void TestFaultSweep::init()
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
-    AfxSetMainWnd(m_pLog->Handle());
 }
 
 void TestFaultSweep::cleanup()
 {
     m_pApp.reset();
-    AfxSetMainWnd(0);
     m_pLog.reset();
     m_pRig.reset();
     m_pDir.reset();
@@ -261,6 +259,7 @@ void TestFaultSweep::viewPaint()
 {
     QFETCH(uint, k);
     std::unique_ptr<CHexViewBase> pView(CreateRegionView(IDR_ROM_VIEW, nullptr));
+    pView->SetReportTarget(m_pLog->Handle());
     pView->resize(700, 200);
     pView->show();
     QVERIFY(QTest::qWaitForWindowExposed(pView.get()));

@@ -61,7 +61,6 @@ void CHexViewFixture::InitFixture()
     pController->Open();
     g_pUsbController.Exchange(pController);
     m_pLog = std::make_unique<CMessageLog>();
-    AfxSetMainWnd(m_pLog->Handle());
 
     // Internal RAM with a pattern that differs from line to line.
     std::vector<std::uint8_t> bytes(0x8000);
@@ -75,7 +74,6 @@ void CHexViewFixture::CleanupFixture()
 {
     delete m_pView;
     m_pView = nullptr;
-    AfxSetMainWnd(0);
     m_pLog.reset();
     g_pUsbController.Reset();
     m_pAdapter.reset();
@@ -85,6 +83,7 @@ void CHexViewFixture::CleanupFixture()
 CHexViewBase* CHexViewFixture::MakeView(unsigned nId, int nWidth)
 {
     m_pView = CreateRegionView(nId, nullptr);
+    m_pView->SetReportTarget(m_pLog->Handle());
     m_pView->resize(nWidth, 300);
     m_pView->show();
     if (!QTest::qWaitForWindowExposed(m_pView))

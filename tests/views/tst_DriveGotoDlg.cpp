@@ -63,8 +63,8 @@ void TestDriveGotoDlg::refusedAddressIsExplained()
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     CPostedMessageLog log;
-    AfxSetMainWnd(log.Handle());
     CDriveGotoDlg dlg;
+    dlg.m_hReportTo = log.Handle();
     dlg.m_nMinAddress = 0x8000;
     dlg.m_nMaxAddress = 0x10000;
     dlg.show();
@@ -89,7 +89,6 @@ void TestDriveGotoDlg::refusedAddressIsExplained()
         QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral(" Invalid address"));
         QVERIFY(dlg.isVisible());
     }
-    AfxSetMainWnd(0);
 }
 
 QTEST_MAIN(TestDriveGotoDlg)
