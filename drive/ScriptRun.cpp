@@ -6,17 +6,17 @@ CScriptRun::CScriptRun() : m_proc(ScriptThreadProc)
 
 CScriptRun::~CScriptRun()
 {
-    if (m_pThread && m_pThread->joinable())
-        m_pThread->join();
+    if (m_pScriptThread && m_pScriptThread->joinable())
+        m_pScriptThread->join();
 }
 
 bool CScriptRun::Start(SScriptJob job)
 {
-    if (m_bRunning || !m_proc)
+    if (m_bScriptRunning || !m_proc)
         return false;
-    m_bRunning = true;
+    m_bScriptRunning = true;
     m_pEnded = std::make_shared<std::atomic<bool>>(false);
-    m_pThread = std::make_unique<std::thread>(
+    m_pScriptThread = std::make_unique<std::thread>(
         [proc = m_proc, job = std::move(job), pEnded = m_pEnded]() mutable {
             proc(std::move(job));
             pEnded->store(true);
@@ -26,15 +26,15 @@ bool CScriptRun::Start(SScriptJob job)
 
 bool CScriptRun::HasEnded() const
 {
-    return !m_pThread || m_pEnded->load();
+    return !m_pScriptThread || m_pEnded->load();
 }
 
 void CScriptRun::Finish()
 {
-    if (m_pThread) {
-        if (m_pThread->joinable())
-            m_pThread->join();
-        m_pThread.reset();
+    if (m_pScriptThread) {
+        if (m_pScriptThread->joinable())
+            m_pScriptThread->join();
+        m_pScriptThread.reset();
     }
-    m_bRunning = false;
+    m_bScriptRunning = false;
 }

@@ -26,7 +26,7 @@ public:
     // Starts the job; false (and nothing started) while a run is going or without a worker.
     bool Start(SScriptJob job);
     // From Start until Finish: the commands that reach the adapter stay disabled meanwhile.
-    bool IsRunning() const { return m_bRunning; }
+    bool IsRunning() const { return m_bScriptRunning; }
     // The worker's thread has returned (set on that thread as its last act).
     bool HasEnded() const;
     // Joins the thread; called on the worker's finished report, which is its last post, so
@@ -35,7 +35,7 @@ public:
 
 private:
     Proc m_proc;
-    std::unique_ptr<std::thread> m_pThread;
+    std::unique_ptr<std::thread> m_pScriptThread;
     std::shared_ptr<std::atomic<bool>> m_pEnded;
-    bool m_bRunning = false;
+    bool m_bScriptRunning = false;
 };
