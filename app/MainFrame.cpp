@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
@@ -401,6 +402,17 @@ void CMainFrame::OnChildClosing(CChildFrame* pChild)
     UpdateCommandUI();
 }
 
+namespace {
+
+// Posted by a connect behind the messages already queued (see m_nConnectMarks).
+QEvent::Type ConnectMarkType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
 // ---- Command routing -------------------------------------------------------------------------
 
 void CMainFrame::OnCommand(int nId)
@@ -577,6 +589,8 @@ void CMainFrame::ConnectProcedure()
         pController->Open();
         m_wndStatusLed->SetConnected(true);
         qCDebug(lcUi, "reconnect: connected");
+        ++m_nConnectMarks;
+        QCoreApplication::postEvent(this, new QEvent(ConnectMarkType()));
         PostMessage(m_hWnd.Handle(), UWM_UPDATE_VIEW, 0, 0);
     } catch (const CUsbException&) {
         qCDebug(lcUi, "reconnect: failed");
@@ -655,11 +669,19 @@ void CMainFrame::InvalidateAllViews()
 
 void CMainFrame::OnSetDisconnected()
 {
+    // A removal or a failure reported before the cable went back in (or before Reconnect)
+    // must not turn the LED off over the link connected since.
+    if (m_nConnectMarks > 0)
+        return;
     m_wndStatusLed->SetConnected(false);
 }
 
 bool CMainFrame::event(QEvent* pEvent)
 {
+    if (pEvent->type() == ConnectMarkType()) {
+        --m_nConnectMarks;
+        return true;
+    }
     if (pEvent->type() != CPostedMessageEvent::EventType())
         return QMainWindow::event(pEvent);
     if (!m_bCreated)
