@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     const int nFds = end.nFds - base.nFds;
     const int nThreads = end.nThreads - base.nThreads;
     const int nViolations = report.Violations();
+    runner.PrintCounts();
     std::printf("soak: %d operations, %u faults, %d violations, RSS %+lld KiB, fds %+d, threads %+d\n",
                 runner.Operations(), runner.FaultsStruck(), nViolations, nRss, nFds, nThreads);
     std::fflush(stdout);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -37,18 +38,20 @@ struct SOpInfo
     EOp op;
     const char* pszName;
     int nWeight;
-    bool bTransfer;  // runs on a worker: a cable may be pulled during it
+    bool bPullable;  // a cable may be pulled during it
 };
 
 constexpr SOpInfo kOps[] = {
-    {EOp::Repaint, "repaint", 10, false},          {EOp::Scroll, "scroll", 10, false},
-    {EOp::TypeByte, "typed byte", 10, false},      {EOp::WriteBar, "write bar", 10, false},
+    {EOp::Repaint, "repaint", 10, true},           {EOp::Scroll, "scroll", 10, true},
+    {EOp::TypeByte, "typed byte", 10, true},       {EOp::WriteBar, "write bar", 10, true},
     {EOp::Download, "download", 12, true},         {EOp::DownloadCancel, "cancelled download", 4, true},
     {EOp::Upload, "upload", 12, true},             {EOp::UploadCancel, "cancelled upload", 4, true},
-    {EOp::Script, "script", 10, true},             {EOp::FirmwareRam, "firmware RAM load", 3, false},
+    {EOp::Script, "script", 10, true},             {EOp::FirmwareRam, "firmware RAM load", 3, true},
     {EOp::Reconnect, "reconnect", 4, false},       {EOp::Unplug, "unplug", 3, false},
-    {EOp::Replug, "replug", 3, false},             {EOp::BadRange, "refused range", 5, false},
+    {EOp::Replug, "replug", 3, false},             {EOp::BadRange, "refused range", 5, true},
 };
+
+static_assert(std::size(kOps) == 14, "one count per operation");
 
 } // namespace
 
@@ -102,6 +105,14 @@ void CSoakRunner::Finish()
     SetUsbTransport(nullptr);
 }
 
+void CSoakRunner::PrintCounts() const
+{
+    QStringList parts;
+    for (std::size_t i = 0; i < std::size(kOps); ++i)
+        parts << QStringLiteral("%1 %2/%3").arg(QLatin1String(kOps[i].pszName)).arg(m_counts[i].nFailed).arg(m_counts[i].nRuns);
+    std::printf("soak: steps with a status code / steps, by operation: %s\n", qPrintable(parts.join(QStringLiteral(", "))));
+}
+
 std::uint32_t CSoakRunner::FaultsStruck() const
 {
     return m_pBus ? m_pBus->FaultsStruck() : 0;
@@ -128,9 +139,9 @@ void CSoakRunner::RunStep(int nStep)
     }
     // A technician who sees "Disconnected" plugs the cable back in or reconnects soon.
     const bool bConnected = g_pUsbController && g_pUsbController.Get()->IsOpen();
-    if (!bConnected && Chance(40))
+    if (!bConnected && Chance(60))
         pInfo = &kOps[m_bPlugged ? int(EOp::Reconnect) : int(EOp::Replug)];
-    const bool bPull = pInfo->bTransfer && m_bPlugged && Chance(10);
+    const bool bPull = pInfo->bPullable && m_bPlugged && Chance(10);
     const char* pszFault = "";
     if (!bPull && Chance(25))
         pszFault = ArmRandomFault();
@@ -140,6 +151,8 @@ void CSoakRunner::RunStep(int nStep)
     m_report.BeginStep(nStep, pszLabel);
     if (bPull)
         StartCablePull();
+    // A slow link now and then, so that cancels and pulled cables meet transfers in flight.
+    m_pBus->SetLinkDelay(Chance(20) ? std::uint32_t(Random(5, 50)) : 0);
 
     switch (pInfo->op) {
     case EOp::Repaint: OpRepaint(); break;
@@ -160,6 +173,9 @@ void CSoakRunner::RunStep(int nStep)
     EndCablePull();
     Settle();
     CheckStepEnd();
+    SOpCount& count = m_counts[std::size_t(pInfo - kOps)];
+    ++count.nRuns;
+    count.nFailed += m_codes.empty() ? 0 : 1;
     m_pBus->DisarmFaults();
     m_pShadow->Take();
     ++m_nOperations;
@@ -172,7 +188,8 @@ const char* CSoakRunner::ArmRandomFault()
     static const char* const kNames[] = {", fail", ", timeout", ", short-read", ", unplug"};
     const int nKind = Random(0, 3);
     m_armed = kKinds[nKind];
-    m_pBus->ArmFault(m_armed, std::uint32_t(Random(1, 40)));
+    // Mostly among the first transfers of the step, now and then deep inside a long upload.
+    m_pBus->ArmFault(m_armed, std::uint32_t(Chance(70) ? Random(1, 40) : Random(1, 3000)));
     return kNames[nKind];
 }
 
@@ -261,27 +278,6 @@ void CSoakRunner::Settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-}
-
-void CSoakRunner::WaitUntil(const std::function<bool()>& done)
-{
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-}
-
-std::vector<CHexViewBase*> CSoakRunner::Views() const
-{
-    std::vector<CHexViewBase*> views;
-    const auto windows = m_pFrame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
-    for (QMdiSubWindow* pWindow : windows) {
-        if (auto* pChild = qobject_cast<CChildFrame*>(pWindow)) {
-            if (CHexViewBase* pView = pChild->View())
-                views.push_back(pView);
-        }
-    }
-    return views;
 }
 
 int CSoakRunner::Random(int nLow, int nHigh)

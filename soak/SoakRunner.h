@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ public:
     void Finish();
 
     int Operations() const { return m_nOperations; }
+    // How often each operation ran and how often it showed a status code.
+    void PrintCounts() const;
     std::uint32_t FaultsStruck() const;
 
 protected:
@@ -99,4 +102,10 @@ private:
     ESimFault m_armed = ESimFault::Fail;
     std::unique_ptr<std::thread> m_pPuller;
     char m_szLabels[2][96] = {};
+    struct SOpCount
+    {
+        int nRuns = 0;
+        int nFailed = 0;
+    };
+    std::array<SOpCount, 14> m_counts{};
 };

@@ -6,10 +6,12 @@
 #include "app/MainFrame.h"
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
+#include "drive/DriveWriteDlgBar.h"
 #include "drive/StatusCodes.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/Menus.h"
+#include "usb/SharedController.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -148,7 +150,11 @@ void CSoakRunner::OpUpload(bool bCancel)
     else if (!m_pShadow->HoldsPrefixOf(nStart, expected))
         m_report.Violation(QStringLiteral("an upload at %1 left bytes that are neither its own nor the old ones")
                                .arg(Hex(nStart)));
-    if (bVerifyFailed && !bUsbError && m_pShadow->Now(nStart, nCount) == expected)
+    // Verify reads only after a whole upload; its own access preamble rewrites 0x82B6 and
+    // 0x82BE, so an upload over them reads back different there and nowhere else.
+    if (bVerifyFailed && !bUsbError && !m_pShadow->Holds(nStart, expected))
+        m_report.Violation(QStringLiteral("a whole upload (verify: %1) is not in the drive").arg(strToolTip));
+    else if (bVerifyFailed && !bUsbError && m_pShadow->Now(nStart, nCount) == expected)
         m_report.Violation(QStringLiteral("verify failed (%1) but the drive holds the file").arg(strToolTip));
     m_pShadow->CheckOutside(m_report, {{nStart, nCount}});
     QFile::remove(strFile);
@@ -163,7 +169,7 @@ void CSoakRunner::OpScript()
     };
     QByteArray text;
     std::vector<SWrite> writes;
-    const int nLines = Random(1, 30);
+    const int nLines = Chance(15) ? Random(100, 400) : Random(1, 30);
     const int nBroken = Chance(30) ? Random(0, nLines - 1) : -1;
     unsigned nBrokenCode = 0;
     for (int i = 0; i < nLines; ++i) {
@@ -193,8 +199,37 @@ void CSoakRunner::OpScript()
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             m_report.Violation(QStringLiteral("the soak cannot write its script"));
     }
+    // While it runs, the technician may try the write bar (cut off from commands then) or
+    // Reconnect (grey then): neither may reach the drive or replace the run's link.
+    const bool bTryBar = Chance(30);
+    const bool bTryReconnect = Chance(20);
+    const std::uint32_t nBarAddress = 0x43FF00 + std::uint32_t(Random(0, 0xFF));
+    const int nBarValue = Random(0, 0xFF);
+    bool bBarTried = false;
+    bool bBarRouted = false;
+    bool bReconnectTried = false;
     m_pFrame->Actions(ID_DRIVE_WRITE_SCRIPT).front()->trigger();
-    WaitUntil([this] { return !m_pFrame->IsScriptRunning(); });
+    WaitUntil([&] {
+        if (!m_pFrame->IsScriptRunning())
+            return true;
+        if (bTryBar && !bBarTried) {
+            bBarTried = true;
+            CDriveWriteDlgBar* pBar = m_pFrame->DriveWriteBar();
+            bBarRouted = pBar->IsRouted();
+            SetText(pBar, IDC_EDIT_ADDRESS, Hex(nBarAddress));
+            SetText(pBar, IDC_EDIT_DATA, Hex(std::uint32_t(nBarValue)));
+            Click(pBar, IDC_WRITE);
+        }
+        if (bTryReconnect && !bReconnectTried) {
+            bReconnectTried = true;
+            m_bReconnected = true;  // should the run have ended meanwhile, it really reconnects
+            const UsbControllerPtr pBefore = g_pUsbController.Get();
+            m_pFrame->Actions(ID_USB_RECONNECT).front()->trigger();
+            if (g_pUsbController.Get() != pBefore && m_pFrame->IsScriptRunning())
+                m_report.Violation(QStringLiteral("Reconnect replaced the link under a running script"));
+        }
+        return false;
+    });
     Settle();
 
     // The drive after the first j writes, at every address any write touches.
@@ -226,6 +261,8 @@ void CSoakRunner::OpScript()
                                      : QStringLiteral("a script of %1 good lines is not in the drive").arg(writes.size()));
     if (nBrokenCode != 0 && !bUsbError)
         ExpectStatus(nBrokenCode);
+    if (bBarTried && bBarRouted)
+        touched.push_back({nBarAddress, 1});  // the bar was routed: the script was ending
     m_pShadow->CheckOutside(m_report, touched);
 }
 

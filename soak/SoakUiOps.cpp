@@ -4,6 +4,7 @@
 
 #include "soak/SoakRunner.h"
 
+#include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
@@ -26,7 +27,9 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
+#include <chrono>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -51,6 +54,27 @@ void Click(QWidget* pHost, int nId)
 }
 
 } // namespace
+
+void CSoakRunner::WaitUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+}
+
+std::vector<CHexViewBase*> CSoakRunner::Views() const
+{
+    std::vector<CHexViewBase*> views;
+    const auto windows = m_pFrame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow* pWindow : windows) {
+        if (auto* pChild = qobject_cast<CChildFrame*>(pWindow)) {
+            if (CHexViewBase* pView = pChild->View())
+                views.push_back(pView);
+        }
+    }
+    return views;
+}
 
 void CSoakRunner::OpRepaint()
 {
