@@ -88,7 +88,7 @@ int main(int argc, char** argv)
             base = MeasureResources();
             bBase = true;
         }
-        if (nStep % 500 == 0) {
+        if (nStep % 5000 == 0) {
             std::printf("soak: %d steps, %lld s\n", nStep, clock.elapsed() / 1000);
             std::fflush(stdout);
         }

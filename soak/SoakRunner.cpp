@@ -277,6 +277,8 @@ void CSoakRunner::Settle()
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // No event loop runs exec() here, which is where deleteLater() would take effect.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

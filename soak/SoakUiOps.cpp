@@ -95,8 +95,26 @@ void CSoakRunner::OpScroll()
         static constexpr int kKeys[] = {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Down, Qt::Key_Up, Qt::Key_End};
         for (int i = Random(1, 6); i > 0; --i)
             Key(pView, kKeys[Random(0, 4)], Chance(20) ? Qt::ShiftModifier : Qt::NoModifier);
+        if (Chance(30)) {  // select and copy: the selection is read from the drive again
+            Key(pView, Qt::Key_Right, Qt::ShiftModifier);
+            Key(pView, Qt::Key_Down, Qt::ShiftModifier);
+            Key(pView, Qt::Key_C, Qt::ControlModifier);
+        }
+    }
+    // Another window on a region opened and closed again: nothing of it may stay behind.
+    if (Chance(10)) {
+        m_pFrame->OnCommand(ID_WINDOW_NEW);
+        Settle();
+        const auto windows = m_pFrame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+        if (windows.size() > 3)
+            windows.back()->close();  // its close box
     }
     Settle();
+    const auto alive = m_pFrame->MdiArea()->findChildren<CHexViewBase*>();
+    if (Views().size() != 3 || alive.size() != 3)
+        m_report.Violation(QStringLiteral("%1 view windows listed and %2 alive after a new one was closed")
+                               .arg(Views().size())
+                               .arg(alive.size()));
     m_pShadow->CheckOutside(m_report, {});
 }
 
