@@ -81,8 +81,15 @@ int main(int argc, char** argv)
     SSoakResources base;
     bool bBase = false;
     int nStep = 0;
+    qint64 nSlowestMs = 0;
+    int nSlowestStep = 0;
     while (clock.elapsed() < nTotalMs) {
+        const qint64 nBefore = clock.elapsed();
         runner.RunStep(++nStep);
+        if (clock.elapsed() - nBefore > nSlowestMs) {
+            nSlowestMs = clock.elapsed() - nBefore;
+            nSlowestStep = nStep;
+        }
         if (!bBase && clock.elapsed() >= nWarmUpMs) {
             runner.Settle();
             base = MeasureResources();
@@ -100,6 +107,7 @@ int main(int argc, char** argv)
     const int nThreads = end.nThreads - base.nThreads;
     const int nViolations = report.Violations();
     runner.PrintCounts();
+    std::printf("soak: slowest step %d took %lld ms\n", nSlowestStep, nSlowestMs);
     std::printf("soak: %d operations, %u faults, %d violations, RSS %+lld KiB, fds %+d, threads %+d\n",
                 runner.Operations(), runner.FaultsStruck(), nViolations, nRss, nFds, nThreads);
     std::fflush(stdout);

@@ -68,7 +68,9 @@ bool CSoakRunner::Start()
     if (!m_dir.isValid())
         return false;
     m_strScriptPath = m_dir.filePath(QStringLiteral("script.txt"));
+    // Another device comes first on the bus, so that every connect probes past it.
     m_pBus = std::make_shared<CSimBus>();
+    m_pBus->AddOtherDevice();
     m_pAdapter = m_pBus->AddAdapter();
     SetUsbTransport(m_pBus);
     STransportSetup setup;

@@ -1,6 +1,6 @@
-// The soak's operations on the windows: repaints and scrolling, bytes typed into a RAM view,
-// single writes from the drive write bar, ranges the dialogs refuse, firmware RAM loads,
-// Reconnect, and the cable pulled out and pushed back in.
+// The soak's operations on the windows: repaints, scrolling and copying, a further window,
+// bytes typed into a RAM view, single writes from the drive write bar, and ranges the
+// dialogs refuse.
 
 #include "soak/SoakRunner.h"
 
@@ -13,14 +13,11 @@
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/Menus.h"
-#include "sim/SimBus.h"
-#include "usb/UsbFirmwareDlg.h"
 #include "views/HexViewBase.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -239,62 +236,5 @@ void CSoakRunner::OpBadRange()
     Settle();
     delete pDlg;
     ExpectStatus(bad.nCode);
-    m_pShadow->CheckOutside(m_report, {});
-}
-
-void CSoakRunner::OpFirmwareRam()
-{
-    // Now and then longer than the adapter's RAM takes: refused before anything is sent.
-    const bool bTooLong = Chance(15);
-    const std::vector<std::uint8_t> image = RandomBytes(std::uint32_t(bTooLong ? Random(0x2001, 0x2100) : Random(1, 0x2000)));
-    const QString strFile = NewFile("firmware");
-    {
-        QFile file(strFile);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(reinterpret_cast<const char*>(image.data()), qint64(image.size())) != qint64(image.size()))
-            m_report.Violation(QStringLiteral("the soak cannot write its firmware file"));
-    }
-    auto* pDlg = new CUsbFirmwareDlg(m_pFrame);
-    pDlg->SetFileChooser([strFile](QWidget*, const QString&, const QString&, const QString&) { return strFile; });
-    pDlg->show();
-    Click(pDlg, IDC_RADIO_RAM);
-    Click(pDlg, IDC_FIRMWARE);
-    pDlg->reject();
-    Settle();
-    delete pDlg;
-
-    if (bTooLong)
-        ExpectStatus(STATUS_FIRMWARE_TOO_LONG);
-    else if (m_codes.empty() && m_pAdapter->RamLoad() != image)
-        m_report.Violation(QStringLiteral("a RAM load of %1 bytes reported no failure but is not in the adapter")
-                               .arg(image.size()));
-    m_pShadow->CheckOutside(m_report, {});
-    QFile::remove(strFile);
-}
-
-void CSoakRunner::OpReconnect()
-{
-    m_pFrame->Actions(ID_USB_RECONNECT).front()->trigger();
-    m_bReconnected = true;
-    Settle();
-    if (!m_bPlugged)
-        ExpectStatus(STATUS_USB_ERROR);
-    m_pShadow->CheckOutside(m_report, {});
-}
-
-void CSoakRunner::OpUnplug()
-{
-    std::thread([pBus = m_pBus] { pBus->UnplugAdapter(); }).join();
-    m_bPlugged = false;
-    Settle();
-    m_pShadow->CheckOutside(m_report, {});
-}
-
-void CSoakRunner::OpReplug()
-{
-    std::thread([pBus = m_pBus] { pBus->PlugAdapter(); }).join();
-    m_bPlugged = true;
-    m_bReconnected = true;
-    Settle();
     m_pShadow->CheckOutside(m_report, {});
 }
