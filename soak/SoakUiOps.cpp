@@ -13,6 +13,7 @@
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/Menus.h"
+#include "views/CaretValues.h"
 #include "views/HexViewBase.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -78,6 +80,19 @@ void CSoakRunner::OpRepaint()
     for (CHexViewBase* pView : Views())
         pView->Invalidate();
     Settle();
+    // Each view has just read its lines: the values at its caret are the drive's, as many of
+    // them as the read brought (none when it could not read).
+    for (CHexViewBase* pView : Views()) {
+        const std::uint32_t nAddress = pView->Layout().m_nBaseAddress + std::uint32_t(pView->Layout().m_nCaret);
+        const std::uint32_t nRoom = std::min<std::uint32_t>(4, pView->Layout().m_nEndAddress - nAddress);
+        const std::vector<std::uint8_t> bytes = m_pShadow->Now(nAddress, nRoom);
+        bool bMatch = false;
+        for (std::uint32_t n = 0; n <= nRoom && !bMatch; ++n)
+            bMatch = pView->CaretValuesText() == FormatCaretValues(nAddress, bytes.data(), int(n));
+        if (!bMatch)
+            m_report.Violation(QStringLiteral("the view shows \"%1\" at its caret, the drive holds %2")
+                                   .arg(pView->CaretValuesText(), FormatCaretValues(nAddress, bytes.data(), int(nRoom))));
+    }
     m_pShadow->CheckOutside(m_report, {});
 }
 
