@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
@@ -426,6 +427,17 @@ void CMainFrame::OnThreadFinished()
     InvalidateAllViews();
 }
 
+namespace {
+
+// Posted by a connect behind the messages already queued (see m_nConnectMarks).
+QEvent::Type ConnectMarkType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
 // ---- The adapter link ------------------------------------------------------------------------
 
 void CMainFrame::ConnectProcedure()
@@ -437,6 +449,8 @@ void CMainFrame::ConnectProcedure()
 void CMainFrame::OnLinkConnected()
 {
     m_wndStatusLed->SetConnected(true);
+    ++m_nConnectMarks;
+    QCoreApplication::postEvent(this, new QEvent(ConnectMarkType()));
     // The bytes every window shows came over the old link.
     PostMessage(m_hWnd.Handle(), UWM_UPDATE_VIEW, 0, 0);
 }
@@ -496,11 +510,19 @@ void CMainFrame::InvalidateAllViews()
 
 void CMainFrame::OnSetDisconnected()
 {
+    // A removal or a failure reported before the cable went back in (or before Reconnect)
+    // must not turn the LED off over the link connected since.
+    if (m_nConnectMarks > 0)
+        return;
     m_wndStatusLed->SetConnected(false);
 }
 
 bool CMainFrame::event(QEvent* pEvent)
 {
+    if (pEvent->type() == ConnectMarkType()) {
+        --m_nConnectMarks;
+        return true;
+    }
     if (pEvent->type() != CPostedMessageEvent::EventType())
         return QMainWindow::event(pEvent);
     if (!m_bCreated)

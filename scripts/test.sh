@@ -13,6 +13,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+echo "== soak: the GUI under a random mix of operations, 3 minutes, fixed seed"
+bash soak/run.sh 3 0x50AC
+
 echo "== Debian package: build, install, run, remove"
 bash scripts/package-check.sh
 
@@ -21,6 +24,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPALOMIR_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# The sanitizer's allocator holds freed memory in quarantine, so resident memory says little
+# there: --relaxed-rss leaves it out of the verdict; violations, descriptors and threads count.
+echo "== soak under the sanitizers, 2 minutes"
+PALOMIR_SOAK_BUILD=build-asan PALOMIR_SOAK_FLAGS=--relaxed-rss ASAN_OPTIONS=detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 bash soak/run.sh 2 0x50AC
 
 echo "== fuzzers, a short bounded run each"
 bash fuzz/run.sh 20

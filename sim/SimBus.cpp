@@ -118,7 +118,7 @@ public:
             return USB_STATUS_NO_DEVICE;
         auto* pBytes = static_cast<std::uint8_t*>(pBuffer);
         ESimFault fault;
-        if (m_pBus->NextTransfer(fault)) {
+        if (m_pBus->NextTransfer(fault, false)) {
             switch (fault) {
             case ESimFault::Fail:
                 return USB_STATUS_FAILURE;
@@ -163,7 +163,7 @@ private:
     bool OutFault(USBSTATUS& status)
     {
         ESimFault fault;
-        if (!m_pBus->NextTransfer(fault))
+        if (!m_pBus->NextTransfer(fault, true))
             return false;
         // Short and overlong reads are faults of the IN pipe: an OUT transfer numbered
         // for one goes through untouched.
@@ -336,7 +336,7 @@ void CSimBus::SetLinkDelay(std::uint32_t nMicrosPerTransfer, std::uint32_t nNano
     m_nNanosPerByte = nNanosPerByte;
 }
 
-bool CSimBus::NextTransfer(ESimFault& fault)
+bool CSimBus::NextTransfer(ESimFault& fault, bool bOut)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_nTransfers;
@@ -345,7 +345,16 @@ bool CSimBus::NextTransfer(ESimFault& fault)
         return false;
     fault = it->second;
     m_faults.erase(it);
+    const bool bReadFault = fault == ESimFault::ShortRead || fault == ESimFault::OverlongRead;
+    if (!(bOut && bReadFault))
+        ++m_nFaultsStruck;
     return true;
+}
+
+std::uint32_t CSimBus::FaultsStruck() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nFaultsStruck;
 }
 
 void CSimBus::SetFullSpeedLink(std::shared_ptr<CSimFullSpeedLink> pLink)

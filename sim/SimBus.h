@@ -46,6 +46,9 @@ public:
     void ArmFault(ESimFault fault, std::uint32_t k);
     void DisarmFaults();
     std::uint32_t TransferCount() const;
+    // Armed faults that changed a transfer's outcome: a read fault that falls on an OUT
+    // transfer, or one still waiting, is not counted.
+    std::uint32_t FaultsStruck() const;
 
     // Link timing: a sleep per transfer and per byte moved.
     void SetLinkDelay(std::uint32_t nMicrosPerTransfer, std::uint32_t nNanosPerByte = 0);
@@ -63,7 +66,7 @@ public:
     std::vector<SUsbDeviceInfo> ListDevices() override;
 
     // For the handles: decides the fate of one bulk transfer. Returns the fault to apply, if any.
-    bool NextTransfer(ESimFault& fault);
+    bool NextTransfer(ESimFault& fault, bool bOut);
     void ApplyDelay(std::uint32_t nBytes) const;
     void ReportUnplug(const std::shared_ptr<SSimDevice>& pDevice);
     bool IsPresent(const std::shared_ptr<SSimDevice>& pDevice) const;
@@ -75,6 +78,7 @@ private:
     std::vector<std::shared_ptr<SSimDevice>> m_devices;
     HotplugCallback m_callback;
     std::uint32_t m_nTransfers = 0;
+    std::uint32_t m_nFaultsStruck = 0;
     std::vector<std::pair<std::uint32_t, ESimFault>> m_faults;  // at absolute transfer numbers
     std::uint32_t m_nMicrosPerTransfer = 0;
     std::uint32_t m_nNanosPerByte = 0;
