@@ -1,9 +1,9 @@
 #include "app/MainFrame.h"
 
-#include "app/BarGripper.h"
 #include "app/ChildFrame.h"
 #include "app/FrameCommands.h"
 #include "app/DocTemplate.h"
+#include "app/DriveWriteDock.h"
 #include "app/FrameLayout.h"
 #include "app/MorvelDoc.h"
 #include "app/StatusError.h"
@@ -159,24 +159,10 @@ bool CMainFrame::CreateStatusBar()
 
 bool CMainFrame::CreateDriveWriteBar()
 {
-    m_pDriveWriteDock = new QDockWidget(QStringLiteral("Drive write"), this);
-    m_pDriveWriteDock->setObjectName(QStringLiteral("driveWriteBar"));
-    m_pDriveWriteDock->setProperty("ctrlId", IDW_DRIVE_WRITE_BAR);
-    m_pDriveWriteDock->setAllowedAreas(Qt::TopDockWidgetArea);
-    // Docked, a gripper stands on the bar's left; floating, the bar shows its caption.
-    const QDockWidget::DockWidgetFeatures features =
-        QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable;
-    m_pDriveWriteDock->setFeatures(features | QDockWidget::DockWidgetVerticalTitleBar);
-    auto* pGripper = new CBarGripper(m_pDriveWriteDock);
-    m_pDriveWriteDock->setTitleBarWidget(pGripper);
-    connect(m_pDriveWriteDock, &QDockWidget::topLevelChanged, this, [this, features, pGripper](bool bFloating) {
-        m_pDriveWriteDock->setFeatures(bFloating ? features : features | QDockWidget::DockWidgetVerticalTitleBar);
-        m_pDriveWriteDock->setTitleBarWidget(bFloating ? nullptr : pGripper);
-        pGripper->setVisible(!bFloating);
-    });
-    m_wndDriveWriteBar = new CDriveWriteDlgBar(m_pDriveWriteDock);
+    auto* pDock = new CDriveWriteDock(this, IDW_DRIVE_WRITE_BAR);
+    m_pDriveWriteDock = pDock;
+    m_wndDriveWriteBar = pDock->Bar();
     m_wndDriveWriteBar->SetReportTarget(m_hWnd.Handle());
-    m_pDriveWriteDock->setWidget(m_wndDriveWriteBar);
     addDockWidget(Qt::TopDockWidgetArea, m_pDriveWriteDock);
     connect(m_pDriveWriteDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     return true;

@@ -1,8 +1,8 @@
 #pragma once
-// The program's one top-level window. It owns the link to the adapter (connects when it is
-// created, follows the adapter being plugged in and pulled out, reconnects on request), hosts
-// the memory view windows, the tool bar, the "Drive write" bar and the status bar, and is the
-// hub to which dialogs and workers post progress, status codes and disconnections.
+// The program's one top-level window: window chrome (menus, tool bar, the "Drive write" bar,
+// the status bar), command routing and the placement of the memory view windows. It is the
+// hub to which dialogs and workers post progress, status codes and disconnections. The
+// adapter link belongs to its CAdapterLink, the script thread to its CScriptRun.
 
 #include "platform/Messages.h"
 #include "drive/ScriptRun.h"
