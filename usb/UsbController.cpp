@@ -103,10 +103,8 @@ void CUsbController::Open()
         std::uint8_t descriptor[USB_DEVICE_DESCRIPTOR_SIZE] = {};
         if (const USBSTATUS status = m_device.QueryDeviceDescriptor(descriptor); status != USB_STATUS_SUCCESS)
             Fail(CUsbException::FromStatus(status));
-        const std::uint8_t* pVid = descriptor + USB_DESCRIPTOR_VENDOR_OFFSET;
-        const std::uint8_t* pPid = descriptor + USB_DESCRIPTOR_PRODUCT_OFFSET;
-        const std::uint16_t vid = static_cast<std::uint16_t>(pVid[0] | (pVid[1] << 8));
-        const std::uint16_t pid = static_cast<std::uint16_t>(pPid[0] | (pPid[1] << 8));
+        const std::uint16_t vid = DescriptorWord(descriptor, USB_DESCRIPTOR_VENDOR_OFFSET);
+        const std::uint16_t pid = DescriptorWord(descriptor, USB_DESCRIPTOR_PRODUCT_OFFSET);
         if (vid == AdapterVendorId() && pid == AdapterProductId())
             break;
         m_device.CloseInstance();

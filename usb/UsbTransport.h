@@ -39,6 +39,12 @@ constexpr std::size_t USB_DEVICE_DESCRIPTOR_SIZE = 18;
 constexpr std::size_t USB_DESCRIPTOR_VENDOR_OFFSET = 8;
 constexpr std::size_t USB_DESCRIPTOR_PRODUCT_OFFSET = 10;
 
+// The 16-bit field of a descriptor at that offset.
+inline std::uint16_t DescriptorWord(const std::uint8_t* pDescriptor, std::size_t nOffset)
+{
+    return static_cast<std::uint16_t>(pDescriptor[nOffset] | (pDescriptor[nOffset + 1] << 8));
+}
+
 class IUsbHandle
 {
 public:
