@@ -6,10 +6,11 @@
 #include "app/MainFrame.h"
 #include "app/MorvelDoc.h"
 #include "app/NewTypeDlg.h"
+#include "platform/Strings.h"
 #include "res/Menus.h"
+#include "res/StringTable.h"
 #include "views/RegionViews.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPageSetupDialog>
@@ -20,10 +21,6 @@ CMorvelApp::CMorvelApp()
     m_chooseNewType = [](QWidget* pParent, const QStringList& names) {
         CNewTypeDlg dlg(names, pParent);
         return dlg.exec() == QDialog::Accepted ? dlg.Selection() : -1;
-    };
-    m_chooseOpenFile = [](QWidget* pParent) {
-        return QFileDialog::getOpenFileName(pParent, QStringLiteral("Open"), QString(),
-                                            QStringLiteral("All Files (*)"));
     };
 }
 
@@ -112,7 +109,7 @@ void CMorvelApp::OnFileOpen()
 {
     if (!m_pMainFrame)
         return;
-    const QString strPath = m_chooseOpenFile(m_pMainFrame.get());
+    const QString strPath = m_chooseOpenFile(m_pMainFrame.get(), {EFileDialog::Open, LoadString(IDS_OPEN), QString(), LoadString(IDS_ALL_FILES_FILTER)});
     if (!strPath.isEmpty())
         OpenDocumentFile(strPath);
 }

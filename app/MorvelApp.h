@@ -4,6 +4,7 @@
 
 #include "app/RecentFileList.h"
 #include "link/TransportFactory.h"
+#include "platform/FileChooser.h"
 
 #include <QObject>
 #include <QString>
@@ -48,8 +49,7 @@ public:
     // returns the index of the kind, or -1 when the user cancels.
     using NewTypeChooser = std::function<int(QWidget* pParent, const QStringList& names)>;
     void SetNewTypeChooser(NewTypeChooser chooser) { m_chooseNewType = std::move(chooser); }
-    using OpenFileChooser = std::function<QString(QWidget* pParent)>;
-    void SetOpenFileChooser(OpenFileChooser chooser) { m_chooseOpenFile = std::move(chooser); }
+    void SetOpenFileChooser(FileChooser chooser) { m_chooseOpenFile = std::move(chooser); }
 
 private:
     STransportSetup m_setup;
@@ -58,5 +58,5 @@ private:
     std::unique_ptr<QPrinter> m_pPrinter;
     CRecentFileList m_recentFiles;
     NewTypeChooser m_chooseNewType;
-    OpenFileChooser m_chooseOpenFile;
+    FileChooser m_chooseOpenFile = ShowFileDialog;
 };

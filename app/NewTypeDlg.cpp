@@ -1,5 +1,8 @@
 #include "app/NewTypeDlg.h"
 
+#include "platform/Strings.h"
+#include "res/StringTable.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -8,9 +11,9 @@
 CNewTypeDlg::CNewTypeDlg(const QStringList& names, QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QStringLiteral("New"));
+    setWindowTitle(LoadString(IDS_NEW_TYPE_TITLE));
     auto* pLayout = new QVBoxLayout(this);
-    auto* pLabel = new QLabel(QStringLiteral("&New"), this);
+    auto* pLabel = new QLabel(LoadString(IDS_NEW_TYPE_LABEL), this);
     m_pList = new QListWidget(this);
     m_pList->addItems(names);
     m_pList->setCurrentRow(0);

@@ -13,6 +13,7 @@ namespace {
 
 class CStartupProbe : public QObject
 {
+    Q_OBJECT
 public:
     CStartupProbe(QApplication& app, int nViews) : QObject(&app), m_nViews(nViews) {}
 
@@ -46,3 +47,5 @@ void InstallStartupProbe(QApplication& app, int nViews)
         return;
     app.installEventFilter(new CStartupProbe(app, nViews));
 }
+
+#include "StartupProbe.moc"

@@ -1,5 +1,8 @@
 #include "app/StatusLed.h"
 
+#include "platform/Strings.h"
+#include "res/StringTable.h"
+
 #include <QPainter>
 #include <QPalette>
 #include <QTimerEvent>
@@ -31,7 +34,7 @@ QColor CStatusLed::LedColor() const
 
 QString CStatusLed::Caption() const
 {
-    return m_bConnected ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
+    return LoadString(m_bConnected ? IDS_CONNECTED : IDS_DISCONNECTED);
 }
 
 void CStatusLed::timerEvent(QTimerEvent* /*pEvent*/)

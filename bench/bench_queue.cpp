@@ -16,6 +16,7 @@
 #include "drive/UploadWorker.h"
 #include "platform/RegisteredMessages.h"
 #include "sim/SimBus.h"
+#include "tests/usb/ForwardingUsbHandle.h"
 #include "usb/SharedController.h"
 
 #include <QFile>
@@ -41,29 +42,15 @@ public:
     double TakeLongestWindow() { return m_fLongest.exchange(0); }
 
 private:
-    class CHandle : public IUsbHandle
+    class CHandle : public CForwardingUsbHandle
     {
     public:
-        CHandle(CTimedTransport& owner, std::unique_ptr<IUsbHandle> pInner) : m_owner(owner), m_pInner(std::move(pInner)) {}
-        USBSTATUS OpenInstance(std::uint32_t n, HDEVLIST h) override { return m_pInner->OpenInstance(n, h); }
-        void CloseInstance() override { m_pInner->CloseInstance(); }
-        bool IsInstanceOpen() const override { return m_pInner->IsInstanceOpen(); }
-        USBSTATUS QueryDeviceDescriptor(std::uint8_t d[18]) override { return m_pInner->QueryDeviceDescriptor(d); }
-        USBSTATUS RequestReset() override { return m_pInner->RequestReset(); }
-        USBSTATUS Configure(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) override
-        {
-            return m_pInner->Configure(a, b, c, d);
-        }
-        USBSTATUS Unconfigure() override { return m_pInner->Unconfigure(); }
-        USBSTATUS BindEndpoint(std::uint8_t e) override { return m_pInner->BindEndpoint(e); }
-        USBSTATUS UnbindEndpoint() override { return m_pInner->UnbindEndpoint(); }
-        USBSTATUS BulkWrite(const void* p, std::uint32_t& n, std::uint32_t t) override { return m_pInner->BulkWrite(p, n, t); }
-        USBSTATUS BulkRead(void* p, std::uint32_t& n, std::uint32_t t) override { return m_pInner->BulkRead(p, n, t); }
+        CHandle(CTimedTransport& owner, std::unique_ptr<IUsbHandle> pInner) : CForwardingUsbHandle(std::move(pInner)), m_owner(owner) {}
         USBSTATUS BulkWriteQueued(SUsbOutTransfer* p, std::uint32_t n, std::uint32_t d, std::uint32_t t,
                                   std::uint32_t& nDone) override
         {
             const double t0 = WallSeconds();
-            const USBSTATUS status = m_pInner->BulkWriteQueued(p, n, d, t, nDone);
+            const USBSTATUS status = Inner().BulkWriteQueued(p, n, d, t, nDone);
             const double fTook = WallSeconds() - t0;
             double fSeen = m_owner.m_fLongest.load();
             while (fTook > fSeen && !m_owner.m_fLongest.compare_exchange_weak(fSeen, fTook)) {
@@ -73,7 +60,6 @@ private:
 
     private:
         CTimedTransport& m_owner;
-        std::unique_ptr<IUsbHandle> m_pInner;
     };
 
     std::shared_ptr<IUsbTransport> m_pInner;

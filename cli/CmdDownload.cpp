@@ -15,7 +15,7 @@ int CmdDownload(CCliContext& ctx, const QStringList& args)
     input.strStart = args[0];
     SetRangeEnd(input, args[1]);
     SRange range;
-    if (const unsigned nStatus = CheckRange(input, range))
+    if (const EStatusCode nStatus = CheckRange(input, range))
         return ctx.ReportStatus(nStatus);
 
     ConnectQuietly(ctx);

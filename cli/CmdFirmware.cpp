@@ -10,15 +10,15 @@
 
 namespace {
 
-int Finish(CCliContext& ctx, unsigned nStatus)
+int Finish(CCliContext& ctx, EStatusCode nStatus)
 {
     ctx.DeliverPosted();
-    if (nStatus == 0)
+    if (nStatus == STATUS_OK)
         ctx.Note(QStringLiteral("the adapter is disconnected now"));
-    return nStatus == 0 ? CLI_EXIT_OK : ctx.ExitCode();
+    return nStatus == STATUS_OK ? CLI_EXIT_OK : ctx.ExitCode();
 }
 
-int RunAdapterCommand(CCliContext& ctx, const QStringList& args, const char* pszName, unsigned (*pfnRun)(HWND))
+int RunAdapterCommand(CCliContext& ctx, const QStringList& args, const char* pszName, EStatusCode (*pfnRun)(HWND))
 {
     if (!args.isEmpty())
         return ctx.UsageError(QLatin1String(pszName));
@@ -38,7 +38,7 @@ int CmdFirmware(CCliContext& ctx, const QStringList& args)
 
     // No question here: the command line names the file and the target itself.
     SFirmwareImage image;
-    if (const unsigned nStatus = ReadFirmwareFile(args[1], target, image)) {
+    if (const EStatusCode nStatus = ReadFirmwareFile(args[1], target, image)) {
         if (image.bEmpty)
             ctx.Err() << LoadString(IDS_FIRMWARE_EMPTY).arg(args[1]) << Qt::endl;
         return ctx.ReportStatus(nStatus);

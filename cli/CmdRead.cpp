@@ -20,7 +20,7 @@ int CmdRead(CCliContext& ctx, const QStringList& args)
     input.mode = ERangeMode::Length;
     input.strLength = args[1];
     SRange range;
-    if (const unsigned nStatus = CheckRange(input, range))
+    if (const EStatusCode nStatus = CheckRange(input, range))
         return ctx.ReportStatus(nStatus);
 
     // Windows end on a line boundary, so the widened range stays inside the start's window.

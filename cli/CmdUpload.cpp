@@ -20,7 +20,7 @@ int CmdUpload(CCliContext& ctx, const QStringList& allArgs)
     input.op = EDriveOperation::Upload;
     input.strStart = args[0];
     std::uint32_t nStart = 0;
-    if (const unsigned nStatus = CheckStart(input.op, input.strStart, nStart))
+    if (const EStatusCode nStatus = CheckStart(input.op, input.strStart, nStart))
         return ctx.ReportStatus(nStatus);
     if (args.size() == 2) {
         input.mode = ERangeMode::FileLength;
@@ -32,7 +32,7 @@ int CmdUpload(CCliContext& ctx, const QStringList& allArgs)
         SetRangeEnd(input, args[1]);
     }
     SRange range;
-    if (const unsigned nStatus = CheckRange(input, range))
+    if (const EStatusCode nStatus = CheckRange(input, range))
         return ctx.ReportStatus(nStatus);
 
     ConnectQuietly(ctx);

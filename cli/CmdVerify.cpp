@@ -16,7 +16,7 @@ int CmdVerify(CCliContext& ctx, const QStringList& args)
     input.op = EDriveOperation::Download;
     input.strStart = args[0];
     std::uint32_t nStart = 0;
-    if (const unsigned nStatus = CheckStart(input.op, input.strStart, nStart))
+    if (const EStatusCode nStatus = CheckStart(input.op, input.strStart, nStart))
         return ctx.ReportStatus(nStatus);
     QFile file(args[1]);
     if (!file.open(QIODevice::ReadOnly))
@@ -28,7 +28,7 @@ int CmdVerify(CCliContext& ctx, const QStringList& args)
     input.mode = ERangeMode::Length;
     input.strLength = nSize > 0xFFFFFFFFll ? QStringLiteral("0") : QString::number(nSize);
     SRange range;
-    if (const unsigned nStatus = CheckRange(input, range))
+    if (const EStatusCode nStatus = CheckRange(input, range))
         return ctx.ReportStatus(nStatus);
 
     ConnectQuietly(ctx);

@@ -22,7 +22,7 @@ int CmdWrite(CCliContext& ctx, const QStringList& args)
         return ctx.UsageError(strSynopsis);
 
     SDriveWrite write;
-    if (const unsigned nStatus = CheckDriveWrite(operands[0], operands[1], b16Bits, write))
+    if (const EStatusCode nStatus = CheckDriveWrite(operands[0], operands[1], b16Bits, write))
         return ctx.ReportStatus(nStatus);
 
     UsbControllerPtr pController = ctx.Connect();

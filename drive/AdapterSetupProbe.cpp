@@ -29,10 +29,10 @@ USBSTATUS CAdapterSetupProbe::ClaimAdapter()
         std::unique_ptr<IUsbHandle> pHandle = m_pTransport->CreateHandle();
         if (pHandle->OpenInstance(nIndex, hList) != USB_STATUS_SUCCESS)
             continue;
-        std::uint8_t descriptor[18] = {};
+        std::uint8_t descriptor[USB_DEVICE_DESCRIPTOR_SIZE] = {};
         const bool bAdapter = pHandle->QueryDeviceDescriptor(descriptor) == USB_STATUS_SUCCESS
-            && (descriptor[8] | descriptor[9] << 8) == AdapterVendorId()
-            && (descriptor[10] | descriptor[11] << 8) == AdapterProductId();
+            && DescriptorWord(descriptor, USB_DESCRIPTOR_VENDOR_OFFSET) == AdapterVendorId()
+            && DescriptorWord(descriptor, USB_DESCRIPTOR_PRODUCT_OFFSET) == AdapterProductId();
         if (bAdapter) {
             status = pHandle->Configure(0, 0, 0, ADAPTER_BLOCK_SIZE);
             if (status == USB_STATUS_SUCCESS)

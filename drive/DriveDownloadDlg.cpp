@@ -4,9 +4,10 @@
 #include "platform/NumEdit.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/DialogTemplate.h"
+#include "platform/Strings.h"
 #include "res/DialogTemplates.h"
+#include "res/StringTable.h"
 
-#include <QFileDialog>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -33,7 +34,7 @@ void CDriveDownloadDlg::OnBnClickedDownload()
     const SRangeInput input = RangeInput(EDriveOperation::Download,
                                          m_pRadioEndAddr->isChecked() ? ERangeMode::EndAddress : ERangeMode::Length);
     SRange range;
-    if (const unsigned nStatus = CheckRange(input, range)) {
+    if (const EStatusCode nStatus = CheckRange(input, range)) {
         ReportStatus(nStatus);
         return;
     }
@@ -46,10 +47,9 @@ void CDriveDownloadDlg::OnBnClickedDownload()
     StartWorker(DownloadThreadProc, std::move(job));
 }
 
-QString CDriveDownloadDlg::PromptForFile(const QString& strInitialDir)
+SFileQuestion CDriveDownloadDlg::FileQuestion(const QString& strInitialDir) const
 {
     // The name box starts empty and an existing file is replaced only after the dialog's own
     // question: a download must not overwrite the previous one by a stray Enter.
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Save file"), strInitialDir,
-                                        QStringLiteral("Binary files (*.bin)"));
+    return {EFileDialog::Save, LoadString(IDS_SAVE_FILE), strInitialDir, LoadString(IDS_BINARY_FILTER)};
 }

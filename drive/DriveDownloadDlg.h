@@ -23,5 +23,5 @@ public:
 
 protected:
     // The save-file question.
-    QString PromptForFile(const QString& strInitialDir) override;
+    SFileQuestion FileQuestion(const QString& strInitialDir) const override;
 };

@@ -7,11 +7,12 @@
 #include "drive/UploadWorker.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/DialogTemplate.h"
+#include "platform/Strings.h"
 #include "res/DialogTemplates.h"
+#include "res/StringTable.h"
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -63,7 +64,7 @@ void CDriveUploadDlg::OnBnClickedUpload()
     SRangeInput input = RangeInput(EDriveOperation::Upload, mode);
 
     std::uint32_t nStart = 0;
-    unsigned nStatus = CheckStart(input.op, input.strStart, nStart);
+    EStatusCode nStatus = CheckStart(input.op, input.strStart, nStart);
     STransferJob job;
     if (nStatus == STATUS_OK && mode == ERangeMode::FileLength) {
         // The file comes first here: its size decides the end.
@@ -101,17 +102,15 @@ void CDriveUploadDlg::OnWorkerJoined()
         return;
     // The status bar says only " Verify failed"; the tool tip says where.
     const SVerifyDifference& first = pVerify->differences.front();
-    setToolTip(QStringLiteral("Verify failed at 0x%1: drive 0x%2, file 0x%3; %4")
+    setToolTip(LoadString(IDS_VERIFY_FAILED_AT)
                    .arg(first.nAddress, 8, 16, QLatin1Char('0'))
                    .arg(first.nDrive, 2, 16, QLatin1Char('0'))
                    .arg(first.nFile, 2, 16, QLatin1Char('0'))
                    .arg(DifferenceCountText(pVerify->nDifferent)));
 }
 
-QString CDriveUploadDlg::PromptForFile(const QString& strInitialDir)
+SFileQuestion CDriveUploadDlg::FileQuestion(const QString& strInitialDir) const
 {
-    // getOpenFileName accepts existing files only.
-    return QFileDialog::getOpenFileName(this, QStringLiteral("Open file"), strInitialDir,
-                                        QStringLiteral("Binary files (*.bin)"));
+    return {EFileDialog::Open, LoadString(IDS_OPEN_FILE), strInitialDir, LoadString(IDS_BINARY_FILTER)};
 }
 

@@ -26,7 +26,7 @@ public:
 
 protected:
     // The open-file question.
-    QString PromptForFile(const QString& strInitialDir) override;
+    SFileQuestion FileQuestion(const QString& strInitialDir) const override;
     void OnWorkerJoined() override;
 
 private:

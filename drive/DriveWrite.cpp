@@ -1,6 +1,7 @@
 #include "drive/DriveWrite.h"
 
 #include "drive/MemoryMap.h"
+#include "platform/ByteOrder.h"
 #include "platform/NumberParse.h"
 #include "drive/RangeRules.h"
 #include "platform/StatusCodes.h"
@@ -8,7 +9,7 @@
 std::uint32_t WriteMemoryValue(std::uint32_t nData, unsigned nWidth)
 {
     if (nWidth == 2)
-        return ((nData & 0xFFu) << 8) | ((nData >> 8) & 0xFFu);
+        return ExchangeBytes16(nData);
     return nData & 0xFFu;
 }
 
@@ -18,11 +19,11 @@ bool WriteFitsWindow(std::uint32_t nAddress, unsigned nWidth)
     return pWindow != nullptr && nWidth >= 1 && nWidth - 1 <= pWindow->nLast - nAddress;
 }
 
-unsigned CheckDriveWrite(const QString& strAddress, const QString& strData, bool b16Bits, SDriveWrite& write)
+EStatusCode CheckDriveWrite(const QString& strAddress, const QString& strData, bool b16Bits, SDriveWrite& write)
 {
     const unsigned nWidth = b16Bits ? 2 : 1;
     std::uint32_t nAddress = 0;
-    if (const unsigned nStatus = CheckWriteAddress(strAddress, nAddress))
+    if (const EStatusCode nStatus = CheckWriteAddress(strAddress, nAddress))
         return nStatus;
     // The second byte of a 16-bit write would land outside the window.
     if (!WriteFitsWindow(nAddress, nWidth))

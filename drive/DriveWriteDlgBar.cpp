@@ -36,7 +36,7 @@ void CDriveWriteDlgBar::OnBnClickedWrite()
         return;
 
     SDriveWrite write;
-    if (const unsigned nStatus = CheckDriveWrite(pAddress->text(), pData->text(), p16Bits->isChecked(), write)) {
+    if (const EStatusCode nStatus = CheckDriveWrite(pAddress->text(), pData->text(), p16Bits->isChecked(), write)) {
         PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "drive/DownloadWorker.h"
 #include "platform/StatusCodes.h"
+#include "platform/Strings.h"
+#include "res/StringTable.h"
 
 #include <QFile>
 
@@ -31,7 +33,7 @@ bool ReadWholeFile(const QString& strFileName, std::uint8_t* pBuffer, std::uint3
 
 QString DifferenceCountText(std::uint32_t nDifferent)
 {
-    return nDifferent == 1 ? QStringLiteral("1 byte differs") : QStringLiteral("%1 bytes differ").arg(nDifferent);
+    return nDifferent == 1 ? LoadString(IDS_ONE_BYTE_DIFFERS) : LoadString(IDS_BYTES_DIFFER).arg(nDifferent);
 }
 
 SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, const std::uint8_t* pExpected,

@@ -19,17 +19,17 @@ void SetRangeEnd(SRangeInput& input, const QString& strEndOrLength)
         SetRangeEnd(input, ERangeMode::EndAddress, strEndOrLength);
 }
 
-unsigned CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart)
+EStatusCode CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart)
 {
     if (!ParseNumber(strStart, nStart) || FindWindow(nStart, op) == nullptr)
         return STATUS_INVALID_START;
     return STATUS_OK;
 }
 
-unsigned CheckRange(const SRangeInput& input, SRange& range)
+EStatusCode CheckRange(const SRangeInput& input, SRange& range)
 {
     std::uint32_t nStart = 0;
-    if (unsigned status = CheckStart(input.op, input.strStart, nStart))
+    if (const EStatusCode status = CheckStart(input.op, input.strStart, nStart))
         return status;
     const SMemoryWindow* pWindow = FindWindow(nStart, input.op);
     std::uint32_t nEnd = 0;
@@ -60,7 +60,7 @@ unsigned CheckRange(const SRangeInput& input, SRange& range)
     return STATUS_OK;
 }
 
-unsigned CheckWriteAddress(const QString& strAddress, std::uint32_t& nAddress)
+EStatusCode CheckWriteAddress(const QString& strAddress, std::uint32_t& nAddress)
 {
     if (!ParseNumber(strAddress, nAddress) || FindWindow(nAddress, EDriveOperation::WriteBar) == nullptr)
         return STATUS_INVALID_ADDRESS;

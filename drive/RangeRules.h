@@ -1,6 +1,6 @@
 #pragma once
 // The checks a typed range goes through, in order; the first failure's status code is the
-// result (0 when the range is good).
+// result (STATUS_OK when the range is good).
 
 #include "drive/MemoryMap.h"
 #include "platform/StatusCodes.h"
@@ -38,9 +38,9 @@ void SetRangeEnd(SRangeInput& input, ERangeMode mode, const QString& strText);
 // The command line's END or +LEN.
 void SetRangeEnd(SRangeInput& input, const QString& strEndOrLength);
 
-// Only the start: 152 when it does not parse or lies in no allowed window.
-unsigned CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart);
+// Only the start: STATUS_INVALID_START when it does not parse or lies in no allowed window.
+EStatusCode CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart);
 // The whole range.
-unsigned CheckRange(const SRangeInput& input, SRange& range);
-// The write bar's address: 157 for either failure.
-unsigned CheckWriteAddress(const QString& strAddress, std::uint32_t& nAddress);
+EStatusCode CheckRange(const SRangeInput& input, SRange& range);
+// The write bar's address: STATUS_INVALID_ADDRESS for either failure.
+EStatusCode CheckWriteAddress(const QString& strAddress, std::uint32_t& nAddress);

@@ -31,7 +31,7 @@ EScriptSeparator SplitScriptLine(const QString& strUpper, QString& strAddress, Q
     return EScriptSeparator::Blank;
 }
 
-unsigned ParseScriptLine(const QByteArray& line, SScriptWrite& write)
+EStatusCode ParseScriptLine(const QByteArray& line, SScriptWrite& write)
 {
     QString strAddress;
     QString strData;

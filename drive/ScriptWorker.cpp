@@ -39,7 +39,7 @@ void SendScriptWrite(const SScriptWrite& write, const UsbControllerPtr& pControl
 }
 
 // Runs the file on pController; returns the status code to report, or STATUS_OK.
-unsigned RunScript(const QString& strFileName, const UsbControllerPtr& pController, IWorkerSink& sink)
+EStatusCode RunScript(const QString& strFileName, const UsbControllerPtr& pController, IWorkerSink& sink)
 {
     QFile file(strFileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -69,7 +69,7 @@ unsigned RunScript(const QString& strFileName, const UsbControllerPtr& pControll
 
         ++nLine;
         SScriptWrite write;
-        if (const unsigned nStatus = ParseScriptLine(line, write)) {
+        if (const EStatusCode nStatus = ParseScriptLine(line, write)) {
             sink.LineRefused(nLine);
             return nStatus;
         }
@@ -92,7 +92,7 @@ unsigned ScriptThreadProc(SScriptJob job)
     // fails rather than going out over a link the run did not start on.
     const UsbControllerPtr pController = g_pUsbController.Get();
     sink.Progress();
-    if (const unsigned nStatus = RunScript(job.strFileName, pController, sink))
+    if (const EStatusCode nStatus = RunScript(job.strFileName, pController, sink))
         sink.Error(nStatus);
     sink.Progress();
     sink.Finished(EWorker::Script);

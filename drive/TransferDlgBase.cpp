@@ -56,7 +56,7 @@ void CTransferDlgBase::OnBnClickedLength()
 bool CTransferDlgBase::ChooseFile(QString& strFileName)
 {
     const QString strInitialDir = m_strFileName.isEmpty() ? QString() : QFileInfo(m_strFileName).absolutePath();
-    strFileName = PromptForFile(strInitialDir);
+    strFileName = m_fnChooseFile(this, FileQuestion(strInitialDir));
     if (strFileName.isEmpty())
         return false;
     m_strFileName = strFileName;
@@ -72,7 +72,7 @@ SRangeInput CTransferDlgBase::RangeInput(EDriveOperation op, ERangeMode mode) co
     return input;
 }
 
-void CTransferDlgBase::ReportStatus(unsigned nStatus) const
+void CTransferDlgBase::ReportStatus(EStatusCode nStatus) const
 {
     PostMessage(m_hReport, UWM_SET_ERROR, nStatus, 0);
 }

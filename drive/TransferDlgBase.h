@@ -7,6 +7,7 @@
 
 #include "drive/RangeRules.h"
 #include "drive/TransferJob.h"
+#include "platform/FileChooser.h"
 #include "platform/Messages.h"
 
 #include <QDialog>
@@ -35,6 +36,8 @@ public:
     HWND Handle() const { return m_hWnd.Handle(); }
     // The running (or last) job's token.
     const CCancelToken& CancelToken() const { return m_cancel; }
+    // Tests put their own in place of the file dialog.
+    void SetFileChooser(FileChooser chooser) { m_fnChooseFile = std::move(chooser); }
 
     // Refused while the worker runs; reject() otherwise ends the dialog as "Cancel" does.
     void accept() override;
@@ -45,15 +48,15 @@ protected:
     // the worker runs; nFinishedMessage: the worker's last post.
     CTransferDlgBase(QWidget* pParent, HWND hReport, int nTemplate, int nAction, UINT nFinishedMessage);
 
-    // The file question; tests replace it. An empty result means the user cancelled.
-    virtual QString PromptForFile(const QString& strInitialDir) = 0;
+    // The dialog's file question, starting in that folder.
+    virtual SFileQuestion FileQuestion(const QString& strInitialDir) const = 0;
     // Asks for the file, starting in the folder of the one chosen last (no file preselected
     // in the name box); false when the user cancelled. The answer is remembered.
     bool ChooseFile(QString& strFileName);
     // The typed start and, by mode, the end or the length.
     SRangeInput RangeInput(EDriveOperation op, ERangeMode mode) const;
     // A status code for the report target's error pane.
-    void ReportStatus(unsigned nStatus) const;
+    void ReportStatus(EStatusCode nStatus) const;
     // Hands the job to a new worker thread, with a fresh cancel token and a sink that posts
     // to the report target (the finished message to this dialog).
     void StartWorker(WorkerProc pProc, STransferJob job);
@@ -80,5 +83,6 @@ private:
     CCancelToken m_cancel;  // the running job's
     std::unique_ptr<std::thread> m_pThread;
     QString m_strFileName;
+    FileChooser m_fnChooseFile = ShowFileDialog;
     CWindowHandle m_hWnd;
 };

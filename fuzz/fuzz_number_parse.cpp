@@ -81,7 +81,7 @@ void CheckRangeRules(FuzzedDataProvider& fdp)
     in.strLength = QString::fromLatin1(fdp.ConsumeRandomLengthString(24).c_str());
     in.nFileLength = fdp.ConsumeIntegral<std::uint64_t>() >> fdp.ConsumeIntegralInRange(0, 63);
     SRange r;
-    const unsigned status = CheckRange(in, r);
+    const EStatusCode status = CheckRange(in, r);
     std::uint32_t start = 0;
     const bool startOk = ParseNumber(in.strStart, start) && InAllowedWindow(start, in.op);
     if (!startOk) {

@@ -4,6 +4,7 @@
 // splitter returns are pieces of the line; ParseScriptNumber agrees with ParseNumber.
 
 #include "drive/MemoryMap.h"
+#include "platform/ByteOrder.h"
 #include "platform/NumberParse.h"
 #include "drive/ScriptLine.h"
 #include "platform/StatusCodes.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     SScriptWrite write;
-    const unsigned status = ParseScriptLine(line, write);
+    const EStatusCode status = ParseScriptLine(line, write);
     if (status == STATUS_OK) {
         if (separator != EScriptSeparator::Blank || (write.nWidth != 1 && write.nWidth != 2))
             std::abort();
@@ -47,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!ParseNumber(strAddress, nAddress) || nAddress != write.nAddress)
             std::abort();
         // Undo the byte exchange of a 16-bit value: the line's own number must come back.
-        const std::uint32_t nWritten = write.nWidth == 1 ? write.nValue
-                                                         : ((write.nValue & 0xFF) << 8) | (write.nValue >> 8);
+        const std::uint32_t nWritten = write.nWidth == 1 ? write.nValue : ExchangeBytes16(write.nValue);
         if (write.nValue >> (8 * write.nWidth) != 0 || !bScript || nWritten != nValue)
             std::abort();
     } else if (status != STATUS_INVALID_ADDRESS && status != STATUS_INVALID_DATA) {

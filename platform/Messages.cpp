@@ -28,6 +28,7 @@ namespace {
 // happens before its delivery; the two ends say so themselves.
 class CTsanDeliveryFilter : public QObject
 {
+    Q_OBJECT
 public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* pEvent) override
@@ -136,3 +137,7 @@ void AfxSetMainWnd(HWND hWnd)
 {
     g_hMainWnd.store(hWnd);
 }
+
+#ifdef PALOMIR_TSAN_ANNOTATE
+#include "Messages.moc"
+#endif

@@ -1,13 +1,23 @@
 #include "res/DialogTemplates.h"
 
+#include "res/Icons.h"
 #include "res/Version.h"
 
 namespace {
 
 using K = EControlKind;
 
+constexpr int ParseId(const char* psz)
+{
+    int n = 0;
+    for (; *psz; ++psz)
+        n = n * 10 + (*psz - '0');
+    return n;
+}
+static_assert(ParseId(IDI_APP_TEXT) == IDI_APP);
+
 const SControlTemplate s_about[] = {
-    {IDC_STATIC, K::Icon, "130", 11, 17, 20, 20},
+    {IDC_STATIC, K::Icon, IDI_APP_TEXT, 11, 17, 20, 20},
     {IDC_STATIC, K::Static, "Palomir Version " PALOMIR_VERSION, 36, 12, 119, 8},
     {IDOK, K::DefPushButton, "OK", 178, 7, 50, 16},
 };

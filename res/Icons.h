@@ -1,9 +1,14 @@
 #pragma once
-// The program's icons (application 130, view windows 132 to 134) and tool bar images, drawn
-// from the SVGs in the resource file.
+// The program's icons (the application's, the view windows' under their templates' ids) and
+// tool bar images, drawn from the SVGs in the resource file.
 
 #include <QIcon>
 #include <QPixmap>
+
+// The application's icon: the frame's resource id, as its menu and caption have it.
+constexpr int IDI_APP = 130;
+// Its id as an icon control's text in a dialog template.
+#define IDI_APP_TEXT "130"
 
 // Icon by resource id; a null icon for an unknown id.
 QIcon LoadAppIcon(int nId);

@@ -17,5 +17,36 @@ enum EStringId : std::uint32_t
     IDS_APP_TITLE = 130,         // the main window's caption, as the frame's resource id
     IDS_FIRMWARE_REPLACE = 170,  // %1 the file, %2 its size in bytes
     IDS_FIRMWARE_EMPTY = 171,    // %1 the file
+    // File dialogs: captions and filters.
+    IDS_OPEN_FILE = 200,
+    IDS_SAVE_FILE = 201,
+    IDS_BINARY_FILTER = 202,
+    IDS_OPEN = 203,
+    IDS_ALL_FILES_FILTER = 204,
+    // The new-document type chooser.
+    IDS_NEW_TYPE_TITLE = 205,
+    IDS_NEW_TYPE_LABEL = 206,
+    // The status bar's connection lamp.
+    IDS_CONNECTED = 207,
+    IDS_DISCONNECTED = 208,
+    // A hex view's context menu.
+    IDS_VIEW_GOTO = 210,
+    IDS_VIEW_REFRESH = 211,
+    IDS_VIEW_AUTO_REFRESH = 212,
+    IDS_VIEW_COPY = 213,
+    IDS_VIEW_DOWNLOAD_SELECTION = 214,
+    // The caret values window: its caption and its first line.
+    IDS_CARET_VALUES_TITLE = 215,
+    IDS_CARET_ADDRESS = 216,     // followed by the address
+    // Where an upload's verify found the first difference, and how many there are.
+    IDS_VERIFY_FAILED_AT = 217,  // %1 address, %2 drive byte, %3 file byte, %4 the count
+    IDS_ONE_BYTE_DIFFERS = 218,
+    IDS_BYTES_DIFFER = 219,      // %1 the count
+    // The main frame: its caption's mark on the simulator, the script file filter, the tool
+    // bar's and the write bar's titles.
+    IDS_SIMULATED_SUFFIX = 220,
+    IDS_TEXT_FILTER = 221,
+    IDS_TOOLBAR_TITLE = 222,
+    IDS_DRIVE_WRITE_TITLE = 223,
     AFX_IDS_IDLEMESSAGE = 57345, // the status bar's "Ready"
 };

@@ -16,7 +16,6 @@ namespace {
 constexpr std::uint32_t kRamIntBase = 0x8000, kRamIntSize = 0x8000;
 constexpr std::uint32_t kRomBase = 0x80000, kRomSize = 0x20000;
 constexpr std::uint32_t kRamExtBase = 0x400000, kRamExtSize = 0x40000;
-constexpr std::uint32_t kMagic = 0x87654321;
 constexpr std::uint32_t kFlashBase = 0x8000, kFlashSize = 0x8000;
 
 std::uint32_t Word(const std::uint8_t* p)
@@ -210,7 +209,7 @@ void CSimAdapter::HandleOut(const std::uint8_t* pData, std::uint32_t nLength)
         m_nLoadExpected -= n;
         return;
     }
-    if (nLength != 24 || Word(pData) != kMagic) {
+    if (nLength != ADAPTER_CMD_SIZE || Word(pData) != ADAPTER_CMD_MAGIC) {
         ++m_nMalformed;  // the firmware drops what it cannot parse
         return;
     }

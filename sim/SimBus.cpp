@@ -38,12 +38,12 @@ public:
     }
     bool IsInstanceOpen() const override { return m_pDevice != nullptr; }
 
-    USBSTATUS QueryDeviceDescriptor(std::uint8_t d[18]) override
+    USBSTATUS QueryDeviceDescriptor(std::uint8_t d[USB_DEVICE_DESCRIPTOR_SIZE]) override
     {
         if (!Alive() || m_pDevice->bDescriptorFails)
             return USB_STATUS_FAILURE;
-        static const std::uint8_t s_template[18] = {18, 1, 0x00, 0x02, 0xFF, 0, 0, 64, 0, 0, 0, 0, 0x00, 0x01, 0, 0, 0, 1};
-        std::memcpy(d, s_template, 18);
+        static const std::uint8_t s_template[USB_DEVICE_DESCRIPTOR_SIZE] = {18, 1, 0x00, 0x02, 0xFF, 0, 0, 64, 0, 0, 0, 0, 0x00, 0x01, 0, 0, 0, 1};
+        std::memcpy(d, s_template, USB_DEVICE_DESCRIPTOR_SIZE);
         d[8] = static_cast<std::uint8_t>(m_pDevice->nVendorId);
         d[9] = static_cast<std::uint8_t>(m_pDevice->nVendorId >> 8);
         d[10] = static_cast<std::uint8_t>(m_pDevice->nProductId);

@@ -14,7 +14,7 @@ namespace {
 
 // Runs one adapter operation on the current controller with its lock held throughout, then
 // closes the link. Posting happens after the lock is released.
-unsigned RunAndDisconnect(const std::function<void(CUsbController&)>& operation, HWND hMainWnd)
+EStatusCode RunAndDisconnect(const std::function<void(CUsbController&)>& operation, HWND hMainWnd)
 {
     const UsbControllerPtr pController = g_pUsbController.Get();
     bool bFailed = pController == nullptr;
@@ -42,7 +42,7 @@ std::uint32_t FirmwareLimit(EFirmwareTarget target)
     return target == EFirmwareTarget::Flash ? FIRMWARE_FLASH_LIMIT : FIRMWARE_RAM_LIMIT;
 }
 
-unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image)
+EStatusCode ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image)
 {
     image = {};
     QFile file(strPath);
@@ -82,11 +82,11 @@ unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmw
     return STATUS_OK;
 }
 
-unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd,
+EStatusCode LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd,
                           const FirmwareConfirm& confirm)
 {
     SFirmwareImage image;
-    const unsigned nStatus = ReadFirmwareFile(strPath, target, image);
+    const EStatusCode nStatus = ReadFirmwareFile(strPath, target, image);
     if (nStatus != STATUS_OK) {
         PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
         return nStatus;
@@ -96,7 +96,7 @@ unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND h
     return SendFirmwareImage(image, target, hMainWnd);
 }
 
-unsigned SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, HWND hMainWnd)
+EStatusCode SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, HWND hMainWnd)
 {
     // The flash always takes a whole image; never let a short buffer be read past its end.
     std::vector<std::uint8_t> flashImage;
@@ -115,14 +115,14 @@ unsigned SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, 
         hMainWnd);
 }
 
-unsigned ExecuteAdapterFirmware(HWND hMainWnd)
+EStatusCode ExecuteAdapterFirmware(HWND hMainWnd)
 {
     return RunAndDisconnect(
         [](CUsbController& controller) { controller.SendCommand(ADAPTER_CMD_EXECUTE, ADAPTER_EXECUTE_ADDRESS); },
         hMainWnd);
 }
 
-unsigned ResetAdapter(HWND hMainWnd)
+EStatusCode ResetAdapter(HWND hMainWnd)
 {
     return RunAndDisconnect([](CUsbController& controller) { controller.SendCommand(ADAPTER_CMD_RESET); },
                             hMainWnd);

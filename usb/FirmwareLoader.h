@@ -8,6 +8,7 @@
 // hMainWnd may be 0 where nobody listens. The status code is returned as well.
 
 #include "platform/Messages.h"
+#include "platform/StatusCodes.h"
 
 #include <QString>
 
@@ -30,17 +31,18 @@ struct SFirmwareImage
 {
     std::vector<std::uint8_t> buffer;  // the limit's size, 0xFF beyond the file's bytes
     std::uint32_t nFileLength = 0;
-    bool bEmpty = false;               // the file could be read but held no byte (151)
+    bool bEmpty = false;               // the file could be read but held no byte (STATUS_FILE_ERROR)
 };
 
-// Reads the file into a fresh image. Returns 0, 151 (cannot be opened or read, or empty) or
-// 155 (longer than the target's limit); the image is only valid on 0. An empty file is
+// Reads the file into a fresh image. Returns STATUS_OK, STATUS_FILE_ERROR (cannot be opened or
+// read, or empty) or STATUS_FIRMWARE_TOO_LONG (longer than the target's limit); the image is
+// only valid on STATUS_OK. An empty file is
 // refused: flashed, it would erase the adapter's firmware to 0xFF.
-unsigned ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image);
+EStatusCode ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image);
 
 // Sends a read image to the current controller: the whole 0xFF-padded buffer to the flash,
 // or exactly the file's bytes to the RAM.
-unsigned SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, HWND hMainWnd);
+EStatusCode SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, HWND hMainWnd);
 
 // Asked with the read file before anything is sent; false sends nothing.
 using FirmwareConfirm = std::function<bool(const QString& strPath, const SFirmwareImage& image)>;
@@ -48,10 +50,10 @@ using FirmwareConfirm = std::function<bool(const QString& strPath, const SFirmwa
 // Reads the file and sends it to the current controller: the whole 0xFF-padded image to the
 // flash, or exactly the file's bytes to the RAM. A file error sends nothing and leaves the
 // link alone. A confirm that answers false leaves everything as it was, posts nothing and
-// returns 0.
-unsigned LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd,
+// returns STATUS_OK.
+EStatusCode LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd,
                           const FirmwareConfirm& confirm = {});
 
 // Command 1 with the firmware's entry address, and command 0.
-unsigned ExecuteAdapterFirmware(HWND hMainWnd);
-unsigned ResetAdapter(HWND hMainWnd);
+EStatusCode ExecuteAdapterFirmware(HWND hMainWnd);
+EStatusCode ResetAdapter(HWND hMainWnd);

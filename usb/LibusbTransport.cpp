@@ -95,7 +95,7 @@ public:
 
     bool IsInstanceOpen() const override { return m_pDevice != nullptr; }
 
-    USBSTATUS QueryDeviceDescriptor(std::uint8_t d[18]) override
+    USBSTATUS QueryDeviceDescriptor(std::uint8_t d[USB_DEVICE_DESCRIPTOR_SIZE]) override
     {
         if (!m_pDevice)
             return USB_STATUS_FAILURE;

@@ -60,7 +60,7 @@ public:
 
     bool IsInstanceOpen() const override { return m_pInner->IsInstanceOpen(); }
 
-    USBSTATUS QueryDeviceDescriptor(std::uint8_t descriptor[18]) override
+    USBSTATUS QueryDeviceDescriptor(std::uint8_t descriptor[USB_DEVICE_DESCRIPTOR_SIZE]) override
     {
         const USBSTATUS status = m_pInner->QueryDeviceDescriptor(descriptor);
         m_pTrace->WriteLine("descriptor " + Status(status) + " " + Hex(descriptor, 18));

@@ -100,11 +100,11 @@ void CUsbController::Open()
             m_device.CloseInstance();
             continue;
         }
-        std::uint8_t descriptor[18] = {};
+        std::uint8_t descriptor[USB_DEVICE_DESCRIPTOR_SIZE] = {};
         if (const USBSTATUS status = m_device.QueryDeviceDescriptor(descriptor); status != USB_STATUS_SUCCESS)
             Fail(CUsbException::FromStatus(status));
-        const std::uint16_t vid = static_cast<std::uint16_t>(descriptor[8] | (descriptor[9] << 8));
-        const std::uint16_t pid = static_cast<std::uint16_t>(descriptor[10] | (descriptor[11] << 8));
+        const std::uint16_t vid = DescriptorWord(descriptor, USB_DESCRIPTOR_VENDOR_OFFSET);
+        const std::uint16_t pid = DescriptorWord(descriptor, USB_DESCRIPTOR_PRODUCT_OFFSET);
         if (vid == AdapterVendorId() && pid == AdapterProductId())
             break;
         m_device.CloseInstance();
@@ -308,10 +308,12 @@ void CUsbController::LoadRam(unsigned nLength, const void* pData)
 void CUsbController::FlashFirmware(const unsigned char* pImage)
 {
     std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
-    SendCommandLocked(ADAPTER_CMD_FLASH_BEGIN, 8, 8);
-    for (std::uint32_t nAddress = 0xF000; nAddress >= 0x8000; nAddress -= ADAPTER_BLOCK_SIZE) {
+    SendCommandLocked(ADAPTER_CMD_FLASH_BEGIN, ADAPTER_FLASH_PARAM, ADAPTER_FLASH_PARAM);
+    // Highest block first.
+    constexpr std::uint32_t nLastBlock = ADAPTER_FLASH_BASE + ADAPTER_FIRMWARE_SIZE - ADAPTER_BLOCK_SIZE;
+    for (std::uint32_t nAddress = nLastBlock; nAddress >= ADAPTER_FLASH_BASE; nAddress -= ADAPTER_BLOCK_SIZE) {
         SendCommandLocked(ADAPTER_CMD_LOAD, ADAPTER_BLOCK_SIZE);
-        SendBlockLocked(pImage + (nAddress - 0x8000), ADAPTER_BLOCK_SIZE);
-        SendCommandLocked(ADAPTER_CMD_FLASH_WRITE, 8, 8, nAddress, ADAPTER_BLOCK_SIZE);
+        SendBlockLocked(pImage + (nAddress - ADAPTER_FLASH_BASE), ADAPTER_BLOCK_SIZE);
+        SendCommandLocked(ADAPTER_CMD_FLASH_WRITE, ADAPTER_FLASH_PARAM, ADAPTER_FLASH_PARAM, nAddress, ADAPTER_BLOCK_SIZE);
     }
 }

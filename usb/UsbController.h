@@ -35,6 +35,10 @@ constexpr std::uint8_t ADAPTER_EP_OUT = 0x0E;
 constexpr std::uint8_t ADAPTER_EP_IN = 0x8F;
 constexpr std::uint32_t ADAPTER_FIRMWARE_SIZE = 0x8000;
 constexpr std::uint32_t ADAPTER_EXECUTE_ADDRESS = 0x40001C00;
+// Flashing: the image lands at this address; the adapter wants 8 in the first two parameters
+// of the flash commands (what they mean is the adapter's own business).
+constexpr std::uint32_t ADAPTER_FLASH_BASE = 0x8000;
+constexpr std::uint32_t ADAPTER_FLASH_PARAM = 8;
 // Commands WriteMemoryBytes queues under one hold of the lock: four full-speed frames of
 // 19 packets, so a repaint waits about 4 ms for the link at most.
 constexpr std::uint32_t ADAPTER_WRITE_WINDOW = 76;

@@ -10,7 +10,7 @@ public:
 
     USBSTATUS OpenInstance(std::uint32_t nIndex, HDEVLIST hList) { return m_pHandle->OpenInstance(nIndex, hList); }
     void CloseInstance() { m_pHandle->CloseInstance(); }
-    USBSTATUS QueryDeviceDescriptor(std::uint8_t descriptor[18]) { return m_pHandle->QueryDeviceDescriptor(descriptor); }
+    USBSTATUS QueryDeviceDescriptor(std::uint8_t descriptor[USB_DEVICE_DESCRIPTOR_SIZE]) { return m_pHandle->QueryDeviceDescriptor(descriptor); }
     USBSTATUS RequestReset() { return m_pHandle->RequestReset(); }
     USBSTATUS Configure(std::uint32_t nConfigIndex, std::uint32_t nInterface, std::uint32_t nAltSetting,
                         std::uint32_t nMaxTransfer)

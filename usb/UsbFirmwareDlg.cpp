@@ -8,19 +8,12 @@
 #include "usb/FirmwareLoader.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace {
-
-QString ChooseFirmwareFile(QWidget* pParent, const QString& strCaption, const QString& strDir, const QString& strFilter)
-{
-    // getOpenFileName accepts only existing files and shows no read-only box.
-    return QFileDialog::getOpenFileName(pParent, strCaption, strDir, strFilter);
-}
 
 bool AskYesNo(QWidget* pParent, const QString& strCaption, const QString& strText)
 {
@@ -31,7 +24,7 @@ bool AskYesNo(QWidget* pParent, const QString& strCaption, const QString& strTex
 } // namespace
 
 CUsbFirmwareDlg::CUsbFirmwareDlg(QWidget* pParent)
-    : QDialog(pParent), m_fnChooseFile(ChooseFirmwareFile), m_fnConfirm(AskYesNo)
+    : QDialog(pParent), m_fnChooseFile(ShowFileDialog), m_fnConfirm(AskYesNo)
 {
     BuildDialog(DialogTemplate(IDD_USB_FIRMWARE), this);
 
@@ -65,7 +58,7 @@ void CUsbFirmwareDlg::OnFirmware()
     QString strFolder = m_strFirmwarePath;
     if (!strFolder.isEmpty() && QFileInfo(strFolder).isFile())
         strFolder = QFileInfo(strFolder).absolutePath();
-    const QString strPath = m_fnChooseFile(this, tr("Open file"), strFolder, tr("Binary files (*.bin)"));
+    const QString strPath = m_fnChooseFile(this, {EFileDialog::Open, LoadString(IDS_OPEN_FILE), strFolder, LoadString(IDS_BINARY_FILTER)});
     if (strPath.isEmpty())
         return;
     m_strFirmwarePath = strPath;

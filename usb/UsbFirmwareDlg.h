@@ -2,6 +2,8 @@
 // "Usb firmware": loads a file into the adapter's flash or RAM, or tells the adapter to
 // execute or reset. Every button ends the link; the main frame connects again later.
 
+#include "platform/FileChooser.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -12,15 +14,13 @@ class CUsbFirmwareDlg : public QDialog
     Q_OBJECT
 
 public:
-    // Asks for the file to load: (parent, caption, initial folder, filter) → path, empty when
-    // the user cancels. Tests replace it.
-    using FileChooser = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
     // Asks a yes/no question, No the default: (parent, caption, text) → true for Yes. Tests
     // replace it.
     using Confirmer = std::function<bool(QWidget*, const QString&, const QString&)>;
 
     explicit CUsbFirmwareDlg(QWidget* pParent = nullptr);
 
+    // The file to load; tests put their own in place of the file dialog.
     void SetFileChooser(FileChooser chooser) { m_fnChooseFile = std::move(chooser); }
     void SetConfirmer(Confirmer confirmer) { m_fnConfirm = std::move(confirmer); }
     QString FirmwarePath() const { return m_strFirmwarePath; }

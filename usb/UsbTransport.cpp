@@ -37,7 +37,7 @@ private:
         USBSTATUS OpenInstance(std::uint32_t, HDEVLIST) override { return USB_STATUS_NO_DEVICE; }
         void CloseInstance() override {}
         bool IsInstanceOpen() const override { return false; }
-        USBSTATUS QueryDeviceDescriptor(std::uint8_t[18]) override { return USB_STATUS_NO_DEVICE; }
+        USBSTATUS QueryDeviceDescriptor(std::uint8_t[USB_DEVICE_DESCRIPTOR_SIZE]) override { return USB_STATUS_NO_DEVICE; }
         USBSTATUS RequestReset() override { return USB_STATUS_NO_DEVICE; }
         USBSTATUS Configure(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { return USB_STATUS_NO_DEVICE; }
         USBSTATUS Unconfigure() override { return USB_STATUS_NO_DEVICE; }

@@ -5,6 +5,7 @@
 
 #include "usb/UsbStatus.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,18 @@ public:
 };
 using HDEVLIST = CUsbDeviceListBase*;
 
+// The standard device descriptor: its length, and where the vendor and product ids lie in it
+// (little-endian 16-bit words).
+constexpr std::size_t USB_DEVICE_DESCRIPTOR_SIZE = 18;
+constexpr std::size_t USB_DESCRIPTOR_VENDOR_OFFSET = 8;
+constexpr std::size_t USB_DESCRIPTOR_PRODUCT_OFFSET = 10;
+
+// The 16-bit field of a descriptor at that offset.
+inline std::uint16_t DescriptorWord(const std::uint8_t* pDescriptor, std::size_t nOffset)
+{
+    return static_cast<std::uint16_t>(pDescriptor[nOffset] | (pDescriptor[nOffset + 1] << 8));
+}
+
 class IUsbHandle
 {
 public:
@@ -43,7 +56,7 @@ public:
     virtual void CloseInstance() = 0;
     virtual bool IsInstanceOpen() const = 0;
 
-    virtual USBSTATUS QueryDeviceDescriptor(std::uint8_t descriptor[18]) = 0;
+    virtual USBSTATUS QueryDeviceDescriptor(std::uint8_t descriptor[USB_DEVICE_DESCRIPTOR_SIZE]) = 0;
     virtual USBSTATUS RequestReset() = 0;
     // Configuration index, one interface (number, alternate setting), maximum transfer size.
     virtual USBSTATUS Configure(std::uint32_t nConfigIndex, std::uint32_t nInterface,

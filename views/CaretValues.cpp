@@ -1,5 +1,8 @@
 #include "views/CaretValues.h"
 
+#include "platform/Strings.h"
+#include "res/StringTable.h"
+
 namespace {
 
 constexpr int LABEL_WIDTH = 6;
@@ -42,7 +45,7 @@ QString FormatCaretValues(std::uint32_t nAddress, const std::uint8_t* pBytes, in
 {
     if (pBytes == nullptr || nAvailable < 0)
         nAvailable = 0;
-    QString str = QStringLiteral("Address ") + QString::asprintf("%08X", nAddress);
+    QString str = LoadString(IDS_CARET_ADDRESS) + QString::asprintf("%08X", nAddress);
     AppendRow(str, QString(), QStringLiteral("LE"), QStringLiteral("BE"));
     // One byte has no byte order: its row has one column.
     AppendRow(str, QStringLiteral("u8"), Value(pBytes, nAvailable, 1, false, true), QString());

@@ -1,6 +1,8 @@
 #include "views/CaretValuesDock.h"
 
 #include "views/HexViewBase.h"
+#include "platform/Strings.h"
+#include "res/StringTable.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -8,7 +10,7 @@
 #include <QMdiSubWindow>
 
 CCaretValuesDock::CCaretValuesDock(QMdiArea* pArea, QWidget* pParent)
-    : QDockWidget(QStringLiteral("Values at caret"), pParent), m_pArea(pArea)
+    : QDockWidget(LoadString(IDS_CARET_VALUES_TITLE), pParent), m_pArea(pArea)
 {
     setObjectName(QStringLiteral("caretValuesBar"));
     m_pLabel = new QLabel(this);

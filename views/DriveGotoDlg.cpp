@@ -33,7 +33,7 @@ void CDriveGotoDlg::OnGotoButton()
 
 void CDriveGotoDlg::OnOK()
 {
-    unsigned nStatus = STATUS_OK;
+    EStatusCode nStatus = STATUS_OK;
     if (!GetWindowNumber(m_pEditAddress, m_nAddress))
         nStatus = STATUS_INVALID_ADDRESS;
     else if (m_nAddress < m_nMinAddress || m_nAddress >= m_nMaxAddress)

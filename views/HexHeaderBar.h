@@ -9,6 +9,7 @@ class CHexViewLayout;
 
 class CHexHeaderBar : public QWidget
 {
+    Q_OBJECT
 public:
     // pRows: the widget that takes the wheel for the rows.
     CHexHeaderBar(const CHexViewLayout& layout, CHexLinePainter& painter, QWidget* pRows, QWidget* pParent);

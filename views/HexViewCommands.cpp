@@ -4,6 +4,8 @@
 #include "views/HexViewBase.h"
 
 #include "drive/HexLineFormat.h"
+#include "platform/Strings.h"
+#include "res/StringTable.h"
 #include "views/DriveGotoDlg.h"
 
 #include <QClipboard>
@@ -39,18 +41,18 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
     PlaceCaret();  // back on the high digit
     QPointer<CHexViewBase> pSelf(this);
     QPointer<QMenu> pMenu = new QMenu(this);
-    pMenu->addAction(QStringLiteral("Goto"))->setData(ID_GOTO);
-    pMenu->addAction(QStringLiteral("Refresh"))->setData(ID_REFRESH);
-    QAction* pAuto = pMenu->addAction(QStringLiteral("Auto refresh"));
+    pMenu->addAction(LoadString(IDS_VIEW_GOTO))->setData(ID_GOTO);
+    pMenu->addAction(LoadString(IDS_VIEW_REFRESH))->setData(ID_REFRESH);
+    QAction* pAuto = pMenu->addAction(LoadString(IDS_VIEW_AUTO_REFRESH));
     pAuto->setData(ID_AUTO_REFRESH);
     pAuto->setCheckable(true);
     pAuto->setChecked(m_bAutoRefresh);
     pMenu->addSeparator();
-    QAction* pCopy = pMenu->addAction(QStringLiteral("Copy"));
+    QAction* pCopy = pMenu->addAction(LoadString(IDS_VIEW_COPY));
     pCopy->setData(ID_COPY);
     pCopy->setShortcut(QKeySequence::Copy);  // shown only: the view handles the key itself
     pCopy->setEnabled(m_selection.IsActive());
-    QAction* pDownload = pMenu->addAction(QStringLiteral("Download selection\u2026"));
+    QAction* pDownload = pMenu->addAction(LoadString(IDS_VIEW_DOWNLOAD_SELECTION));
     pDownload->setData(ID_DOWNLOAD_SELECTION);
     pDownload->setEnabled(m_selection.IsActive());
 

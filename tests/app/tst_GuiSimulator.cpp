@@ -1,6 +1,8 @@
 // The GUI binary on the simulator, started from outside as a technician would: settings that
 // cannot be used are told on stderr and the window comes up all the same.
 
+#include "tests/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,15 +12,9 @@
 
 namespace {
 
-QByteArray FileBytes(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString FirstBulkOut(const QString& strTrace)
 {
-    for (const QByteArray& line : FileBytes(strTrace).split('\n')) {
+    for (const QByteArray& line : ReadFile(strTrace).split('\n')) {
         if (line.startsWith("out "))
             return QString::fromLatin1(line);
     }
@@ -90,8 +86,8 @@ void TestGuiSimulator::startsDespiteUnusableSettings()
     QVERIFY2(FirstBulkOut(strTrace).startsWith(firstOut), qPrintable(FirstBulkOut(strTrace)));
     if (romSize > 0) {
         // The refused file is left as it was; the others are saved on exit.
-        QCOMPARE(FileBytes(strRom), rom);
-        QCOMPARE(FileBytes(QDir(strState).filePath(QStringLiteral("ram-internal.bin"))).size(), 0x8000);
+        QCOMPARE(ReadFile(strRom), rom);
+        QCOMPARE(ReadFile(QDir(strState).filePath(QStringLiteral("ram-internal.bin"))).size(), 0x8000);
     }
 }
 

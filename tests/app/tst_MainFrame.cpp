@@ -343,7 +343,7 @@ void TestMainFrame::fileOpenAndRecentFiles()
     Frame()->MdiArea()->closeAllSubWindows();
     QTRY_VERIFY(Frame()->MdiArea()->subWindowList().isEmpty());
     QVERIFY(!Frame()->Actions(ID_FILE_MRU_FILE1).front()->isVisible());
-    m_pApp->SetOpenFileChooser([&](QWidget*) { return strPath; });
+    m_pApp->SetOpenFileChooser([&](QWidget*, const SFileQuestion&) { return strPath; });
     Trigger(Frame(), ID_FILE_OPEN);
     QCOMPARE(Titles(Frame()), QStringList{"image.bin"});
     QCOMPARE(static_cast<CChildFrame*>(Frame()->ActiveChild())->TemplateId(), 132u);

@@ -29,7 +29,7 @@ inline QProcessEnvironment CliEnvironment(const QMap<QString, QString>& env = {}
 }
 
 inline SRun RunProcess(const QString& strProgram, const QStringList& args, const QProcessEnvironment& environment,
-                       const QString& strWorkDir = {})
+                       const QString& strWorkDir = {}, int nTimeoutMs = 60000)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -37,7 +37,7 @@ inline SRun RunProcess(const QString& strProgram, const QStringList& args, const
         process.setWorkingDirectory(strWorkDir);
     process.start(strProgram, args);
     SRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(nTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
         return run;

@@ -1,6 +1,9 @@
 // palomir-cli with queued writes: the wire is the same transfer for transfer whatever the
 // queue depth, on the full-speed link model; and the two settings' checks.
 
+#include "tests/TestFiles.h"
+#include "tests/cli/CliProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,46 +12,16 @@
 
 namespace {
 
-struct SRun
-{
-    int nExit = -1;
-    QString strErr;
-};
-
 // Runs the CLI with the given settings (an empty value leaves the variable unset).
 SRun RunCli(const QStringList& args, const QString& strQueue, const QString& strLink)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* psz : {"PALOMIR_SIMULATOR", "PALOMIR_SIM_FAULTS", "PALOMIR_TRACE", "PALOMIR_USB_QUEUE", "PALOMIR_SIM_LINK"})
-        environment.remove(QLatin1String(psz));
+    QMap<QString, QString> env;
     if (!strQueue.isEmpty())
-        environment.insert(QStringLiteral("PALOMIR_USB_QUEUE"), strQueue);
+        env.insert(QStringLiteral("PALOMIR_USB_QUEUE"), strQueue);
     if (!strLink.isEmpty())
-        environment.insert(QStringLiteral("PALOMIR_SIM_LINK"), strLink);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PALOMIR_CLI), args);
-    SRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.nExit = process.exitCode();
-    run.strErr = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QByteArray ReadFile(const QString& strPath)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& strPath, const QByteArray& bytes)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        env.insert(QStringLiteral("PALOMIR_SIM_LINK"), strLink);
+    // Twice a plain command's time: the full-speed link model paces every transfer.
+    return RunProcess(QStringLiteral(PALOMIR_CLI), args, CliEnvironment(env), {}, 120000);
 }
 
 QByteArray Pattern(int nSize)

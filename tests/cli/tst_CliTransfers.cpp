@@ -7,6 +7,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliWorkerRun.h"
 #include "platform/StatusCodes.h"
+#include "tests/TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,18 +22,6 @@ namespace {
 SRun RunCli(const QStringList& args)
 {
     return RunProcess(QStringLiteral(PALOMIR_CLI), args, CliEnvironment());
-}
-
-QByteArray ReadFile(const QString& strPath)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& strPath, const QByteArray& bytes)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 QByteArray Rom(std::uint32_t nAddress, std::uint32_t nCount)

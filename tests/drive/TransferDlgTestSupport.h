@@ -11,6 +11,7 @@
 #include "drive/UploadWorker.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
+#include "tests/TestFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,17 +37,16 @@ template <class TDialog>
 class CAnswering : public TDialog
 {
 public:
-    explicit CAnswering(HWND hReport) : TDialog(nullptr, hReport) {}
+    explicit CAnswering(HWND hReport) : TDialog(nullptr, hReport)
+    {
+        this->SetFileChooser([this](QWidget*, const SFileQuestion& question) {
+            m_asked << question.strFolder;
+            return m_strAnswer;
+        });
+    }
 
     QString m_strAnswer;
     QStringList m_asked;  // the initial folder of every question
-
-protected:
-    QString PromptForFile(const QString& strInitialDir) override
-    {
-        m_asked << strInitialDir;
-        return m_strAnswer;
-    }
 };
 
 using CDownloadDlg = CAnswering<CDriveDownloadDlg>;
@@ -70,12 +70,6 @@ inline void Click(QWidget* pDlg, int nId)
     auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(pDlg, nId));
     QVERIFY(pButton != nullptr);
     pButton->click();
-}
-
-inline QByteArray ReadFile(const QString& strPath)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 inline bool WriteFileBytes(const QString& strPath, const QByteArray& bytes)

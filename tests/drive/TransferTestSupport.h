@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/RegisteredMessages.h"
 #include "sim/SimBus.h"
+#include "tests/usb/ForwardingUsbHandle.h"
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"
 
@@ -121,39 +122,26 @@ public:
     }
 
 private:
-    class CHandle : public IUsbHandle
+    class CHandle : public CForwardingUsbHandle
     {
     public:
-        CHandle(CTapTransport* pTap, std::unique_ptr<IUsbHandle> pInner) : m_pTap(pTap), m_pInner(std::move(pInner)) {}
-        USBSTATUS OpenInstance(std::uint32_t n, HDEVLIST h) override { return m_pInner->OpenInstance(n, h); }
-        void CloseInstance() override { m_pInner->CloseInstance(); }
-        bool IsInstanceOpen() const override { return m_pInner->IsInstanceOpen(); }
-        USBSTATUS QueryDeviceDescriptor(std::uint8_t d[18]) override { return m_pInner->QueryDeviceDescriptor(d); }
-        USBSTATUS RequestReset() override { return m_pInner->RequestReset(); }
-        USBSTATUS Configure(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) override
-        {
-            return m_pInner->Configure(a, b, c, d);
-        }
-        USBSTATUS Unconfigure() override { return m_pInner->Unconfigure(); }
-        USBSTATUS BindEndpoint(std::uint8_t e) override { return m_pInner->BindEndpoint(e); }
-        USBSTATUS UnbindEndpoint() override { return m_pInner->UnbindEndpoint(); }
+        CHandle(CTapTransport* pTap, std::unique_ptr<IUsbHandle> pInner) : CForwardingUsbHandle(std::move(pInner)), m_pTap(pTap) {}
         USBSTATUS BulkWrite(const void* pData, std::uint32_t& nLength, std::uint32_t nTimeout) override
         {
             m_pTap->Tap(pData, nLength);
-            const USBSTATUS status = m_pInner->BulkWrite(pData, nLength, nTimeout);
+            const USBSTATUS status = Inner().BulkWrite(pData, nLength, nTimeout);
             m_pTap->After();
             return status;
         }
         USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t nTimeout) override
         {
-            const USBSTATUS status = m_pInner->BulkRead(pBuffer, nLength, nTimeout);
+            const USBSTATUS status = Inner().BulkRead(pBuffer, nLength, nTimeout);
             m_pTap->After();
             return status;
         }
 
     private:
         CTapTransport* m_pTap;
-        std::unique_ptr<IUsbHandle> m_pInner;
     };
 
     void Tap(const void* pData, std::uint32_t nLength)

@@ -7,6 +7,7 @@
 #include "drive/MemoryVerify.h"
 #include "platform/StatusCodes.h"
 #include "drive/UploadWorker.h"
+#include "tests/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,12 +23,6 @@ QByteArray Pattern(int nSize, int nSeed = 0)
     for (int i = 0; i < nSize; ++i)
         bytes[i] = char((i * 13 + (i >> 8) + nSeed) & 0xFF);
     return bytes;
-}
-
-bool WriteFile(const QString& strPath, const QByteArray& bytes)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 void SetDrive(CSimAdapter& adapter, std::uint32_t nAddress, const QByteArray& bytes)

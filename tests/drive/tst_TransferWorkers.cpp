@@ -6,6 +6,7 @@
 #include "drive/DownloadWorker.h"
 #include "drive/MemoryMap.h"
 #include "drive/UploadWorker.h"
+#include "tests/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,18 +34,6 @@ QByteArray DriveBytes(const CSimAdapter& adapter, std::uint32_t nAddress, std::u
 void SetDrive(CSimAdapter& adapter, std::uint32_t nAddress, const QByteArray& bytes)
 {
     adapter.SetDriveBytes(nAddress, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
-bool WriteFile(const QString& strPath, const QByteArray& bytes)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& strPath)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool IsPreamble(const std::vector<SSimCommand>& cmds)

@@ -8,6 +8,7 @@
 #include "link/TransportFactory.h"
 #include "usb/UsbController.h"
 #include "usb/UsbException.h"
+#include "tests/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,18 +26,6 @@ STransportOptions Simulated(const QString& strDir = {}, const QString& strTrace 
     options.strSimDir = strDir;
     options.strTracePath = strTrace;
     return options;
-}
-
-QByteArray FileBytes(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString& strPath, const QByteArray& bytes)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -224,11 +213,11 @@ void TestTransportFactory::simulatorFolderIsCreatedLoadedAndSaved()
         controller.WriteMemory(0x8001, 0x5A, 1);
         QVERIFY(SaveSimulatorState(setup));
     }
-    const QByteArray ram = FileBytes(QDir(strDir).filePath("ram-internal.bin"));
+    const QByteArray ram = ReadFile(QDir(strDir).filePath("ram-internal.bin"));
     QCOMPARE(ram.size(), 0x8000);
     QCOMPARE(ram.mid(0, 2), QByteArray("\x00\x5A", 2));
-    QCOMPARE(FileBytes(QDir(strDir).filePath("ram-external.bin")).size(), 0x40000);
-    QCOMPARE(FileBytes(QDir(strDir).filePath("adapter-flash.bin")), QByteArray(0x8000, char(0xFF)));
+    QCOMPARE(ReadFile(QDir(strDir).filePath("ram-external.bin")).size(), 0x40000);
+    QCOMPARE(ReadFile(QDir(strDir).filePath("adapter-flash.bin")), QByteArray(0x8000, char(0xFF)));
     QVERIFY(!QFile::exists(QDir(strDir).filePath("rom.bin")));
 
     // The next run sees the write, and takes its own files without a word.
@@ -272,12 +261,12 @@ void TestTransportFactory::unusableMemoryFileIsRefusedAndKept()
     if (size < 0)
         QVERIFY(dir.mkdir(file));
     else
-        QVERIFY(WriteBytes(strPath, content));
+        QVERIFY(WriteFile(strPath, content));
     // A good file beside it is still taken.
     QByteArray external(0x40000, '\0');
     external[0] = char(0x33);
     if (file != QLatin1String("ram-external.bin"))
-        QVERIFY(WriteBytes(dir.filePath("ram-external.bin"), external));
+        QVERIFY(WriteFile(dir.filePath("ram-external.bin"), external));
 
     const STransportSetup setup = InstallTransport(Simulated(base.path()));
     QCOMPARE(setup.simProblems.size(), 1);
@@ -305,11 +294,11 @@ void TestTransportFactory::unusableMemoryFileIsRefusedAndKept()
     if (size < 0)
         QVERIFY(QFileInfo(strPath).isDir());
     else
-        QCOMPARE(FileBytes(strPath), content);
+        QCOMPARE(ReadFile(strPath), content);
     if (file != QLatin1String("ram-internal.bin"))
-        QCOMPARE(FileBytes(dir.filePath("ram-internal.bin")).left(1), QByteArray("\x77"));
+        QCOMPARE(ReadFile(dir.filePath("ram-internal.bin")).left(1), QByteArray("\x77"));
     if (file != QLatin1String("ram-external.bin"))
-        QCOMPARE(FileBytes(dir.filePath("ram-external.bin")).left(2), QByteArray("\x33\x44"));
+        QCOMPARE(ReadFile(dir.filePath("ram-external.bin")).left(2), QByteArray("\x33\x44"));
 }
 
 void TestTransportFactory::romIsReadButNeverWritten()
@@ -319,7 +308,7 @@ void TestTransportFactory::romIsReadButNeverWritten()
     QByteArray rom(0x20000, '\0');
     for (int i = 0; i < rom.size(); ++i)
         rom[i] = char(i * 13 + 1);
-    QVERIFY(WriteBytes(strRom, rom));
+    QVERIFY(WriteFile(strRom, rom));
     const QDateTime modified = QFileInfo(strRom).lastModified();
 
     const STransportSetup setup = InstallTransport(Simulated(base.path()));
@@ -334,7 +323,7 @@ void TestTransportFactory::romIsReadButNeverWritten()
     // Even a ROM changed behind the adapter's back stays on the drive.
     setup.pSimBus->Adapter()->SetDriveBytes(0x80000, {0xEE, 0xEE});
     QVERIFY(SaveSimulatorState(setup));
-    QCOMPARE(FileBytes(strRom), rom);
+    QCOMPARE(ReadFile(strRom), rom);
     QCOMPARE(QFileInfo(strRom).lastModified(), modified);
 }
 

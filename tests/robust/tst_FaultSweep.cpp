@@ -15,6 +15,7 @@
 #include "res/Menus.h"
 #include "usb/FirmwareLoader.h"
 #include "views/RegionViews.h"
+#include "tests/TestFiles.h"
 
 #include <QAction>
 #include <QFile>
@@ -36,18 +37,6 @@ QByteArray Pattern(int nSize, int nSeed)
     for (int i = 0; i < nSize; ++i)
         bytes[i] = char((i * 29 + nSeed) & 0xFF);
     return bytes;
-}
-
-bool WriteFile(const QString& strPath, const QByteArray& bytes)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& strPath)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // One row per transfer failing, a few time-outs, and a run without a fault (k = 0).

@@ -8,6 +8,7 @@
 #include "drive/DownloadWorker.h"
 #include "drive/ScriptWorker.h"
 #include "drive/UploadWorker.h"
+#include "tests/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,18 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool WriteFile(const QString& strPath, const QByteArray& bytes)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& strPath)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool IsCharDevice(const QString& strPath)
 {

@@ -115,3 +115,20 @@ private:
     UMockdevTestbed* m_pTestbed;
     std::vector<std::unique_ptr<SNode>> m_nodes;
 };
+
+// The main of a test that runs under umockdev-wrapper, with g_pTestbed the test file's pointer
+// to the testbed: the testbed comes before any thread and before libusb is initialised, and
+// outside the wrapper the test is skipped (exit 77).
+#define PALOMIR_USB_TESTBED_MAIN(TestClass)                                  \
+    int main(int argc, char** argv)                                          \
+    {                                                                        \
+        CUsbTestbed testbed;                                                 \
+        if (!CUsbTestbed::InMockEnvironment()) {                             \
+            std::fprintf(stderr, "not under umockdev-wrapper; skipped\n");   \
+            return 77;                                                       \
+        }                                                                    \
+        g_pTestbed = &testbed;                                               \
+        QCoreApplication app(argc, argv);                                    \
+        TestClass test;                                                      \
+        return QTest::qExec(&test, argc, argv);                              \
+    }

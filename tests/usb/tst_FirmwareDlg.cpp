@@ -31,8 +31,8 @@ class CFakeChooser
 public:
     explicit CFakeChooser(CUsbFirmwareDlg& dlg)
     {
-        dlg.SetFileChooser([this](QWidget*, const QString& strCaption, const QString& strDir, const QString& strFilter) {
-            m_calls.push_back({strCaption, strDir, strFilter});
+        dlg.SetFileChooser([this](QWidget*, const SFileQuestion& question) {
+            m_calls.push_back({question.strCaption, question.strFolder, question.strFilter});
             return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
         });
     }

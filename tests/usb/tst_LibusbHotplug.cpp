@@ -128,18 +128,6 @@ void TestLibusbHotplug::nothingIsPostedAfterStop()
     g_pTestbed->RemoveDevice(kAdapterDevNum);
 }
 
-int main(int argc, char** argv)
-{
-    // The testbed comes before any thread and before libusb is initialised.
-    CUsbTestbed testbed;
-    if (!CUsbTestbed::InMockEnvironment()) {
-        std::fprintf(stderr, "not under umockdev-wrapper; skipped\n");
-        return 77;
-    }
-    g_pTestbed = &testbed;
-    QCoreApplication app(argc, argv);
-    TestLibusbHotplug test;
-    return QTest::qExec(&test, argc, argv);
-}
+PALOMIR_USB_TESTBED_MAIN(TestLibusbHotplug)
 
 #include "tst_LibusbHotplug.moc"

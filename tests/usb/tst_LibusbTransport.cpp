@@ -339,18 +339,6 @@ void TestLibusbTransport::queuedFailureCancelsTheRest()
     QVERIFY(m_pSim->Commands().size() == std::size_t(at - 1));
 }
 
-int main(int argc, char** argv)
-{
-    // The testbed comes before any thread and before libusb is initialised.
-    CUsbTestbed testbed;
-    if (!CUsbTestbed::InMockEnvironment()) {
-        std::fprintf(stderr, "not under umockdev-wrapper; skipped\n");
-        return 77;
-    }
-    g_pTestbed = &testbed;
-    QCoreApplication app(argc, argv);
-    TestLibusbTransport test;
-    return QTest::qExec(&test, argc, argv);
-}
+PALOMIR_USB_TESTBED_MAIN(TestLibusbTransport)
 
 #include "tst_LibusbTransport.moc"

@@ -158,18 +158,6 @@ void TestSetupDoctorUsb::workingAdapter()
     QVERIFY(m_pAdapter->ClaimedInterfaces().empty());
 }
 
-int main(int argc, char** argv)
-{
-    // The testbed comes before any thread and before libusb is initialised.
-    CUsbTestbed testbed;
-    if (!CUsbTestbed::InMockEnvironment()) {
-        std::fprintf(stderr, "not under umockdev-wrapper; skipped\n");
-        return 77;
-    }
-    g_pTestbed = &testbed;
-    QCoreApplication app(argc, argv);
-    TestSetupDoctorUsb test;
-    return QTest::qExec(&test, argc, argv);
-}
+PALOMIR_USB_TESTBED_MAIN(TestSetupDoctorUsb)
 
 #include "tst_SetupDoctorUsb.moc"

@@ -92,7 +92,7 @@ public:
         m_pInner->CloseInstance();
     }
     bool IsInstanceOpen() const override { return m_pInner->IsInstanceOpen(); }
-    USBSTATUS QueryDeviceDescriptor(std::uint8_t d[18]) override
+    USBSTATUS QueryDeviceDescriptor(std::uint8_t d[USB_DEVICE_DESCRIPTOR_SIZE]) override
     {
         const USBSTATUS s = m_pInner->QueryDeviceDescriptor(d);
         Log(QStringLiteral("descriptor %1").arg(Status(s)));
