@@ -2,8 +2,10 @@
 
 #include "app/BarGripper.h"
 #include "drive/DriveWriteDlgBar.h"
+#include "platform/Strings.h"
+#include "res/StringTable.h"
 
-CDriveWriteDock::CDriveWriteDock(QWidget* pParent, int nCtrlId) : QDockWidget(QStringLiteral("Drive write"), pParent)
+CDriveWriteDock::CDriveWriteDock(QWidget* pParent, int nCtrlId) : QDockWidget(LoadString(IDS_DRIVE_WRITE_TITLE), pParent)
 {
     setObjectName(QStringLiteral("driveWriteBar"));
     setProperty("ctrlId", nCtrlId);

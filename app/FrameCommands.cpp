@@ -75,7 +75,7 @@ void CFrameCommands::CreateMenus()
 
 QToolBar* CFrameCommands::CreateToolBar()
 {
-    auto* pToolBar = new QToolBar(QStringLiteral("Standard"), m_pFrame);
+    auto* pToolBar = new QToolBar(LoadString(IDS_TOOLBAR_TITLE), m_pFrame);
     pToolBar->setObjectName(QStringLiteral("toolBar"));
     pToolBar->setIconSize(kToolBarButtonSize);
     pToolBar->setAllowedAreas(Qt::AllToolBarAreas);

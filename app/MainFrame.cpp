@@ -31,7 +31,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QStyle>
@@ -49,14 +48,10 @@ CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
     // A maximised view window adds its title, the multiple-document way (Qt does it).
     m_strTitle = LoadString(IDS_APP_TITLE);
     if (m_link.Setup().bSimulated)
-        m_strTitle += QStringLiteral(" [simulated adapter]");
+        m_strTitle += LoadString(IDS_SIMULATED_SUFFIX);
     setWindowTitle(m_strTitle);
-    setWindowIcon(LoadAppIcon(130));
+    setWindowIcon(LoadAppIcon(IDI_APP));
 
-    m_chooseScriptFile = [](QWidget* pParent, const QString& strInitial) {
-        return QFileDialog::getOpenFileName(pParent, QStringLiteral("Open file"), strInitial,
-                                            QStringLiteral("Text files (*.txt)"));
-    };
 }
 
 CMainFrame::~CMainFrame()
@@ -103,8 +98,6 @@ bool CMainFrame::Create()
     addDockWidget(Qt::BottomDockWidgetArea, m_pCaretValuesDock);
     m_pCaretValuesDock->hide();
     connect(m_pCaretValuesDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
-
-    AfxSetMainWnd(m_hWnd.Handle());
 
     // Registration for the adapter's arrival and removal.
     if (!m_link.StartHotplug(m_hWnd.Handle()))
@@ -353,6 +346,7 @@ void CMainFrame::OnUsbFirmware()
     if (m_scriptRun.IsRunning())
         return;
     CUsbFirmwareDlg dlg(this);
+    dlg.SetReportTarget(m_hWnd.Handle());
     dlg.exec();
 }
 
@@ -397,7 +391,8 @@ void CMainFrame::OnDriveWriteScript()
 {
     if (m_scriptRun.IsRunning())
         return;
-    const QString strPath = m_chooseScriptFile ? m_chooseScriptFile(this, m_strScriptPath) : QString();
+    const QString strPath = m_chooseScriptFile(
+        this, {EFileDialog::Open, LoadString(IDS_OPEN_FILE), m_strScriptPath, LoadString(IDS_TEXT_FILTER)});
     if (strPath.isEmpty())
         return;
     m_strScriptPath = strPath;

@@ -4,6 +4,7 @@
 // hub to which dialogs and workers post progress, status codes and disconnections. The
 // adapter link belongs to its CAdapterLink, the script thread to its CScriptRun.
 
+#include "platform/FileChooser.h"
 #include "platform/Messages.h"
 #include "drive/ScriptRun.h"
 #include "link/AdapterLink.h"
@@ -87,8 +88,7 @@ public:
     QList<QAction*> Actions(int nId) const;
 
     // The script file question and the worker; tests replace them.
-    using ScriptFileChooser = std::function<QString(QWidget* pParent, const QString& strInitial)>;
-    void SetScriptFileChooser(ScriptFileChooser chooser) { m_chooseScriptFile = std::move(chooser); }
+    void SetScriptFileChooser(FileChooser chooser) { m_chooseScriptFile = std::move(chooser); }
     void SetScriptThreadProc(CScriptRun::Proc proc) { m_scriptRun.SetProc(std::move(proc)); }
 
     // Handlers, public so that the message and command maps read as one table.
@@ -152,5 +152,5 @@ private:
     int m_nConnectMarks = 0;
 
     std::function<void(int)> m_appCommandHandler;
-    ScriptFileChooser m_chooseScriptFile;
+    FileChooser m_chooseScriptFile = ShowFileDialog;
 };

@@ -59,8 +59,6 @@ SRegistry& Registry()
     return s_registry;
 }
 
-std::atomic<HWND> g_hMainWnd{0};
-
 } // namespace
 
 UINT RegisterWindowMessage(const char* pszName)
@@ -123,20 +121,9 @@ void CWindowHandle::Release()
     std::lock_guard<std::mutex> lock(RegistryMutex());
     if (m_hWnd != 0)
         Registry().windows.erase(m_hWnd);
-    if (g_hMainWnd.load() == m_hWnd)
-        g_hMainWnd.store(0);
     m_hWnd = 0;
 }
 
-HWND AfxGetMainWnd()
-{
-    return g_hMainWnd.load();
-}
-
-void AfxSetMainWnd(HWND hWnd)
-{
-    g_hMainWnd.store(hWnd);
-}
 
 #ifdef PALOMIR_TSAN_ANNOTATE
 #include "Messages.moc"

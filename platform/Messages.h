@@ -50,9 +50,6 @@ private:
     HWND m_hWnd;
 };
 
-// The application's main window (the main frame), 0 when there is none.
-HWND AfxGetMainWnd();
-void AfxSetMainWnd(HWND hWnd);
 
 // Windows messages the program uses besides the registered ones.
 constexpr UINT WM_DEVICECHANGE = 0x0219;

@@ -31,7 +31,8 @@ void CSoakRunner::OpFirmwareRam()
             m_report.Violation(QStringLiteral("the soak cannot write its firmware file"));
     }
     auto* pDlg = new CUsbFirmwareDlg(m_pFrame);
-    pDlg->SetFileChooser([strFile](QWidget*, const QString&, const QString&, const QString&) { return strFile; });
+    pDlg->SetReportTarget(m_pFrame->Handle());
+    pDlg->SetFileChooser([strFile](QWidget*, const SFileQuestion&) { return strFile; });
     pDlg->show();
     for (const int nId : {int(IDC_RADIO_RAM), int(IDC_FIRMWARE)}) {
         if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(pDlg, nId)))

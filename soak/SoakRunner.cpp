@@ -81,7 +81,7 @@ bool CSoakRunner::Start()
         return false;
     m_pFrame = m_pApp->MainFrame();
     m_pFrame->installEventFilter(this);
-    m_pFrame->SetScriptFileChooser([this](QWidget*, const QString&) { return m_strScriptPath; });
+    m_pFrame->SetScriptFileChooser([this](QWidget*, const SFileQuestion&) { return m_strScriptPath; });
     Settle();
     const std::vector<CHexViewBase*> views = Views();
     if (views.size() != 3)

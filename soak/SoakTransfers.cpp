@@ -24,18 +24,14 @@
 
 namespace {
 
+// A transfer dialog of the frame whose file question the soak answers.
 template <class TDialog>
-class CAnswering : public TDialog
+TDialog* Answering(CMainFrame* pFrame, const QString& strAnswer)
 {
-public:
-    CAnswering(CMainFrame* pFrame, QString strAnswer) : TDialog(pFrame, pFrame->Handle()), m_strAnswer(std::move(strAnswer)) {}
-
-protected:
-    QString PromptForFile(const QString&) override { return m_strAnswer; }
-
-private:
-    QString m_strAnswer;
-};
+    auto* pDlg = new TDialog(pFrame, pFrame->Handle());
+    pDlg->SetFileChooser([strAnswer](QWidget*, const SFileQuestion&) { return strAnswer; });
+    return pDlg;
+}
 
 void SetText(QWidget* pDlg, int nId, const QString& strText)
 {
@@ -66,7 +62,7 @@ void CSoakRunner::OpDownload(bool bCancel)
     const std::uint32_t nStart = nBase + std::uint32_t(Random(0, int(nSize - nCount)));
     const QString strFile = NewFile("download");
 
-    auto* pDlg = new CAnswering<CDriveDownloadDlg>(m_pFrame, strFile);
+    auto* pDlg = Answering<CDriveDownloadDlg>(m_pFrame, strFile);
     pDlg->show();
     SetText(pDlg, IDC_EDIT_START, Hex(nStart));
     if (Chance(50)) {
@@ -116,7 +112,7 @@ void CSoakRunner::OpUpload(bool bCancel)
     std::vector<std::uint8_t> expected(bytes.begin(), bytes.begin() + std::min(nFile, nCount));
     expected.resize(nCount, 0);  // a short file is padded with zeros
 
-    auto* pDlg = new CAnswering<CDriveUploadDlg>(m_pFrame, strFile);
+    auto* pDlg = Answering<CDriveUploadDlg>(m_pFrame, strFile);
     pDlg->show();
     if (auto* pVerify = qobject_cast<QAbstractButton*>(GetDlgItem(pDlg, IDC_VERIFY)); pVerify && Chance(50))
         pVerify->click();

@@ -75,15 +75,15 @@ void CUsbFirmwareDlg::OnFirmware()
             return m_fnConfirm(this, windowTitle(), strText);
         };
     }
-    LoadFirmwareFile(strPath, bFlash ? EFirmwareTarget::Flash : EFirmwareTarget::Ram, AfxGetMainWnd(), confirm);
+    LoadFirmwareFile(strPath, bFlash ? EFirmwareTarget::Flash : EFirmwareTarget::Ram, m_hReportTo, confirm);
 }
 
 void CUsbFirmwareDlg::OnExecute()
 {
-    ExecuteAdapterFirmware(AfxGetMainWnd());
+    ExecuteAdapterFirmware(m_hReportTo);
 }
 
 void CUsbFirmwareDlg::OnReset()
 {
-    ResetAdapter(AfxGetMainWnd());
+    ResetAdapter(m_hReportTo);
 }

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "platform/Messages.h"
+
 #include <functional>
 
 class CUsbFirmwareDlg : public QDialog
@@ -24,6 +26,8 @@ public:
     void SetFileChooser(FileChooser chooser) { m_fnChooseFile = std::move(chooser); }
     void SetConfirmer(Confirmer confirmer) { m_fnConfirm = std::move(confirmer); }
     QString FirmwarePath() const { return m_strFirmwarePath; }
+    // Where status codes and the disconnection are posted: the main frame.
+    void SetReportTarget(HWND hReportTo) { m_hReportTo = hReportTo; }
 
 public slots:
     void OnFirmware();
@@ -36,4 +40,5 @@ private:
     QString m_strFirmwarePath;
     FileChooser m_fnChooseFile;
     Confirmer m_fnConfirm;
+    HWND m_hReportTo = 0;
 };

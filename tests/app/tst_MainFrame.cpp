@@ -39,7 +39,6 @@ void TestMainFrame::startWithoutAdapter()
     QVERIFY(!Frame()->StatusError()->IsShowing());  // the first connect is silent
     QVERIFY(Frame()->StatusError()->Text().isEmpty());
     QVERIFY(g_pUsbController && !g_pUsbController.Get()->IsOpen());
-    QCOMPARE(AfxGetMainWnd(), Frame()->Handle());
 
     QCOMPARE(Titles(Frame()), (QStringList{"ROM 1", "RAM internal 1", "RAM external 1"}));
     QVERIFY(Frame()->ActiveChild() != nullptr);
@@ -58,7 +57,6 @@ void TestMainFrame::noDeviceNotificationNoStart()
     m_pApp = std::make_unique<CMorvelApp>();
     QVERIFY(!m_pApp->InitInstance(setup));
     QVERIFY(m_pApp->MainFrame() == nullptr);
-    QCOMPARE(AfxGetMainWnd(), HWND(0));
     QVERIFY(!g_pUsbController);  // no connection was tried
 }
 
@@ -132,7 +130,7 @@ void TestMainFrame::reconnect()
 void TestMainFrame::postedMessagesReachTheStatusBar()
 {
     Start(true);
-    const HWND hMain = AfxGetMainWnd();
+    const HWND hMain = Frame()->Handle();
     PostMessage(hMain, UWM_SET_ERROR, 152, 0);
     PostMessage(hMain, UWM_SET_PROGRESS, 0, 0);
     for (int i = 0; i < 3; ++i)
@@ -298,7 +296,7 @@ void TestMainFrame::everyViewRepaints()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("0x8000 0x5A\n0x400000 0x3C\n");
     file.close();
-    Frame()->SetScriptFileChooser([&](QWidget*, const QString&) { return strScript; });
+    Frame()->SetScriptFileChooser([&](QWidget*, const SFileQuestion&) { return strScript; });
 
     // Nothing repaints by itself once the windows are laid out.
     for (int i = 0; i < 5; ++i)

@@ -51,7 +51,7 @@ void TestMainFrameWorkers::scriptRunLocksCommandsAndClose()
     Start(true);
     std::atomic<bool> bRelease{false};
     QString strSeenPath;
-    Frame()->SetScriptFileChooser([](QWidget*, const QString&) { return QStringLiteral("/tmp/some script.txt"); });
+    Frame()->SetScriptFileChooser([](QWidget*, const SFileQuestion&) { return QStringLiteral("/tmp/some script.txt"); });
     Frame()->SetScriptThreadProc([&](SScriptJob job) {
         strSeenPath = job.strFileName;
         while (!bRelease.load())
@@ -100,8 +100,8 @@ void TestMainFrameWorkers::scriptRunWritesTheDrive()
     file.write("0x8000 0x5A\n0x8001 0x3C\n");
     file.close();
     QString strInitial = QStringLiteral("unset");
-    Frame()->SetScriptFileChooser([&](QWidget*, const QString& strStart) {
-        strInitial = strStart;
+    Frame()->SetScriptFileChooser([&](QWidget*, const SFileQuestion& question) {
+        strInitial = question.strFolder;
         return strPath;
     });
 
@@ -135,7 +135,7 @@ void TestMainFrameWorkers::scriptOnAReplacedLink()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("0x8000 0x5A\n0x8001 0x3C\n0x8002 0x11\n");
     file.close();
-    Frame()->SetScriptFileChooser([&](QWidget*, const QString&) { return strPath; });
+    Frame()->SetScriptFileChooser([&](QWidget*, const SFileQuestion&) { return strPath; });
 
     // The second line's write holds the old link until the frame has swapped controllers
     // (the frame's Close of the old one waits for it).

@@ -48,7 +48,6 @@ private slots:
     void postFromAnotherThreadArrivesInOrder();
     void postToDestroyedReceiverIsLost();
     void destroyWhilePosting();
-    void mainWindowClearedWithItsHandle();
 };
 
 void TestMessages::registeredNames_data()
@@ -158,15 +157,6 @@ void TestMessages::destroyWhilePosting()
         poster.join();
         QCoreApplication::processEvents();
     }
-}
-
-void TestMessages::mainWindowClearedWithItsHandle()
-{
-    auto pReceiver = std::make_unique<CReceiver>();
-    AfxSetMainWnd(pReceiver->Handle());
-    QCOMPARE(AfxGetMainWnd(), pReceiver->Handle());
-    pReceiver.reset();
-    QCOMPARE(AfxGetMainWnd(), HWND(0));
 }
 
 QTEST_GUILESS_MAIN(TestMessages)

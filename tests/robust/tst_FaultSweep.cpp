@@ -307,7 +307,7 @@ void TestFaultSweep::scriptThroughMainFrame()
     QTRY_VERIFY(pFrame->MdiArea()->subWindowList().isEmpty());
     QCoreApplication::processEvents();
 
-    pFrame->SetScriptFileChooser([&](QWidget*, const QString&) { return strScript; });
+    pFrame->SetScriptFileChooser([&](QWidget*, const SFileQuestion&) { return strScript; });
     const UsbControllerPtr pController = g_pUsbController.Get();
     const std::uint32_t nBefore = Arm();
     pFrame->Actions(ID_DRIVE_WRITE_SCRIPT).front()->trigger();

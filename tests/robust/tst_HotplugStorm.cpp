@@ -126,7 +126,7 @@ void TestHotplugStorm::stormDuringScriptsAndRepaints()
     CMainFrame* pFrame = m_pApp->MainFrame();
     QVERIFY(QTest::qWaitForWindowExposed(pFrame));
     QVERIFY(pFrame->StatusLed()->IsConnected());
-    pFrame->SetScriptFileChooser([&](QWidget*, const QString&) { return strScript; });
+    pFrame->SetScriptFileChooser([&](QWidget*, const SFileQuestion&) { return strScript; });
 
     std::mt19937 rng(kSeed);
     std::uniform_int_distribution<int> pick(0, 3);

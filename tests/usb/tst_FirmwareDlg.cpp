@@ -103,12 +103,10 @@ void TestFirmwareDlg::init()
 {
     m_pRig = std::make_unique<SFirmwareRig>();
     m_pMainWnd = std::make_unique<CMessageSink>();
-    AfxSetMainWnd(m_pMainWnd->Handle());
 }
 
 void TestFirmwareDlg::cleanup()
 {
-    AfxSetMainWnd(0);
     m_pMainWnd.reset();
     m_pRig.reset();
 }
@@ -116,6 +114,7 @@ void TestFirmwareDlg::cleanup()
 void TestFirmwareDlg::layout()
 {
     CUsbFirmwareDlg dlg;
+    dlg.SetReportTarget(m_pMainWnd->Handle());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Usb firmware"));
     auto* pFlash = GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_FLASH);
     auto* pRam = GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_RAM);
@@ -155,6 +154,7 @@ void TestFirmwareDlg::firmware()
     QFETCH(int, nQuestions);
 
     CUsbFirmwareDlg dlg;
+    dlg.SetReportTarget(m_pMainWnd->Handle());
     CFakeChooser chooser(dlg);
     CFakeConfirmer confirmer(dlg);
     confirmer.Answer(bYes);
@@ -214,6 +214,7 @@ void TestFirmwareDlg::firmware()
 void TestFirmwareDlg::flashQuestionDefaultsToNo()
 {
     CUsbFirmwareDlg dlg;
+    dlg.SetReportTarget(m_pMainWnd->Handle());
     CFakeChooser chooser(dlg);
     dlg.show();
     const QString strPath = m_pRig->WriteFile("new fw.bin", 100);
@@ -257,6 +258,7 @@ void TestFirmwareDlg::flashQuestionDefaultsToNo()
 void TestFirmwareDlg::cancelledChoiceChangesNothing()
 {
     CUsbFirmwareDlg dlg;
+    dlg.SetReportTarget(m_pMainWnd->Handle());
     CFakeChooser chooser(dlg);
     dlg.show();
     const QString strTooLong = m_pRig->WriteFile("big.bin", 40000);
@@ -288,6 +290,7 @@ void TestFirmwareDlg::executeAndReset()
     QFETCH(int, nSecond);
 
     CUsbFirmwareDlg dlg;
+    dlg.SetReportTarget(m_pMainWnd->Handle());
     dlg.show();
     Click(dlg, nFirst);
     QCOMPARE(m_pMainWnd->Take(), Disconnected());
@@ -306,6 +309,7 @@ void TestFirmwareDlg::executeAndReset()
 void TestFirmwareDlg::onlyCancelCloses()
 {
     CUsbFirmwareDlg dlg;
+    dlg.SetReportTarget(m_pMainWnd->Handle());
     CFakeChooser chooser(dlg);
     bool bEnterIgnored = false;
     QTimer driver;
