@@ -29,7 +29,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -408,17 +407,6 @@ void CMainFrame::OnThreadFinished()
     InvalidateAllViews();
 }
 
-namespace {
-
-// Posted by a connect behind the messages already queued (see m_nConnectMarks).
-QEvent::Type ConnectMarkType()
-{
-    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-} // namespace
-
 // ---- The adapter link ------------------------------------------------------------------------
 
 void CMainFrame::ConnectProcedure()
@@ -430,8 +418,6 @@ void CMainFrame::ConnectProcedure()
 void CMainFrame::OnLinkConnected()
 {
     m_wndStatusLed->SetConnected(true);
-    ++m_nConnectMarks;
-    QCoreApplication::postEvent(this, new QEvent(ConnectMarkType()));
     // The bytes every window shows came over the old link.
     PostMessage(m_hWnd.Handle(), UWM_UPDATE_VIEW, 0, 0);
 }
@@ -491,19 +477,17 @@ void CMainFrame::InvalidateAllViews()
 
 void CMainFrame::OnSetDisconnected()
 {
-    // A removal or a failure reported before the cable went back in (or before Reconnect)
-    // must not turn the LED off over the link connected since.
-    if (m_nConnectMarks > 0)
+    // Every poster closes its link before it posts; a disconnection that finds the installed
+    // link open concerns an older one (the cable went back in, or Reconnect, while it was on
+    // its way), and the LED keeps showing the link as it is.
+    const UsbControllerPtr pController = g_pUsbController.Get();
+    if (pController && pController->IsOpen())
         return;
     m_wndStatusLed->SetConnected(false);
 }
 
 bool CMainFrame::event(QEvent* pEvent)
 {
-    if (pEvent->type() == ConnectMarkType()) {
-        --m_nConnectMarks;
-        return true;
-    }
     if (pEvent->type() != CPostedMessageEvent::EventType())
         return QMainWindow::event(pEvent);
     if (!m_bCreated)

@@ -147,9 +147,6 @@ private:
     bool m_bCreated = false;
     bool m_bShown = false;  // shown once: the start-up windows are tiled
     bool m_bLinkReleased = false;
-    // Connects whose mark, posted behind them, has not come through yet: a disconnection
-    // delivered before it was posted before that connect and concerns an older link.
-    int m_nConnectMarks = 0;
 
     std::function<void(int)> m_appCommandHandler;
     FileChooser m_chooseScriptFile = ShowFileDialog;

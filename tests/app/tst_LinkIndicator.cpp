@@ -6,6 +6,8 @@
 #include "app/MorvelApp.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
+#include "platform/RegisteredMessages.h"
+#include "platform/StatusCodes.h"
 #include "res/Menus.h"
 #include "sim/SimBus.h"
 #include "usb/SharedController.h"
@@ -55,6 +57,9 @@ void TestLinkIndicator::reportsOvertakenByAConnect_data()
     QTest::newRow("worker failed, then Reconnect") << "fail reconnect" << true << " Usb error";
     QTest::newRow("Reconnect, then the new link failed") << "reconnect fail" << false << " Usb error";
     QTest::newRow("cable out") << "unplug" << false << "";
+    // A worker found its link still installed, then Reconnect replaced it before the worker
+    // posted: the disconnection arrives after the new link opened.
+    QTest::newRow("failure posted across a Reconnect") << "reconnect stale" << true << " Usb error";
 }
 
 void TestLinkIndicator::reportsOvertakenByAConnect()
@@ -85,6 +90,10 @@ void TestLinkIndicator::reportsOvertakenByAConnect()
             pFrame->Actions(ID_USB_RECONNECT).front()->trigger();
         else if (event == QLatin1String("fail"))  // what a worker does when its link fails
             ReportUsbFailure(g_pUsbController.Get().get(), pFrame->Handle());
+        else if (event == QLatin1String("stale")) {  // the tail of a failure on the old link
+            PostMessage(pFrame->Handle(), UWM_SET_ERROR, STATUS_USB_ERROR, 0);
+            PostMessage(pFrame->Handle(), UWM_SET_DISCONNECTED, 0, 0);
+        }
     }
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents(pFrame);

@@ -141,6 +141,8 @@ void TestMainFrame::postedMessagesReachTheStatusBar()
 
     PostMessage(hMain, UWM_SET_ERROR, 4711, 0);  // no such text: the old one stays
     PostMessage(hMain, UWM_SET_PROGRESS, 0, 0);
+    // As every poster of a disconnection does, the link is closed first.
+    g_pUsbController.Get()->Close();
     PostMessage(hMain, UWM_SET_DISCONNECTED, 0, 0);
     Deliver();
     QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Invalid start address"));
