@@ -25,10 +25,11 @@ namespace {
 
 #ifdef PALOMIR_TSAN_ANNOTATE
 // Qt's event queue is not instrumented, so ThreadSanitizer cannot see that posting a message
-// happens before its delivery; the two ends say so themselves.
+// happens before its delivery; the two ends say so themselves. No Q_OBJECT: the class exists
+// only when the compiler defines the sanitizer's macro, which moc never sees, and it has no
+// signals, slots or properties and is never cast.
 class CTsanDeliveryFilter : public QObject
 {
-    Q_OBJECT
 public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* pEvent) override
@@ -124,7 +125,3 @@ void CWindowHandle::Release()
     m_hWnd = 0;
 }
 
-
-#ifdef PALOMIR_TSAN_ANNOTATE
-#include "Messages.moc"
-#endif
