@@ -1,16 +1,15 @@
 #include "app/ChildFrame.h"
 
 #include "app/MorvelDoc.h"
-#include "res/Icons.h"
 #include "views/RegionViews.h"
 
 #include <QCloseEvent>
 
-CChildFrame::CChildFrame(CMorvelDoc* pDoc, unsigned nTemplateId, QWidget* pParent)
+CChildFrame::CChildFrame(CMorvelDoc* pDoc, unsigned nTemplateId, const QIcon& icon, QWidget* pParent)
     : QMdiSubWindow(pParent), m_pDoc(pDoc), m_nTemplateId(nTemplateId)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(LoadAppIcon(static_cast<int>(nTemplateId)));
+    setWindowIcon(icon);
     if (CHexViewBase* pView = CreateRegionView(nTemplateId, this))
         setWidget(pView);
     if (m_pDoc != nullptr)

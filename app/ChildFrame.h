@@ -12,7 +12,7 @@ class CChildFrame : public QMdiSubWindow
     Q_OBJECT
 
 public:
-    CChildFrame(CMorvelDoc* pDoc, unsigned nTemplateId, QWidget* pParent = nullptr);
+    CChildFrame(CMorvelDoc* pDoc, unsigned nTemplateId, const QIcon& icon, QWidget* pParent = nullptr);
     ~CChildFrame() override;
 
     CMorvelDoc* Document() const;

@@ -33,7 +33,9 @@ QStringList CDocTemplate::ParseDocString(const QString& strDoc)
 
 QIcon CDocTemplate::Icon() const
 {
-    return LoadAppIcon(static_cast<int>(m_nId));
+    if (m_icon.isNull())
+        m_icon = LoadAppIcon(static_cast<int>(m_nId));
+    return m_icon;
 }
 
 CMorvelDoc* CDocTemplate::OpenDocumentFile(const QString& strPath, CMainFrame* pFrame)
@@ -58,7 +60,7 @@ CChildFrame* CDocTemplate::CreateNewFrame(CMorvelDoc* pDoc, CMainFrame* pFrame)
 {
     if (pDoc == nullptr || pFrame == nullptr)
         return nullptr;
-    auto* pChild = new CChildFrame(pDoc, m_nId);
+    auto* pChild = new CChildFrame(pDoc, m_nId, Icon());
     pFrame->AddChildFrame(pChild);
     return pChild;
 }

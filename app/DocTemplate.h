@@ -24,6 +24,8 @@ public:
     QString FileNewName() const { return m_strFileNewName; }
     // The menu the template's windows install; 0 when they leave the menu bar alone.
     int MenuId() const { return m_nMenuId; }
+    // One icon for all the template's windows: each icon of its own would render its pixmaps
+    // afresh into the process-wide pixmap cache, so that opening windows all day would fill it.
     QIcon Icon() const;
 
     // A new document with one visible window in pFrame's client area: untitled ("ROM 2") when
@@ -41,6 +43,7 @@ public:
 private:
     unsigned m_nId;
     int m_nMenuId;
+    mutable QIcon m_icon;  // made on first use, when the application is sure to exist
     QString m_strDocName;
     QString m_strFileNewName;
     int m_nUntitledCount = 0;

@@ -96,7 +96,9 @@ int main(int argc, char** argv)
             bBase = true;
         }
         if (nStep % 5000 == 0) {
-            std::printf("soak: %d steps, %lld s\n", nStep, clock.elapsed() / 1000);
+            const SSoakResources now = MeasureResources();
+            std::printf("soak: %d steps, %lld s, RSS %lld KiB, heap %lld KiB\n", nStep, clock.elapsed() / 1000,
+                        now.nRssKiB, now.nHeapKiB);
             std::fflush(stdout);
         }
     }

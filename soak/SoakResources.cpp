@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +36,8 @@ SSoakResources MeasureResources()
 {
     SSoakResources r;
     r.nRssKiB = StatusKiB("VmRSS:");
+    const struct mallinfo2 heap = mallinfo2();
+    r.nHeapKiB = static_cast<long long>((heap.uordblks + heap.hblkhd) / 1024);
     r.nFds = EntryCount(QStringLiteral("/proc/self/fd"));
     r.nThreads = EntryCount(QStringLiteral("/proc/self/task"));
     return r;

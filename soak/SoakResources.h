@@ -11,6 +11,7 @@ class CSoakReport;
 struct SSoakResources
 {
     long long nRssKiB = 0;
+    long long nHeapKiB = 0;  // live heap allocations: grows only with what the program keeps
     int nFds = 0;
     int nThreads = 0;
 };

@@ -248,6 +248,11 @@ void TestMainFrame::newWindowOnTheActiveDocument()
     QCOMPARE(Titles(Frame()), (QStringList{"ROM 1", "RAM internal 1", "RAM external 1:1", "RAM external 1:2"}));
     auto* pSecond = static_cast<CChildFrame*>(Frame()->ActiveChild());
     QCOMPARE(pSecond->TemplateId(), 134u);
+    // Both windows draw their icon from one cached pixmap: an icon per window would add
+    // pixmaps to the process-wide cache for every window ever opened.
+    auto* pFirst = static_cast<CChildFrame*>(Frame()->MdiArea()->subWindowList(QMdiArea::CreationOrder)[2]);
+    QCOMPARE(pFirst->TemplateId(), 134u);
+    QCOMPARE(pSecond->windowIcon().pixmap(QSize(16, 16)).cacheKey(), pFirst->windowIcon().pixmap(QSize(16, 16)).cacheKey());
     QVERIFY(pSecond->close());
     QCOMPARE(Titles(Frame()).back(), QStringLiteral("RAM external 1"));
 }
