@@ -69,7 +69,9 @@ void CSoakRunner::OpUnplug()
         const bool bConnected = m_pFrame->StatusLed()->IsConnected();
         std::thread([pBus = m_pBus, bPlug] { bPlug ? pBus->PlugOtherDevice() : pBus->UnplugOtherDevice(); }).join();
         Settle();
-        if (m_pFrame->StatusLed()->IsConnected() != bConnected || !m_codes.empty())
+        // An armed fault may strike a view's auto refresh meanwhile: that step end checks.
+        const bool bStruck = FaultsStruck() > m_nStruckBefore;
+        if (!bStruck && (m_pFrame->StatusLed()->IsConnected() != bConnected || !m_codes.empty()))
             m_report.Violation(QStringLiteral("another device's event changed the link's state"));
         return;
     }

@@ -110,6 +110,9 @@ int main(int argc, char** argv)
     const int nViolations = report.Violations();
     runner.PrintCounts();
     std::printf("soak: slowest step %d took %lld ms\n", nSlowestStep, nSlowestMs);
+    // Live heap apart from resident memory: growth in one is kept data, in the other alone
+    // the allocator's free pages.
+    std::printf("soak: live heap %+lld KiB\n", end.nHeapKiB - base.nHeapKiB);
     std::printf("soak: %d operations, %u faults, %d violations, RSS %+lld KiB, fds %+d, threads %+d\n",
                 runner.Operations(), runner.FaultsStruck(), nViolations, nRss, nFds, nThreads);
     std::fflush(stdout);
