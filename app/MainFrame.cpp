@@ -50,7 +50,6 @@ CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
         m_strTitle += LoadString(IDS_SIMULATED_SUFFIX);
     setWindowTitle(m_strTitle);
     setWindowIcon(LoadAppIcon(IDI_APP));
-
 }
 
 CMainFrame::~CMainFrame()

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QObject>
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>

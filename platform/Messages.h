@@ -50,7 +50,6 @@ private:
     HWND m_hWnd;
 };
 
-
 // Windows messages the program uses besides the registered ones.
 constexpr UINT WM_DEVICECHANGE = 0x0219;
 constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;

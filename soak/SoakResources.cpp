@@ -6,9 +6,9 @@
 #include <QFile>
 
 #include <chrono>
-#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
