@@ -453,6 +453,12 @@ void CMainFrame::OnSetError(WPARAM nStatus)
     m_wndStatusError->ShowStatusCode(static_cast<unsigned>(nStatus));
 }
 
+void CMainFrame::OnSetNote(const QString& strText)
+{
+    // In the status bar's message area, beside the error pane, for as long as an error shows.
+    m_wndStatusBar->showMessage(strText, CStatusError::DISPLAY_MS);
+}
+
 void CMainFrame::OnUpdateView()
 {
     // Every poster changed what all windows may show, not only the active one: a new link
@@ -501,6 +507,8 @@ bool CMainFrame::event(QEvent* pEvent)
         OnStepProgress();
     else if (msg == UWM_SET_ERROR)
         OnSetError(pMsg->wParam);
+    else if (msg == UWM_SET_NOTE)
+        OnSetNote(pMsg->text);
     else if (msg == UWM_UPDATE_VIEW)
         OnUpdateView();
     else if (msg == UWM_SET_DISCONNECTED)

@@ -96,6 +96,7 @@ public:
     void OnSetProgress();
     void OnStepProgress();
     void OnSetError(WPARAM nStatus);
+    void OnSetNote(const QString& strText);
     void OnUpdateView();
     void OnSetDisconnected();
     void OnThreadFinished();

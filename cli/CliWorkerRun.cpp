@@ -10,6 +10,7 @@
 #include "usb/UsbException.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -126,6 +127,9 @@ public:
                       0, 0});
     }
     void LineRefused(std::uint32_t nLine) override { m_nRefusedLine = nLine; }
+    // Kept until the bar's line has ended; read after the worker was joined.
+    void Note(const QString& strText) override { m_notes.append(strText); }
+    const QStringList& Notes() const { return m_notes; }
 
 private:
     // A transfer shows the bytes done; a script, whose steps are tenths of its file, the steps.
@@ -150,6 +154,7 @@ private:
     const std::uint32_t m_nCount;  // 0 for a script: percent only
     const std::uint32_t m_nChunk;
     std::uint32_t m_nRefusedLine = 0;  // scripts only
+    QStringList m_notes;
     int m_nSteps = 0;
     int m_nWidth = 0;
     bool m_bDrawn = false;
@@ -209,6 +214,9 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
 
     const bool bFailed = ctx.FirstStatus() != nStatusBefore;
     pSink->Finish(!bFailed && !bInterrupted);
+    // Even with --quiet: a note says what became of the user's data.
+    for (const QString& strNote : pSink->Notes())
+        ctx.Err() << strNote << Qt::endl;
     if (pVerify && pVerify->bCompared)
         PrintVerdict(ctx, *pVerify);
     if (bInterrupted) {

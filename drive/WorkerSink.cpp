@@ -37,6 +37,11 @@ void CWindowSink::Finished(EWorker worker)
     PostMessage(m_hFinished, nMessage, 0, 0);
 }
 
+void CWindowSink::Note(const QString& strText)
+{
+    PostText(m_hMainWnd, UWM_SET_NOTE, strText);
+}
+
 void ReportUsbFailure(CUsbController* pController, IWorkerSink& sink)
 {
     const bool bReportDisconnection = CloseFailedLink(pController);

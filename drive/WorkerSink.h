@@ -5,6 +5,8 @@
 
 #include "platform/Messages.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,9 @@ public:
     virtual void Finished(EWorker worker) = 0;
     // A script line refused with 157 or 158, 1-based; comes just before its Error.
     virtual void LineRefused(std::uint32_t nLine) { (void)nLine; }
+    // A sentence the user must read about the result (a partial file kept, bytes that could
+    // not be compared): the status bar shows it for a while, the command line prints it.
+    virtual void Note(const QString& strText) { (void)strText; }
 };
 
 using WorkerSinkPtr = std::shared_ptr<IWorkerSink>;
@@ -53,6 +58,7 @@ public:
     void Disconnected() override;
     void UpdateView() override;
     void Finished(EWorker worker) override;
+    void Note(const QString& strText) override;
 
 private:
     HWND m_hMainWnd;

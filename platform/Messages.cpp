@@ -71,8 +71,8 @@ UINT RegisterWindowMessage(const char* pszName)
     return it->second;
 }
 
-CPostedMessageEvent::CPostedMessageEvent(UINT msg, WPARAM w, LPARAM l)
-    : QEvent(EventType()), message(msg), wParam(w), lParam(l)
+CPostedMessageEvent::CPostedMessageEvent(UINT msg, WPARAM w, LPARAM l, QString strText)
+    : QEvent(EventType()), message(msg), wParam(w), lParam(l), text(std::move(strText))
 {
 }
 
@@ -82,22 +82,39 @@ QEvent::Type CPostedMessageEvent::EventType()
     return s_type;
 }
 
-bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+
+bool Post(HWND hWnd, CPostedMessageEvent* pEvent)
 {
-    if (hWnd == 0)
+    if (hWnd == 0) {
+        delete pEvent;
         return false;
+    }
     // postEvent under the registry lock: the receiver cannot be destroyed between lookup and
     // post, and Qt drops events still queued for an object when it is deleted.
     std::lock_guard<std::mutex> lock(RegistryMutex());
     auto it = Registry().windows.find(hWnd);
-    if (it == Registry().windows.end())
+    if (it == Registry().windows.end()) {
+        delete pEvent;
         return false;
-    auto* pEvent = new CPostedMessageEvent(msg, wParam, lParam);
+    }
 #ifdef PALOMIR_TSAN_ANNOTATE
     __tsan_release(pEvent);
 #endif
     QCoreApplication::postEvent(it->second, pEvent);
     return true;
+}
+
+} // namespace
+
+bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Post(hWnd, new CPostedMessageEvent(msg, wParam, lParam));
+}
+
+bool PostText(HWND hWnd, UINT msg, const QString& strText)
+{
+    return Post(hWnd, new CPostedMessageEvent(msg, 0, 0, strText));
 }
 
 CWindowHandle::CWindowHandle(QObject* pReceiver)

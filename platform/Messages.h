@@ -6,6 +6,7 @@
 // with the receiver's destruction, so a message for a window that is gone is dropped quietly.
 
 #include <QEvent>
+#include <QString>
 #include <cstdint>
 
 class QObject;
@@ -20,17 +21,20 @@ UINT RegisterWindowMessage(const char* pszName);
 
 // Posts msg to the window; false when the handle names no live window.
 bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The same with a text that travels with the message (a worker's note for the status bar).
+bool PostText(HWND hWnd, UINT msg, const QString& strText);
 
 // The event a receiver gets in QObject::event() for every posted message.
 class CPostedMessageEvent : public QEvent
 {
 public:
-    CPostedMessageEvent(UINT msg, WPARAM wParam, LPARAM lParam);
+    CPostedMessageEvent(UINT msg, WPARAM wParam, LPARAM lParam, QString strText = {});
     static QEvent::Type EventType();
 
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    QString text;
 };
 
 // Gives a QObject a window handle for as long as this object lives. Make it a member of the

@@ -11,3 +11,5 @@ extern const UINT UWM_SET_DISCONNECTED;
 extern const UINT UWM_THREAD1_FINISHED;
 extern const UINT UWM_THREAD2_FINISHED;
 extern const UINT UWM_THREAD3_FINISHED;
+// A worker's note for the status bar; the text travels with the message (PostText).
+extern const UINT UWM_SET_NOTE;
