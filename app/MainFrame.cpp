@@ -170,6 +170,11 @@ void CMainFrame::UpdateCommandUI()
     // The bar's own command is routed to it only outside script runs.
     if (m_wndDriveWriteBar != nullptr)
         m_wndDriveWriteBar->SetRouted(!m_scriptRun.IsRunning());
+    const auto windows = m_pMdiArea->subWindowList();
+    for (QMdiSubWindow* pWindow : windows) {
+        if (auto* pChild = qobject_cast<CChildFrame*>(pWindow); pChild != nullptr && pChild->View() != nullptr)
+            pChild->View()->SetDownloadAllowed(!m_scriptRun.IsRunning());
+    }
 
     m_pCommands->Check(ID_VIEW_DRIVE_WRITE, m_pDriveWriteDock != nullptr && !m_pDriveWriteDock->isHidden());
     m_pCommands->Check(ID_VIEW_CARET_VALUES, m_pCaretValuesDock != nullptr && !m_pCaretValuesDock->isHidden());
@@ -208,7 +213,11 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
     connect(pChild, &CChildFrame::Closing, this, &CMainFrame::OnChildClosing);
     if (CHexViewBase* pView = pChild->View()) {
         pView->SetReportTarget(m_hWnd.Handle());
+        pView->SetDownloadAllowed(!m_scriptRun.IsRunning());
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
+        connect(pView, &CHexViewBase::ByteWritten, this, [this, pView](quint32 nAddress, quint8 byValue) {
+            OnViewByteWritten(pView, nAddress, byValue);
+        });
     }
     m_pMdiArea->addSubWindow(pChild);
     PlaceNewChild(pChild);
@@ -467,6 +476,19 @@ void CMainFrame::OnUpdateView()
     InvalidateAllViews();
 }
 
+void CMainFrame::OnViewByteWritten(const CHexViewBase* pWriter, std::uint32_t nAddress, std::uint8_t byValue)
+{
+    // Every other window that shows the byte shows the new value now, as the user's own.
+    const auto windows = m_pMdiArea->subWindowList();
+    for (QMdiSubWindow* pWindow : windows) {
+        if (auto* pChild = qobject_cast<CChildFrame*>(pWindow)) {
+            CHexViewBase* pView = pChild->View();
+            if (pView != nullptr && pView != pWriter)
+                pView->OnByteWrittenElsewhere(nAddress, byValue);
+        }
+    }
+}
+
 void CMainFrame::InvalidateAllViews()
 {
     if (m_pMdiArea == nullptr)
@@ -489,6 +511,8 @@ void CMainFrame::OnSetDisconnected()
     if (pController && pController->IsOpen())
         return;
     m_wndStatusLed->SetConnected(false);
+    // Unread bytes show as such at once, not the last bytes read beside a red lamp.
+    InvalidateAllViews();
 }
 
 bool CMainFrame::event(QEvent* pEvent)

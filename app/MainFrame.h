@@ -23,6 +23,7 @@ class CCaretValuesDock;
 class CChildFrame;
 class CDriveWriteDlgBar;
 class CFrameCommands;
+class CHexViewBase;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
@@ -97,6 +98,7 @@ public:
     void OnStepProgress();
     void OnSetError(WPARAM nStatus);
     void OnSetNote(const QString& strText);
+    void OnViewByteWritten(const CHexViewBase* pWriter, std::uint32_t nAddress, std::uint8_t byValue);
     void OnUpdateView();
     void OnSetDisconnected();
     void OnThreadFinished();

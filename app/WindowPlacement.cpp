@@ -9,6 +9,31 @@ qint64 Area(const QRect& rc)
     return rc.isValid() ? qint64(rc.width()) * rc.height() : 0;
 }
 
+// The area that a few rectangles cover together: each cell of the grid their edges make is
+// counted once if any of them holds it.
+qint64 UnionArea(const QList<QRect>& rects)
+{
+    QList<int> xs;
+    QList<int> ys;
+    for (const QRect& rc : rects) {
+        xs << rc.left() << rc.left() + rc.width();
+        ys << rc.top() << rc.top() + rc.height();
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    qint64 nArea = 0;
+    for (qsizetype i = 0; i + 1 < xs.size(); ++i) {
+        for (qsizetype j = 0; j + 1 < ys.size(); ++j) {
+            const QRect rcCell(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]);
+            if (rcCell.isEmpty())
+                continue;
+            if (std::any_of(rects.begin(), rects.end(), [&](const QRect& rc) { return rc.contains(rcCell); }))
+                nArea += Area(rcCell);
+        }
+    }
+    return nArea;
+}
+
 int RowsFor(int nChildren, int nColumns)
 {
     return (nChildren + nColumns - 1) / nColumns;
@@ -76,19 +101,21 @@ QRect PullOntoScreens(const QRect& rcFrame, const QList<QRect>& screens)
 {
     if (screens.isEmpty() || !rcFrame.isValid())
         return rcFrame;
-    // Wholly on the screens, perhaps across two of them: where the user left it.
-    qint64 nCovered = 0;
+    // Wholly on the screens, perhaps across two of them: where the user left it. The screens
+    // are measured as a union, so that mirrored or overlapping screens do not count twice.
+    QList<QRect> parts;
     const QRect* pBest = nullptr;
     qint64 nBest = 0;
     for (const QRect& rcScreen : screens) {
         const qint64 nOverlap = Area(rcFrame.intersected(rcScreen));
-        nCovered += nOverlap;
+        if (nOverlap > 0)
+            parts.append(rcFrame.intersected(rcScreen));
         if (nOverlap > nBest) {
             nBest = nOverlap;
             pBest = &rcScreen;
         }
     }
-    if (nCovered >= Area(rcFrame))
+    if (UnionArea(parts) >= Area(rcFrame))
         return rcFrame;
     const QRect& rcScreen = pBest != nullptr ? *pBest : screens.front();
     const QSize size = rcFrame.size().boundedTo(rcScreen.size());

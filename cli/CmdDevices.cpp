@@ -3,6 +3,7 @@
 
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
+#include "platform/StatusCodes.h"
 #include "usb/UsbController.h"
 #include "usb/UsbTransport.h"
 
@@ -53,8 +54,10 @@ int CmdDevices(CCliContext& ctx, const QStringList& args)
                   << "  sudo udevadm control --reload-rules\n"
                   << "then plug the adapter in again." << Qt::endl;
     } else if (!bAdapterSeen) {
-        ctx.Note(QStringLiteral("No adapter (ID %1:%2) found.")
-                     .arg(Hex(AdapterVendorId(), 4), Hex(AdapterProductId(), 4)));
+        // A script that asks whether the adapter is there gets its answer from the exit code.
+        ctx.Err() << QStringLiteral("no adapter found (ID %1:%2)").arg(Hex(AdapterVendorId(), 4), Hex(AdapterProductId(), 4))
+                  << Qt::endl;
+        return CliExitForStatus(STATUS_USB_ERROR);
     }
     return CLI_EXIT_OK;
 }

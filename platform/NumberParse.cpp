@@ -13,6 +13,18 @@ bool AllOf(const QString& s, const char* pszSet)
     return true;
 }
 
+// Upper case for ASCII letters only: Unicode's tables would turn a ligature such as U+FB00
+// into "FF" and so make digits of text that is not a number.
+QString AsciiUpper(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out) {
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    return out;
+}
+
 // strtoul semantics: any number of digits, saturating at 0xFFFFFFFF.
 std::uint32_t Convert(const QString& digits, unsigned nBase)
 {
@@ -46,7 +58,7 @@ bool ParseNumber(const QString& strText, std::uint32_t& nValue)
 {
     QString digits;
     unsigned nBase = 0;
-    if (!Split(strText.toUpper(), digits, nBase))
+    if (!Split(AsciiUpper(strText), digits, nBase))
         return false;
     nValue = Convert(digits, nBase);
     return true;
@@ -54,7 +66,7 @@ bool ParseNumber(const QString& strText, std::uint32_t& nValue)
 
 bool ParseScriptNumber(QString& strText, std::uint32_t& nValue, int& nWidth)
 {
-    strText = strText.toUpper();
+    strText = AsciiUpper(strText);
     QString digits;
     unsigned nBase = 0;
     if (!Split(strText, digits, nBase))

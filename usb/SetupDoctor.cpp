@@ -94,9 +94,10 @@ void ExplainBusy(SSetupCheck& check, ISetupProbe& probe, std::uint8_t nBus, std:
 {
     const SNodeHolders holders = probe.Holders(nBus, nAddress);
     const QString strNode = holders.strNode.isEmpty() ? NodePath(nBus, nAddress) : holders.strNode;
+    // One arg() call each: a process name may hold "%1" itself.
     for (const auto& [nPid, strName] : holders.processes) {
-        check.notes << QStringLiteral("%1 is open in process %2 (%3)").arg(strNode).arg(nPid).arg(strName);
-        check.fixes << QStringLiteral("# quit %1, or: kill %2").arg(strName).arg(nPid);
+        check.notes << QStringLiteral("%1 is open in process %2 (%3)").arg(strNode, QString::number(nPid), strName);
+        check.fixes << QStringLiteral("# quit %1, or: kill %2").arg(strName, QString::number(nPid));
     }
     if (holders.processes.empty()) {
         if (holders.bAllVisible)

@@ -8,7 +8,8 @@ constexpr std::uint8_t DECIMAL_DIGITS = 10;
 
 bool CHexCaretEditor::HexDigit(QChar ch, std::uint8_t& byDigit)
 {
-    const char16_t c = ch.toUpper().unicode();
+    // ASCII only: a letter whose Unicode upper case is A to F is no hex digit.
+    const char16_t c = ch.unicode() >= u'a' && ch.unicode() <= u'z' ? char16_t(ch.unicode() - (u'a' - u'A')) : ch.unicode();
     if (c >= u'0' && c <= u'9')
         byDigit = static_cast<std::uint8_t>(c - u'0');
     else if (c >= u'A' && c <= u'F')

@@ -36,6 +36,7 @@ public:
     static constexpr int ID_COPY = 104;
     static constexpr int ID_DOWNLOAD_SELECTION = 105;
     static constexpr int AUTO_REFRESH_MS = 2000;
+    static constexpr int DRAG_SCROLL_MS = 50;
 
     explicit CHexViewBase(QWidget* pParent = nullptr);
     ~CHexViewBase() override;
@@ -58,6 +59,16 @@ public:
     // The caret's address and the numbers that start there, from the last read.
     QString CaretValuesText() const { return m_strCaretValues; }
 
+    // What the last read brought and which of its bytes the drive changed.
+    const CHexChangeTracker& ChangeTracker() const { return m_tracker; }
+
+    // A byte the user wrote through another window: shown at once if it is in this view's
+    // region, and not taken for the drive's own change at the next read.
+    void OnByteWrittenElsewhere(std::uint32_t nAddress, std::uint8_t byValue);
+
+    // Whether "Download selection" may start a transfer now (not while a script runs).
+    void SetDownloadAllowed(bool bAllowed) { m_bDownloadAllowed = bAllowed; }
+
     // Commands of the context menu.
     void OnRefresh();
     void OnAutoRefresh();
@@ -70,6 +81,8 @@ signals:
     void CaretValuesChanged(const QString& strText);
     // The download dialog, filled in with a range (end address included).
     void DownloadRequested(quint32 nStart, quint32 nEnd);
+    // A typed byte reached the drive.
+    void ByteWritten(quint32 nAddress, quint8 byValue);
 
 protected:
     // What a region view sets after construction: the address window it shows.
@@ -104,6 +117,8 @@ protected:
     std::uint32_t ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount);
     // The same from any drive address; failures are reported as a paint's are.
     std::uint32_t ReadBytes(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount);
+    // Whether a byte typed at nAddress may be written: RAM, not ROM.
+    bool CanWriteAt(std::uint32_t nAddress) const;
     // True when the byte reached the drive.
     bool WriteByte(std::uint32_t nOffset, std::uint8_t byValue);
     void MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bInvalidate, bool bForce);
@@ -116,6 +131,9 @@ private:
     void ScrollBy(bool bVertical, std::int64_t nDelta);
     void SyncScrollBars();
     void UpdateDecoration(const QRect& rc);
+    // A drag's pointer above or below the view: scrolls a line; false when it is inside.
+    bool DragScrollStep();
+    void DragTo(const QPoint& pt);
     void UpdateSelection(const CHexSelection& before);
     void ClearSelection();
     void ReadVisibleLines();
@@ -129,8 +147,11 @@ private:
     CHexLinePainter m_painter;
     CHexHeaderBar* m_pHeader = nullptr;
     bool m_bAutoRefresh = false;
+    bool m_bDownloadAllowed = true;
 
     QBasicTimer m_timerRefresh;
+    QBasicTimer m_timerDragScroll;
+    QPoint m_ptDrag;  // where the drag's pointer was last seen, viewport coordinates
     QTimer m_timerBlink;
     bool m_bCaretShown = false;   // the caret is created and placed
     bool m_bCaretOn = false;      // blink phase

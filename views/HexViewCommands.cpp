@@ -54,7 +54,7 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
     pCopy->setEnabled(m_selection.IsActive());
     QAction* pDownload = pMenu->addAction(LoadString(IDS_VIEW_DOWNLOAD_SELECTION));
     pDownload->setData(ID_DOWNLOAD_SELECTION);
-    pDownload->setEnabled(m_selection.IsActive());
+    pDownload->setEnabled(m_selection.IsActive() && m_bDownloadAllowed);
 
     const QAction* pChosen = pMenu->exec(ptScreen);
     const int nCommand = pChosen != nullptr ? pChosen->data().toInt() : 0;
@@ -100,10 +100,16 @@ void CHexViewBase::OnAutoRefresh()
 
 void CHexViewBase::timerEvent(QTimerEvent* pEvent)
 {
-    if (pEvent->timerId() == m_timerRefresh.timerId())
+    if (pEvent->timerId() == m_timerRefresh.timerId()) {
         Invalidate();
-    else
+    } else if (pEvent->timerId() == m_timerDragScroll.timerId()) {
+        if (m_bDragging && DragScrollStep())
+            DragTo(m_ptDrag);
+        else
+            m_timerDragScroll.stop();
+    } else {
         QAbstractScrollArea::timerEvent(pEvent);
+    }
 }
 
 void CHexViewBase::OnGoto()
@@ -141,7 +147,7 @@ void CHexViewBase::OnCopy()
 
 void CHexViewBase::OnDownloadSelection()
 {
-    if (m_selection.IsActive())
+    if (m_selection.IsActive() && m_bDownloadAllowed)
         emit DownloadRequested(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.First()),
                                m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.Last()));
 }

@@ -5,6 +5,10 @@
 
 #include "views/HexKeyMap.h"
 
+#include "drive/MemoryMap.h"
+#include "platform/RegisteredMessages.h"
+#include "platform/StatusCodes.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -67,6 +71,13 @@ void CHexViewBase::OnChar(QChar ch)
     std::uint8_t byDigit = 0;
     if (!CHexCaretEditor::HexDigit(ch, byDigit))
         return;
+    // Memory the drive cannot write (its ROM) takes no digit: the caret stays, and the user
+    // is told why instead of seeing the caret move as if a byte had been written.
+    if (!CanWriteAt(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret()))) {
+        m_editor.Drop();
+        PostMessage(m_hReportTo, UWM_SET_ERROR, STATUS_INVALID_ADDRESS, 0);
+        return;
+    }
 
     // A digit types over the caret's byte alone.
     ClearSelection();
@@ -83,10 +94,26 @@ void CHexViewBase::OnChar(QChar ch)
     }
     const bool bReached = WriteByte(static_cast<std::uint32_t>(typed.nOffset), typed.byValue);
     const CHexCaretEditor::SWritten written = m_editor.Written(bReached);
-    if (written.bNoteWrite)
-        m_tracker.NoteWrite(m_layout.BaseAddress() + static_cast<std::uint32_t>(written.nOffset), written.byValue);
+    if (written.bNoteWrite) {
+        const std::uint32_t nAddress = m_layout.BaseAddress() + static_cast<std::uint32_t>(written.nOffset);
+        m_tracker.NoteWrite(nAddress, written.byValue);
+        emit ByteWritten(nAddress, written.byValue);
+    }
     MoveCaret(written.nCaretDelta, static_cast<std::int32_t>(m_layout.LineHeight()), false, false);
     Invalidate();  // reads the line back: the screen shows what the drive now holds
+}
+
+void CHexViewBase::OnByteWrittenElsewhere(std::uint32_t nAddress, std::uint8_t byValue)
+{
+    if (nAddress < m_layout.BaseAddress() || nAddress >= m_layout.EndAddress())
+        return;
+    m_tracker.NoteWrite(nAddress, byValue);
+    Invalidate();
+}
+
+bool CHexViewBase::CanWriteAt(std::uint32_t nAddress) const
+{
+    return FindWindow(nAddress, EDriveOperation::WriteBar) != nullptr;
 }
 
 // ---- selection -------------------------------------------------------------------------------
@@ -151,7 +178,27 @@ void CHexViewBase::mouseMoveEvent(QMouseEvent* pEvent)
 {
     if (!m_bDragging || !(pEvent->buttons() & Qt::LeftButton))
         return;
-    const QPoint pt = pEvent->position().toPoint();
+    m_ptDrag = pEvent->position().toPoint();
+    // Above or below the view the drag scrolls, one line now and one a tick while it stays
+    // there, so a selection can grow past what the window shows.
+    if (DragScrollStep())
+        m_timerDragScroll.start(DRAG_SCROLL_MS, this);
+    else
+        m_timerDragScroll.stop();
+    DragTo(m_ptDrag);
+}
+
+bool CHexViewBase::DragScrollStep()
+{
+    const int nDirection = m_ptDrag.y() < 0 ? -1 : m_ptDrag.y() >= viewport()->height() ? 1 : 0;
+    if (nDirection == 0 || m_layout.LineHeight() == 0)
+        return false;
+    ScrollBy(true, std::int64_t(nDirection) * m_layout.LineHeight());
+    return true;
+}
+
+void CHexViewBase::DragTo(const QPoint& pt)
+{
     std::int32_t nCaret = 0;
     if (!m_layout.DragHitTest(pt.x(), pt.y(), nCaret) || nCaret == m_layout.Caret())
         return;
@@ -164,8 +211,10 @@ void CHexViewBase::mouseMoveEvent(QMouseEvent* pEvent)
 
 void CHexViewBase::mouseReleaseEvent(QMouseEvent* pEvent)
 {
-    if (pEvent->button() == Qt::LeftButton)
+    if (pEvent->button() == Qt::LeftButton) {
         m_bDragging = false;
+        m_timerDragScroll.stop();
+    }
 }
 
 // ---- focus -----------------------------------------------------------------------------------
@@ -194,5 +243,6 @@ void CHexViewBase::OnSetFocus()
 void CHexViewBase::OnKillFocus()
 {
     m_bDragging = false;
+    m_timerDragScroll.stop();
     HideCaret();
 }

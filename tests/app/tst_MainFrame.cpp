@@ -25,6 +25,8 @@ private slots:
     void acceleratorsDoNothing();
     void everyViewRepaints_data();
     void everyViewRepaints();
+    void typedByteShowsInEveryWindow();
+    void lostLinkRepaintsEveryView();
     void fileOpenAndRecentFiles();
     void closeReleasesTheLink();
     void aboutBox();
@@ -333,6 +335,50 @@ void TestMainFrame::everyViewRepaints()
     QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
     QVERIFY(Frame()->StatusLed()->IsConnected());
     QVERIFY(!Frame()->StatusError()->IsShowing());
+}
+
+// Two windows on internal RAM: a byte typed in one shows in the other at once, as the user's
+// own write, never as a change the drive made.
+void TestMainFrame::typedByteShowsInEveryWindow()
+{
+    Start(true);
+    auto* pFirst = static_cast<CChildFrame*>(Frame()->MdiArea()->subWindowList(QMdiArea::CreationOrder)[1]);
+    Frame()->MdiArea()->setActiveSubWindow(pFirst);
+    Trigger(Frame(), ID_WINDOW_NEW);
+    Trigger(Frame(), ID_WINDOW_TILE_HORZ);
+    auto* pSecond = static_cast<CChildFrame*>(Frame()->ActiveChild());
+    QCOMPARE(pSecond->TemplateId(), 133u);
+    CHexViewBase* pOther = pFirst->View();
+    QTRY_VERIFY(pOther->ChangeTracker().ReadCount() > 0);
+    QCOMPARE(pOther->ChangeTracker().Address(), 0x8000u);
+
+    pSecond->View()->setFocus();
+    m_pAdapter->ClearLog();
+    QTest::keyClicks(pSecond->View(), "5a");
+    QCOMPARE(m_pAdapter->DriveByte(0x8000), std::uint8_t(0x5A));
+    // The other window read its lines again by itself and holds the new byte, unmarked.
+    QTRY_COMPARE(pOther->ChangeTracker().Bytes()[0], std::uint8_t(0x5A));
+    QVERIFY(!pOther->ChangeTracker().IsChanged(0));
+    pOther->OnRefresh();
+    QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x8000, 0x8001));
+    QCOMPARE(pOther->ChangeTracker().ChangedCount(), 0u);
+}
+
+// A failed link turns the lamp red and every view shows its bytes as unread at once.
+void TestMainFrame::lostLinkRepaintsEveryView()
+{
+    Start(true);
+    Trigger(Frame(), ID_WINDOW_TILE_HORZ);
+    const auto windows = Frame()->MdiArea()->subWindowList();
+    for (QMdiSubWindow* pWindow : windows)
+        QTRY_VERIFY(static_cast<CChildFrame*>(pWindow)->View()->ChangeTracker().ReadCount() > 0);
+
+    g_pUsbController.Get()->Close();
+    PostMessage(Frame()->Handle(), UWM_SET_DISCONNECTED, 0, 0);
+    Deliver();
+    QVERIFY(!Frame()->StatusLed()->IsConnected());
+    for (QMdiSubWindow* pWindow : windows)
+        QTRY_COMPARE(static_cast<CChildFrame*>(pWindow)->View()->ChangeTracker().ReadCount(), 0u);
 }
 
 void TestMainFrame::fileOpenAndRecentFiles()

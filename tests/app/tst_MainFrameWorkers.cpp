@@ -69,6 +69,14 @@ void TestMainFrameWorkers::scriptRunLocksCommandsAndClose()
     for (int nId : locked)
         QVERIFY2(!CommandEnabled(Frame(), nId), qPrintable(QString::number(nId)));
     QVERIFY(!GetDlgItem(Frame()->DriveWriteBar(), IDC_WRITE)->isEnabled());
+    // A view's "Download selection" starts no transfer beside the script.
+    auto* pView = static_cast<CChildFrame*>(Frame()->ActiveChild())->View();
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(pView->Selection().IsActive());
+    QSignalSpy downloads(pView, &CHexViewBase::DownloadRequested);
+    pView->OnDownloadSelection();
+    QCOMPARE(downloads.size(), 0);
     // "Drive Write" still works during the run.
     QVERIFY(CommandEnabled(Frame(), ID_VIEW_DRIVE_WRITE));
     Trigger(Frame(), ID_VIEW_DRIVE_WRITE);
@@ -87,6 +95,9 @@ void TestMainFrameWorkers::scriptRunLocksCommandsAndClose()
     for (int nId : locked)
         QVERIFY(CommandEnabled(Frame(), nId));
     QVERIFY(GetDlgItem(Frame()->DriveWriteBar(), IDC_WRITE)->isEnabled());
+    QObject::disconnect(pView, &CHexViewBase::DownloadRequested, Frame(), nullptr);  // no modal dialog here
+    pView->OnDownloadSelection();
+    QCOMPARE(downloads.size(), 1);
     QVERIFY(Frame()->close());
 }
 

@@ -159,6 +159,9 @@ void TestWindowPlacement::pullOntoScreens_data()
                                                     << QRect(0, 0, 1920, 1040);
     QTest::newRow("smaller screen now") << QRect(200, 100, 1600, 900) << QList<QRect>{QRect(0, 0, 1366, 738)}
                                         << QRect(0, 0, 1366, 738);
+    // Two mirrored screens cover only the part of the frame that one of them does.
+    QTest::newRow("mirrored screens: counted once") << QRect(1500, 100, 800, 600) << QList<QRect>{primary, primary}
+                                                    << QRect(1120, 100, 800, 600);
     QTest::newRow("no screens known") << QRect(5000, 5000, 800, 600) << QList<QRect>{} << QRect(5000, 5000, 800, 600);
     QTest::newRow("no size") << QRect(5000, 5000, 0, 0) << QList<QRect>{primary} << QRect(5000, 5000, 0, 0);
 }

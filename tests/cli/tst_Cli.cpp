@@ -249,6 +249,7 @@ void TestCli::simulatedRunSaysSo_data()
     for (const char* psz : {"0", "no", "False", "OFF", ""})
         QTest::addRow("PALOMIR_SIMULATOR=%s", psz) << read << psz << false << 1;
     QTest::newRow("unset") << read << "-" << false << 1;
+    QTest::newRow("devices, no adapter") << QStringList{"devices"} << "-" << false << 1;
 }
 
 // Simulated memory is never taken for a real board's: one line on stderr says so, first.

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 class TestNumberParse : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,10 @@ void TestNumberParse::parse_data()
     QTest::newRow("hex without prefix") << "FF" << false << 0u;
     QTest::newRow("embedded NUL") << QString::fromLatin1("1\0", 2) << false << 0u;
     QTest::newRow("non-ascii digit") << QString::fromUtf8("１２") << false << 0u;
+    // Letters whose Unicode upper case is ASCII are still no digits.
+    QTest::newRow("ligature ff in hex") << QString::fromUtf8("0x8\uFB00" "0") << false << 0u;
+    QTest::newRow("ligature ff alone") << QString::fromUtf8("0x\uFB00") << false << 0u;
+    QTest::newRow("fullwidth x prefix") << QString::fromUtf8("0\uFF58" "12") << false << 0u;
 }
 
 void TestNumberParse::parse()
@@ -76,6 +82,7 @@ void TestNumberParse::scriptNumber_data()
     QTest::newRow("prefix only") << "0x" << false << 0u << 0;
     QTest::newRow("blank") << "0x12 " << false << 0u << 0;
     QTest::newRow("tab") << "0x8000\t0x12" << false << 0u << 0;
+    QTest::newRow("ligature ff") << QString::fromUtf8("0x\uFB00") << false << 0u << 0;
 }
 
 void TestNumberParse::scriptNumber()
@@ -91,7 +98,8 @@ void TestNumberParse::scriptNumber()
         QCOMPARE(n, value);
         QCOMPARE(w, width);
     }
-    QCOMPARE(text, text.toUpper());  // upper-cased in place
+    // Upper-cased in place, ASCII letters only.
+    QVERIFY(std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; }));
 }
 
 QTEST_GUILESS_MAIN(TestNumberParse)

@@ -197,6 +197,12 @@ const SCase s_cases[] = {
      {"interface 0 can be claimed: FAILED: busy: another program holds the adapter\n",
       "  - /dev/bus/usb/001/002 is open in process 4242 (flashtool)\n", "    # quit flashtool, or: kill 4242\n"},
      {"udev"}},
+    {"busy, holder's name holds a place marker",
+     [](CFakeProbe& p) {
+         p.claimStatus = USB_STATUS_BUSY;
+         p.holders.processes = {{4242, QStringLiteral("tool%1")}};
+     },
+     "ooooF-", {"  - /dev/bus/usb/001/002 is open in process 4242 (tool%1)\n", "    # quit tool%1, or: kill 4242\n"}, {}},
     {"busy, other users' processes hidden",
      [](CFakeProbe& p) {
          p.claimStatus = USB_STATUS_BUSY;

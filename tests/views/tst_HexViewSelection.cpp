@@ -82,11 +82,24 @@ void CHexViewSelectionTest::selectionByDrag()
     QTest::mouseClick(pViewport, Qt::LeftButton, Qt::ShiftModifier, CharCell(5, 3).center());
     QCOMPARE(m_pView->Selection().First(), 0x12);
     QCOMPARE(m_pView->Selection().Last(), 0x53);
-    // A drag past the last whole row stops there.
+    // A drag below the view scrolls it a line and selects to the last whole row; while the
+    // pointer stays there it goes on scrolling; above the view it scrolls back.
     QTest::mousePress(pViewport, Qt::LeftButton, {}, HexCell(0, 0).center());
     move(QPoint(HexCell(0, 7).center().x(), pViewport->height() + 40), Qt::LeftButton);
-    QCOMPARE(m_pView->Selection().Last(), 9 * 16 + 7);
+    QCOMPARE(layout.FirstLine(), 1u);
+    QCOMPARE(m_pView->Selection().First(), 0);
+    QCOMPARE(m_pView->Selection().Last(), 10 * 16 + 7);
+    QTRY_VERIFY(layout.FirstLine() >= 3u);
+    QCOMPARE(m_pView->Selection().Last(), int(layout.FirstLine() + 9) * 16 + 7);
+    const std::uint32_t nFirstBelow = layout.FirstLine();
+    move(QPoint(HexCell(0, 7).center().x(), -10), Qt::LeftButton);
+    QCOMPARE(layout.FirstLine(), nFirstBelow - 1);
+    QCOMPARE(m_pView->Selection().Last(), int(nFirstBelow - 1) * 16 + 7);
     QTest::mouseRelease(pViewport, Qt::LeftButton);
+    const std::uint32_t nFirstReleased = layout.FirstLine();
+    QTest::qWait(3 * CHexViewBase::DRAG_SCROLL_MS);
+    QCOMPARE(layout.FirstLine(), nFirstReleased);  // the release ended the scrolling
+    m_pView->verticalScrollBar()->setSliderPosition(0);
     // A plain click drops it.
     QTest::mouseClick(pViewport, Qt::LeftButton, {}, HexCell(4, 4).center());
     QVERIFY(!m_pView->Selection().IsActive());

@@ -34,6 +34,7 @@ private slots:
     void keysWithModifiers_data();
     void keysWithModifiers();
     void usbFailureWhileTyping();
+    void romRefusesDigits();
     void focusRereadsAndHidesCaret();
     void navigationKeys_data();
     void navigationKeys();
@@ -279,6 +280,29 @@ void CHexViewTypingTest::usbFailureWhileTyping()
     QCOMPARE(m_pView->Layout().Caret(), 2);
     Settle();
     QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
+}
+
+void CHexViewTypingTest::romRefusesDigits()
+{
+    QVERIFY(MakeView(IDR_ROM_VIEW));
+    QVERIFY(Activate());
+    QTest::keyClick(m_pView, Qt::Key_Right);
+    Settle();
+    m_pAdapter->ClearLog();
+
+    // Every digit is refused on its own; the caret stays on the byte and nothing goes out.
+    QTest::keyClicks(m_pView, "4a");
+    QTRY_COMPARE(m_pLog->m_messages.size(), 2);
+    for (const auto& msg : m_pLog->m_messages)
+        QCOMPARE(msg, qMakePair(UWM_SET_ERROR, WPARAM(157)));
+    QCOMPARE(m_pView->Layout().Caret(), 1);
+    QCOMPARE(m_pView->Nibble(), 0u);
+    Settle();
+    QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
+
+    // Moving on still works.
+    QTest::keyClick(m_pView, Qt::Key_Right);
+    QCOMPARE(m_pView->Layout().Caret(), 2);
 }
 
 void CHexViewTypingTest::focusRereadsAndHidesCaret()
