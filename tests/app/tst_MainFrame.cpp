@@ -140,6 +140,10 @@ void TestMainFrame::postedMessagesReachTheStatusBar()
     Deliver();
     QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Invalid start address"));
     QCOMPARE(Frame()->StatusProgress()->value(), 30);
+    // A worker's note travels with its text and stays in the message area for a while.
+    PostText(hMain, UWM_SET_NOTE, QStringLiteral("kept 16 of 32 bytes in f.bin.partial"));
+    Deliver();
+    QCOMPARE(Frame()->statusBar()->currentMessage(), QStringLiteral("kept 16 of 32 bytes in f.bin.partial"));
 
     PostMessage(hMain, UWM_SET_ERROR, 4711, 0);  // no such text: the old one stays
     PostMessage(hMain, UWM_SET_PROGRESS, 0, 0);
