@@ -45,13 +45,14 @@ void PrintHelp(QTextStream& out)
         << "  4   Invalid end address\n"
         << "  5   Invalid length\n"
         << "  6   Firmware file too long\n"
-        << "  7   Binary file too long\n"
+        << "  7   reserved: never produced (the codes after it keep their numbers)\n"
         << "  8   Invalid address\n"
         << "  9   Invalid data\n"
         << "  10  Memory differs (verify, upload --verify; \"Verify failed\")\n"
         << "  64  the command line cannot be understood\n"
         << "  130 a download, upload or verify stopped with Ctrl+C (a failure's code comes first)\n"
-        << "A script's invalid address or data names its line: \"line 7: Invalid data\".\n";
+        << "A script's invalid address or data names its line: \"line 7: Invalid data\"; the whole\n"
+        << "script is checked before its first write, so such a script writes nothing.\n";
 }
 
 int UsageError(const QString& strWhy)

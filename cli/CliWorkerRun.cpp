@@ -164,7 +164,15 @@ private:
 void PrintVerdict(CCliContext& ctx, const SVerifyReport& report)
 {
     if (report.Identical()) {
-        ctx.Err() << "identical" << Qt::endl;
+        // A file longer than the range: the verdict covers the range's bytes only.
+        if (report.nFileBeyond > 0) {
+            ctx.Err() << QStringLiteral("identical (%1 %2; the file has %3 more)")
+                             .arg(GroupedCount(report.nCount), QLatin1String(report.nCount == 1 ? "byte" : "bytes"),
+                                  GroupedCount(report.nFileBeyond))
+                      << Qt::endl;
+        } else {
+            ctx.Err() << "identical" << Qt::endl;
+        }
         return;
     }
     for (const SVerifyDifference& d : report.differences) {

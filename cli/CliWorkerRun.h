@@ -23,7 +23,8 @@ void ConnectQuietly(CCliContext& ctx);
 
 // Runs the worker to its end; the exit code: the first status reported, else
 // CLI_EXIT_INTERRUPTED when Ctrl+C stopped a download, upload or verify. bVerify reads an
-// upload back. A verify's verdict: "identical" on stderr, or the first differences and
+// upload back. A verify's verdict: "identical" on stderr ("identical (16 bytes; the file has
+// 1,008 more)" after an upload of a longer file), or the first differences and
 // their number on stdout (and "Verify failed", exit 10).
 int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName,
                    std::uint32_t nStart = 0, std::uint32_t nEnd = 0, bool bVerify = false);

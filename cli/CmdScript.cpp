@@ -1,5 +1,5 @@
-// script FILE: runs a write script as the main frame does, line by line, stopping at the
-// first bad line or failure.
+// script FILE: runs a write script as the main frame does: the whole file is checked first,
+// so a bad line writes nothing; a failure during the writing stops after the lines before it.
 
 #include "cli/CliContext.h"
 #include "cli/CliWorkerRun.h"

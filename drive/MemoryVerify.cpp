@@ -1,6 +1,7 @@
 #include "drive/MemoryVerify.h"
 
 #include "drive/DownloadWorker.h"
+#include "drive/MemoryMap.h"
 #include "platform/StatusCodes.h"
 #include "platform/Strings.h"
 #include "res/StringTable.h"
@@ -29,7 +30,43 @@ bool ReadWholeFile(const QString& strFileName, std::uint8_t* pBuffer, std::uint3
     return true;
 }
 
+// The access preamble writes its value to these before every read, the read back's included.
+bool IsPreambleAddress(std::uint32_t nAddress)
+{
+    return nAddress == PREAMBLE_ADDRESS_1 || nAddress == PREAMBLE_ADDRESS_2;
+}
+
+bool RangeHoldsPreamble(std::uint32_t nStart, std::uint32_t nCount)
+{
+    const auto inRange = [&](std::uint32_t nAddress) { return nAddress - nStart < nCount; };
+    return inRange(PREAMBLE_ADDRESS_1) || inRange(PREAMBLE_ADDRESS_2);
+}
+
+QString HexByte(std::uint8_t n)
+{
+    return QStringLiteral("0x") + QString::number(n, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+QString HexAddress(std::uint32_t n)
+{
+    return QStringLiteral("0x") + QString::number(n, 16).toUpper();
+}
+
 } // namespace
+
+QString PreambleNoteText(const SVerifyReport& report)
+{
+    const std::vector<SVerifyDifference>& held = report.preambleHeld;
+    const QString strValue = HexByte(PREAMBLE_VALUE);
+    if (held.size() == 1)
+        return LoadString(IDS_NOTE_PREAMBLE_ONE).arg(HexAddress(held[0].nAddress), strValue, HexByte(held[0].nFile));
+    if (held.size() == 2) {
+        return LoadString(IDS_NOTE_PREAMBLE_TWO)
+            .arg(HexAddress(held[0].nAddress), HexAddress(held[1].nAddress), strValue, HexByte(held[0].nFile),
+                 HexByte(held[1].nFile));
+    }
+    return {};
+}
 
 QString DifferenceCountText(std::uint32_t nDifferent)
 {
@@ -41,20 +78,28 @@ SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, co
 {
     SVerifyReport report;
     report.bCompared = true;
-    // Equal stretches are skipped a block at a time: most ranges verified are equal.
+    report.nCount = nCount;
+    // Equal stretches are skipped a block at a time: most ranges verified are equal. A block
+    // holding a preamble address is compared byte by byte.
     std::uint32_t i = 0;
     while (i < nCount) {
         const std::uint32_t nBlock = std::min<std::uint32_t>(4096, nCount - i);
-        if (std::memcmp(pDrive + i, pExpected + i, nBlock) == 0) {
+        if (!RangeHoldsPreamble(nStart + i, nBlock) && std::memcmp(pDrive + i, pExpected + i, nBlock) == 0) {
             i += nBlock;
             continue;
         }
         for (const std::uint32_t nEnd = i + nBlock; i < nEnd; ++i) {
-            if (pDrive[i] == pExpected[i])
+            std::uint8_t nWanted = pExpected[i];
+            if (IsPreambleAddress(nStart + i) && nWanted != PREAMBLE_VALUE) {
+                // The read back's own preamble has just written its value there.
+                report.preambleHeld.push_back({nStart + i, pDrive[i], nWanted});
+                nWanted = PREAMBLE_VALUE;
+            }
+            if (pDrive[i] == nWanted)
                 continue;
             ++report.nDifferent;
             if (report.differences.size() < VERIFY_LISTED)
-                report.differences.push_back({nStart + i, pDrive[i], pExpected[i]});
+                report.differences.push_back({nStart + i, pDrive[i], nWanted});
         }
     }
     return report;
@@ -71,6 +116,8 @@ SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpect
     if (ReadDriveRange(nStart, drive.data(), nCount, cancel, sink) != nCount)
         return {};
     SVerifyReport report = CompareMemory(nStart, drive.data(), pExpected, nCount);
+    if (const QString strNote = PreambleNoteText(report); !strNote.isEmpty())
+        sink.Note(strNote);
     if (report.nDifferent > 0)
         sink.Error(STATUS_VERIFY_FAILED);
     return report;

@@ -14,7 +14,7 @@ struct SVerifyDifference
 {
     std::uint32_t nAddress = 0;
     std::uint8_t nDrive = 0;
-    std::uint8_t nFile = 0;
+    std::uint8_t nFile = 0;  // the byte the drive should hold (the file's, but at the preamble's addresses)
 
     bool operator==(const SVerifyDifference&) const = default;
 };
@@ -24,8 +24,15 @@ struct SVerifyDifference
 struct SVerifyReport
 {
     bool bCompared = false;
+    std::uint32_t nCount = 0;                     // bytes compared
     std::uint32_t nDifferent = 0;                 // bytes that differ
     std::vector<SVerifyDifference> differences;  // the first VERIFY_LISTED of them, in address order
+    // The access preamble's addresses in the range whose expected byte is not the preamble's
+    // value, in address order: every access writes that value there, so they were compared
+    // against it instead and are not differences (nFile: the file's byte there).
+    std::vector<SVerifyDifference> preambleHeld;
+    // Bytes of an upload's file beyond its range, which the range could not take.
+    std::uint64_t nFileBeyond = 0;
 
     bool Identical() const { return bCompared && nDifferent == 0; }
 };
@@ -36,13 +43,20 @@ constexpr std::size_t VERIFY_LISTED = 16;
 // "1 byte differs", "20 bytes differ".
 QString DifferenceCountText(std::uint32_t nDifferent);
 
-// Compares nCount bytes; pDrive[i] and pExpected[i] belong to address nStart + i.
+// The note for a report's preambleHeld, or an empty string when there is none:
+// "note: 0x82B6 and 0x82BE hold 0x41 after every access; the file's 0x4E and 0x00 cannot stay there".
+QString PreambleNoteText(const SVerifyReport& report);
+
+// Compares nCount bytes; pDrive[i] and pExpected[i] belong to address nStart + i. At the
+// access preamble's addresses the drive is compared with the preamble's value, whatever
+// pExpected holds there (see preambleHeld).
 SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, const std::uint8_t* pExpected,
                             std::uint32_t nCount);
 
 // Reads nCount bytes at nStart back (none for an empty range) and compares them with
-// pExpected; a difference reports STATUS_VERIFY_FAILED. Stops before each adapter command
-// once the token is cancelled.
+// pExpected; a difference reports STATUS_VERIFY_FAILED, and expected bytes that the read's
+// own preamble overwrites a note (PreambleNoteText). Stops before each adapter command once
+// the token is cancelled.
 SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpected, std::uint32_t nCount,
                                const CCancelToken& cancel, IWorkerSink& sink);
 

@@ -1,7 +1,9 @@
 #include "drive/ScriptWorker.h"
 
-#include "drive/ScriptLine.h"
+#include "drive/ScriptFile.h"
 #include "platform/StatusCodes.h"
+#include "platform/Strings.h"
+#include "res/StringTable.h"
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"
 
@@ -10,23 +12,6 @@
 #include <cstdint>
 
 namespace {
-
-// The next line without its end (LF, or CR LF as one); false at the end of the file.
-// bError is set when the file could not be read.
-bool ReadScriptLine(QFile& file, QByteArray& line, bool& bError)
-{
-    line = file.readLine();
-    if (line.isEmpty()) {
-        bError = file.error() != QFileDevice::NoError;
-        return false;
-    }
-    if (line.endsWith('\n')) {
-        line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
-    return true;
-}
 
 // Command 1002 and the write go out as one group on the run's controller.
 void SendScriptWrite(const SScriptWrite& write, const UsbControllerPtr& pController)
@@ -38,43 +23,40 @@ void SendScriptWrite(const SScriptWrite& write, const UsbControllerPtr& pControl
     pController->WriteMemory(write.nAddress, write.nValue, write.nWidth);
 }
 
-// Runs the file on pController; returns the status code to report, or STATUS_OK.
+// Runs the file on pController; returns the status code to report, or STATUS_OK. The whole
+// file is checked before the first write: a bad line anywhere leaves the drive untouched.
 EStatusCode RunScript(const QString& strFileName, const UsbControllerPtr& pController, IWorkerSink& sink)
 {
-    QFile file(strFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return STATUS_FILE_ERROR;
-
-    // A tenth of the file, rounded up; thresholds kept in single precision.
-    const std::uint32_t nLength = static_cast<std::uint32_t>(file.size());
-    const std::uint32_t nSlice = (nLength + 9) / 10;
-    const float fSlice = static_cast<float>(nSlice);
-    float fThreshold = fSlice;
-
-    std::uint32_t nLine = 0;
-    for (;;) {
-        QByteArray line;
-        bool bError = false;
-        const bool bRead = ReadScriptLine(file, line, bError);
-        if (bError)
+    SScriptPlan plan;
+    {
+        QFile file(strFileName);
+        if (!file.open(QIODevice::ReadOnly))
             return STATUS_FILE_ERROR;
-
-        const float fPosition = static_cast<float>(static_cast<std::uint32_t>(file.pos()));
-        if (fThreshold <= fPosition) {
-            fThreshold += fSlice;
-            sink.Step();
+        // Refused before a byte of it is read.
+        const qint64 nSize = file.size();
+        plan.bTooLarge = nSize > qint64(SCRIPT_FILE_LIMIT);
+        const EStatusCode nStatus = plan.bTooLarge ? STATUS_FILE_ERROR
+                                                   : ParseScriptFile(file, static_cast<std::uint32_t>(nSize), plan);
+        if (plan.bTooLarge) {
+            sink.Note(LoadString(IDS_NOTE_SCRIPT_TOO_LARGE)
+                          .arg(SCRIPT_FILE_LIMIT / (1024 * 1024))
+                          .arg(GroupedCount(SCRIPT_FILE_LIMIT)));
         }
-        if (!bRead)
-            return STATUS_OK;
-
-        ++nLine;
-        SScriptWrite write;
-        if (const EStatusCode nStatus = ParseScriptLine(line, write)) {
-            sink.LineRefused(nLine);
+        if (plan.nRefusedLine != 0)
+            sink.LineRefused(plan.nRefusedLine);
+        if (nStatus != STATUS_OK)
             return nStatus;
-        }
+    }
+
+    // A USB failure leaves the lines before it written: nothing is undone.
+    auto step = plan.steps.cbegin();
+    for (std::size_t i = 0;; ++i) {
+        for (; step != plan.steps.cend() && *step == i; ++step)
+            sink.Step();
+        if (i == plan.writes.size())
+            return STATUS_OK;
         try {
-            SendScriptWrite(write, pController);
+            SendScriptWrite(plan.writes[i], pController);
         } catch (const CUsbException&) {
             ReportUsbFailure(pController.get(), sink);
             return STATUS_OK;  // already reported

@@ -3,19 +3,24 @@
 #include "drive/ChunkedTransfer.h"
 #include "drive/MemoryVerify.h"
 #include "platform/StatusCodes.h"
+#include "platform/Strings.h"
+#include "res/StringTable.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 // Up to nCount bytes of the file into pBuffer; a shorter file leaves the rest as it was.
-bool ReadFilePrefix(const QString& strFileName, unsigned char* pBuffer, std::uint32_t nCount)
+// nFileSize: the whole file's size.
+bool ReadFilePrefix(const QString& strFileName, unsigned char* pBuffer, std::uint32_t nCount, std::uint64_t& nFileSize)
 {
     QFile file(strFileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    nFileSize = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
     std::uint32_t nHave = 0;
     while (nHave < nCount) {
         const qint64 nRead = file.read(reinterpret_cast<char*>(pBuffer) + nHave, nCount - nHave);
@@ -43,7 +48,8 @@ unsigned UploadThreadProc(STransferJob job)
     std::vector<unsigned char> buffer(nCount, 0);
 
     // The file is read whole before the preamble, so a file error leaves the drive untouched.
-    if (!ReadFilePrefix(job.strFileName, buffer.data(), nCount)) {
+    std::uint64_t nFileSize = 0;
+    if (!ReadFilePrefix(job.strFileName, buffer.data(), nCount, nFileSize)) {
         sink.Error(STATUS_FILE_ERROR);
     } else {
         SChunkedTransfer transfer{job.cancel, sink};
@@ -55,10 +61,17 @@ unsigned UploadThreadProc(STransferJob job)
         const std::uint32_t nDone = RunChunkedTransfer(transfer);
         // Only a whole upload is read back: a failed one has reported its own status, and a
         // cancelled one stops here.
-        if (job.pVerify && nDone == nCount && !job.cancel.IsCancelled()) {
+        const bool bWhole = nDone == nCount && !job.cancel.IsCancelled();
+        const std::uint64_t nBeyond = nFileSize > nCount ? nFileSize - nCount : 0;
+        if (job.pVerify && bWhole) {
             sink.Progress();  // the bar starts again for the read
             *job.pVerify = VerifyDriveRange(nStart, buffer.data(), nCount, job.cancel, sink);
+            job.pVerify->nFileBeyond = nBeyond;
         }
+        // The range took only the file's first bytes: said once the range holds them, last,
+        // so that it is the note the status bar shows at the end.
+        if (bWhole && nBeyond > 0)
+            sink.Note(LoadString(IDS_NOTE_RANGE_HOLDS).arg(GroupedCount(nCount), GroupedCount(nFileSize)));
     }
 
     buffer = {};

@@ -2,7 +2,16 @@
 
 #include "platform/StatusCodes.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/Strings.h"
+#include "res/StringTable.h"
 #include "usb/SharedController.h"
+
+#include <QLocale>
+
+QString GroupedCount(std::uint64_t n)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(n));
+}
 
 void CWindowSink::Progress()
 {
@@ -17,6 +26,16 @@ void CWindowSink::Step()
 void CWindowSink::Error(unsigned nStatus)
 {
     PostMessage(m_hMainWnd, UWM_SET_ERROR, nStatus, 0);
+    if (m_nRefusedLine != 0) {
+        const QString strStatus = LoadString(nStatus).trimmed();
+        Note(LoadString(IDS_SCRIPT_LINE_REFUSED).arg(m_nRefusedLine).arg(strStatus));
+        m_nRefusedLine = 0;
+    }
+}
+
+void CWindowSink::LineRefused(std::uint32_t nLine)
+{
+    m_nRefusedLine = nLine;
 }
 
 void CWindowSink::Disconnected()

@@ -42,6 +42,9 @@ public:
 
 using WorkerSinkPtr = std::shared_ptr<IWorkerSink>;
 
+// "1,024": a byte count in a note, grouped the same in every locale.
+QString GroupedCount(std::uint64_t n);
+
 // Posts the registered messages: progress, status codes, disconnection and the view update to
 // hMainWnd, the finished message to hFinished. Handles that name no live window drop them.
 class CWindowSink : public IWorkerSink
@@ -58,11 +61,14 @@ public:
     void Disconnected() override;
     void UpdateView() override;
     void Finished(EWorker worker) override;
+    // The status bar names a refused script line: a note beside the status's text.
+    void LineRefused(std::uint32_t nLine) override;
     void Note(const QString& strText) override;
 
 private:
     HWND m_hMainWnd;
     HWND m_hFinished;
+    std::uint32_t m_nRefusedLine = 0;  // until the status it comes before
 };
 
 // The stop request of one job, shared by the worker and whoever may stop it (a dialog's

@@ -1,10 +1,13 @@
 // Whole script files run against the simulated adapter.
 // Properties: every memory write the adapter receives is preceded by command 1002, lies
 // wholly inside one RAM window and is 1 or 2 bytes wide; nothing else reaches the adapter;
-// there are no more writes than lines.
+// there are no more writes than lines; a script with a refused line writes nothing, and one
+// without writes every line it does not skip.
 
 #include "drive/MemoryMap.h"
+#include "drive/ScriptFile.h"
 #include "drive/ScriptWorker.h"
+#include "platform/StatusCodes.h"
 #include "sim/SimBus.h"
 #include "usb/SharedController.h"
 
@@ -12,8 +15,11 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +44,44 @@ SFixture& Fixture()
     return s_fixture;
 }
 
+// Keeps the statuses the run reports; the rest is dropped.
+class CStatusSink : public IWorkerSink
+{
+public:
+    void Progress() override {}
+    void Step() override {}
+    void Error(unsigned nStatus) override { m_statuses.push_back(nStatus); }
+    void Disconnected() override {}
+    void UpdateView() override {}
+    void Finished(EWorker) override {}
+
+    bool Has(unsigned nStatus) const
+    {
+        return std::find(m_statuses.begin(), m_statuses.end(), nStatus) != m_statuses.end();
+    }
+    bool Any() const { return !m_statuses.empty(); }
+
+private:
+    std::vector<unsigned> m_statuses;
+};
+
+// The lines a run writes: all but the skipped ones, each without its line end.
+std::size_t WrittenLines(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t nWritten = 0;
+    std::size_t nBegin = 0;
+    while (nBegin < size) {
+        const std::uint8_t* pEnd = static_cast<const std::uint8_t*>(std::memchr(data + nBegin, '\n', size - nBegin));
+        const std::size_t nEnd = pEnd ? std::size_t(pEnd - data) : size;
+        QByteArray line(reinterpret_cast<const char*>(data + nBegin), qsizetype(nEnd - nBegin));
+        if (pEnd && line.endsWith('\r'))
+            line.chop(1);
+        nWritten += !IsScriptLineSkipped(line);
+        nBegin = nEnd + 1;
+    }
+    return nWritten;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -54,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_pUsbController.Exchange(controller);
     fx.adapter->ClearLog();
 
-    // A sink on no window: the messages are dropped.
-    ScriptThreadProc(SScriptJob{fx.strPath, std::make_shared<CWindowSink>(0)});
+    const auto pSink = std::make_shared<CStatusSink>();
+    ScriptThreadProc(SScriptJob{fx.strPath, pSink});
 
     const auto commands = fx.adapter->Commands();
     std::size_t nLines = 1;
@@ -76,6 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++nWrites;
     }
     if (nWrites > nLines)
+        std::abort();
+    if ((pSink->Has(STATUS_INVALID_ADDRESS) || pSink->Has(STATUS_INVALID_DATA)) && !commands.empty())
+        std::abort();
+    if (!pSink->Any() && nWrites != WrittenLines(data, size))
         std::abort();
     g_pUsbController.Reset();
     return 0;

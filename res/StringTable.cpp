@@ -45,6 +45,11 @@ const SStringResource s_strings[] = {
     {221, "Text files (*.txt)"},
     {222, "Standard"},
     {223, "Drive write"},
+    {240, "note: %1 and %2 hold %3 after every access; the file's %4 and %5 cannot stay there"},
+    {241, "note: %1 holds %2 after every access; the file's %3 cannot stay there"},
+    {242, "note: the range holds %1 of the file's %2 bytes"},
+    {243, "note: a script may have at most %1 MiB (%2 bytes); this one has more and was not run"},
+    {244, "line %1: %2; the script wrote nothing"},
     // Command prompts (message pane), "prompt\ntool tip".
     {32773, "Download memory from the drive to a file"},
     {32774, "Upload a file to the drive's memory"},

@@ -48,5 +48,12 @@ enum EStringId : std::uint32_t
     IDS_TEXT_FILTER = 221,
     IDS_TOOLBAR_TITLE = 222,
     IDS_DRIVE_WRITE_TITLE = 223,
+    // Notes on a result: bytes of a file the access preamble overwrites, a file longer than
+    // its upload's range, a script too large to read, a script line refused.
+    IDS_NOTE_PREAMBLE_TWO = 240,      // %1 %2 the addresses, %3 the value, %4 %5 the file's bytes
+    IDS_NOTE_PREAMBLE_ONE = 241,      // %1 the address, %2 the value, %3 the file's byte
+    IDS_NOTE_RANGE_HOLDS = 242,       // %1 the range's byte count, %2 the file's
+    IDS_NOTE_SCRIPT_TOO_LARGE = 243,  // %1 the limit in MiB, %2 in bytes
+    IDS_SCRIPT_LINE_REFUSED = 244,    // %1 the line, %2 the status text
     AFX_IDS_IDLEMESSAGE = 57345, // the status bar's "Ready"
 };

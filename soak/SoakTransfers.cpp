@@ -147,7 +147,7 @@ void CSoakRunner::OpUpload(bool bCancel)
         m_report.Violation(QStringLiteral("an upload at %1 left bytes that are neither its own nor the old ones")
                                .arg(Hex(nStart)));
     // Verify reads only after a whole upload; its own access preamble rewrites 0x82B6 and
-    // 0x82BE, so an upload over them reads back different there and nowhere else.
+    // 0x82BE, which it compares against that value, so an upload over them does not fail there.
     if (bVerifyFailed && !bUsbError && !m_pShadow->Holds(nStart, expected))
         m_report.Violation(QStringLiteral("a whole upload (verify: %1) is not in the drive").arg(strToolTip));
     else if (bVerifyFailed && !bUsbError && m_pShadow->Now(nStart, nCount) == expected)
@@ -176,8 +176,11 @@ void CSoakRunner::OpScript()
             nBrokenCode = nBad < 3 ? STATUS_INVALID_ADDRESS : STATUS_INVALID_DATA;
             text += kBad[nBad];
             text += Chance(20) ? "\r\n" : "\n";
-            break;  // the run stops there; what follows is never read
+            break;  // the run writes nothing, whatever follows
         }
+        // Blank and comment lines are skipped.
+        if (Chance(5))
+            text += Chance(50) ? "\n" : "# soak\n";
         const bool b16 = Chance(30);
         std::uint32_t nWindowEnd = 0;
         const std::uint32_t nAddress = RandomRamAddress(b16 ? 2 : 1, nWindowEnd);
@@ -245,16 +248,20 @@ void CSoakRunner::OpScript()
         return true;
     };
     const bool bUsbError = Has(m_codes, STATUS_USB_ERROR);
-    bool bMatched = holds() && (bUsbError || writes.empty());
+    // A script with a bad line is refused whole before its first write: the drive is as it was.
+    bool bMatched = holds() && (bUsbError || writes.empty() || nBrokenCode != 0);
     for (const SWrite& w : writes) {
+        if (nBrokenCode != 0)
+            break;
         for (std::uint32_t i = 0; i < w.bytes.size(); ++i)
             state[w.nAddress + i] = w.bytes[i];
         if (!bMatched && (bUsbError || &w == &writes.back()))
             bMatched = holds();
     }
     if (!bMatched)
-        m_report.Violation(bUsbError ? QStringLiteral("a failed script left the drive in no state between its lines")
-                                     : QStringLiteral("a script of %1 good lines is not in the drive").arg(writes.size()));
+        m_report.Violation(nBrokenCode != 0 ? QStringLiteral("a script with a bad line wrote to the drive")
+                           : bUsbError      ? QStringLiteral("a failed script left the drive in no state between its lines")
+                                            : QStringLiteral("a script of %1 good lines is not in the drive").arg(writes.size()));
     if (nBrokenCode != 0 && !bUsbError)
         ExpectStatus(nBrokenCode);
     if (bBarTried && bBarRouted)

@@ -3,6 +3,8 @@
 
 #include "MainFrameFixture.h"
 
+#include <algorithm>
+
 class TestMainFrameWorkers : public QObject, private CMainFrameFixture
 {
     Q_OBJECT
@@ -15,6 +17,7 @@ private slots:
     void driveWriteBar();
     void scriptRunLocksCommandsAndClose();
     void scriptRunWritesTheDrive();
+    void scriptWithABadLineWritesNothing();
     void scriptOnAReplacedLink();
     void downloadSelection();
 };
@@ -128,6 +131,31 @@ void TestMainFrameWorkers::scriptRunWritesTheDrive()
     Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
     QCOMPARE(strInitial, strPath);
     QTRY_VERIFY(!Frame()->IsScriptRunning());
+}
+
+// The whole script is checked first: the bad third line leaves the drive untouched, and the
+// status bar names it beside its status.
+void TestMainFrameWorkers::scriptWithABadLineWritesNothing()
+{
+    Start(true);
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("run.txt"));
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0x8000 0x5A\n0x8001 0x3C\n0x8002 0x12345\n");
+    file.close();
+    Frame()->SetScriptFileChooser([&](QWidget*, const SFileQuestion&) { return strPath; });
+    m_pAdapter->ClearLog();
+
+    Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
+    QTRY_VERIFY(!Frame()->IsScriptRunning());
+    Deliver();
+
+    const auto cmds = m_pAdapter->Commands();
+    QVERIFY(std::none_of(cmds.begin(), cmds.end(), [](const SSimCommand& c) { return c.nCode == 1002; }));
+    QCOMPARE(m_pAdapter->DriveByte(0x8000), std::uint8_t(0));
+    QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Invalid data"));
+    QCOMPARE(Frame()->statusBar()->currentMessage(), QStringLiteral("line 3: Invalid data; the script wrote nothing"));
 }
 
 // The adapter arrives anew while a script runs: the run ends with " Usb error" on the link it

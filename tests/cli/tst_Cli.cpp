@@ -414,6 +414,9 @@ void TestCli::helpListsCommandsAndCodes()
     QCOMPARE(run.nExit, 0);
     for (const char* psz : {"devices", "read ADDR LEN", "write ADDR VALUE [--16]", "9   Invalid data", "64  "})
         QVERIFY2(run.strOut.contains(QLatin1String(psz)), psz);
+    // No check reports 156: its code is kept free, never reused.
+    QVERIFY(run.strOut.contains(QLatin1String("\n  7   reserved: never produced")));
+    QVERIFY(!run.strOut.contains(QLatin1String("Binary file too long")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

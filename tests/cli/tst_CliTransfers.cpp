@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -200,32 +202,44 @@ void TestCliTransfers::upload()
 void TestCliTransfers::script_data()
 {
     QTest::addColumn<QByteArray>("script");  // empty: no script file
+    QTest::addColumn<qint64>("size");        // 0: as written; else the file is extended with zeros to it
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("ramAfter");  // the first 4 bytes of internal RAM
     QTest::addColumn<QString>("message");      // a whole line of stderr; empty: stderr empty
 
     const QByteArray zeros(4, '\0');
-    QTest::newRow("two writes") << QByteArray("0x8000 0x12\n0x8002 0x3456\n") << 0 << QByteArray("\x12\0\x34\x56", 4)
-                                << QString();
-    QTest::newRow("stops at a bad address") << QByteArray("0x8000 1\n0x7FFF 2\n0x8001 3\n") << 8
-                                            << QByteArray("\x01\0\0\0", 4) << "line 2: Invalid address";
-    QTest::newRow("stops at bad data") << QByteArray("0x8000 1\n0x8001 0x12345\n") << 9 << QByteArray("\x01\0\0\0", 4)
-                                       << "line 2: Invalid data";
-    QTest::newRow("address alone") << QByteArray("0x8000") << 9 << zeros << "line 1: Invalid data";
+    QTest::newRow("two writes") << QByteArray("0x8000 0x12\n0x8002 0x3456\n") << qint64(0) << 0
+                                << QByteArray("\x12\0\x34\x56", 4) << QString();
+    QTest::newRow("comments, blank lines and an empty last line")
+        << QByteArray("# patch\n\n0x8000 0x12\n  # the word\n0x8002 0x3456\n\n") << qint64(0) << 0
+        << QByteArray("\x12\0\x34\x56", 4) << QString();
+    // Checked whole before the first write: a bad line anywhere writes nothing.
+    QTest::newRow("third line a bad address") << QByteArray("0x8000 1\n0x8001 2\n0x7FFF 3\n0x8003 4\n") << qint64(0)
+                                              << 8 << zeros << "line 3: Invalid address";
+    QTest::newRow("third line bad data") << QByteArray("0x8000 1\n0x8001 2\n0x8002 0x12345\n") << qint64(0) << 9
+                                         << zeros << "line 3: Invalid data";
+    QTest::newRow("address alone") << QByteArray("0x8000") << qint64(0) << 9 << zeros << "line 1: Invalid data";
     QTest::newRow("seventh line refused")
         << QByteArray("0x8000 1\r\n0x8001 2\r\n0x8002 3\r\n0x8003 4\r\n0x8000 5\r\n0x8001 6\r\n0x8002\r\n0x8003 8\r\n")
-        << 9 << QByteArray("\x05\x06\x03\x04", 4) << "line 7: Invalid data";
-    QTest::newRow("no such file") << QByteArray() << 2 << zeros << "File error";
+        << qint64(0) << 9 << zeros << "line 7: Invalid data";
+    QTest::newRow("no such file") << QByteArray() << qint64(0) << 2 << zeros << "File error";
+    // A sparse file: refused before it is read.
+    QTest::newRow("larger than 64 MiB")
+        << QByteArray("0x8000 1\n") << qint64(64 * 1024 * 1024 + 1) << 2 << zeros
+        << "note: a script may have at most 64 MiB (67,108,864 bytes); this one has more and was not run";
 }
 
 void TestCliTransfers::script()
 {
     QFETCH(QByteArray, script);
+    QFETCH(qint64, size);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, ramAfter);
     QFETCH(QString, message);
     if (!script.isEmpty())
         QVERIFY(WriteFile(Path("s.txt"), script));
+    if (size != 0)
+        QVERIFY(QFile::resize(Path("s.txt"), size));
 
     const SRun run = RunCli({Simulate(), "--quiet", "script", Path("s.txt")});
     QCOMPARE(run.nExit, exitCode);
@@ -311,27 +325,66 @@ void TestCliTransfers::verifyAfterDownload()
 void TestCliTransfers::uploadVerify_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("faults");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<bool>("identical");
+    QTest::addColumn<QString>("verdict");  // the verdict's line on stderr; empty: none
+    QTest::addColumn<QStringList>("notes");  // the lines of stderr that begin with "note:"
 
-    QTest::newRow("file length") << QStringList{"upload", "0x400000", "IN", "--verify"} << "" << 0 << true;
+    const QByteArray small = Pattern(0x20);
+    const QStringList none;
+    QTest::newRow("file length") << QStringList{"upload", "0x400000", "IN", "--verify"} << small << "" << 0
+                                 << "identical" << none;
     QTest::newRow("option first, end address pads zeros")
-        << QStringList{"upload", "--verify", "0x400000", "0x40003F", "IN"} << "" << 0 << true;
+        << QStringList{"upload", "--verify", "0x400000", "0x40003F", "IN"} << small << "" << 0 << "identical" << none;
     // The upload's own failure is the outcome: no read back, no verdict.
-    QTest::newRow("upload fails") << QStringList{"upload", "0x400000", "IN", "--verify"} << "fail@20" << 1 << false;
+    QTest::newRow("upload fails") << QStringList{"upload", "0x400000", "IN", "--verify"} << small << "fail@20" << 1
+                                  << "" << none;
     // 32 bytes: the upload is transfers 1 to 34, the read back's preamble 35 and 36.
-    QTest::newRow("read back fails") << QStringList{"upload", "0x400000", "IN", "--verify"} << "fail@38" << 1 << false;
+    QTest::newRow("read back fails") << QStringList{"upload", "0x400000", "IN", "--verify"} << small << "fail@38" << 1
+                                     << "" << none;
+
+    // Random bytes over the whole internal RAM window: the preamble's 0x41 at 0x82B6 and
+    // 0x82BE is no difference.
+    QByteArray random(0x8000, '\0');
+    QRandomGenerator generator(20);
+    generator.fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+    random[0x2B6] = char(0x4E);
+    random[0x2BE] = char(0x00);
+    const QString strPreambleNote =
+        "note: 0x82B6 and 0x82BE hold 0x41 after every access; the file's 0x4E and 0x00 cannot stay there";
+    QTest::newRow("32 KiB of random bytes at 0x8000")
+        << QStringList{"upload", "0x8000", "IN", "--verify"} << random << "" << 0 << "identical"
+        << QStringList{strPreambleNote};
+
+    // The range takes the file's first bytes; the verdict says how many it compared.
+    const QByteArray kilobyte = Pattern(1024);
+    const QString strRangeNote = "note: the range holds 16 of the file's 1,024 bytes";
+    QTest::newRow("range shorter than the file") << QStringList{"upload", "0x400000", "+16", "IN", "--verify"}
+                                                 << kilobyte << "" << 0
+                                                 << "identical (16 bytes; the file has 1,008 more)"
+                                                 << QStringList{strRangeNote};
+    QTest::newRow("range shorter than the file, no verify") << QStringList{"upload", "0x400000", "0x40000F", "IN"}
+                                                            << kilobyte << "" << 0 << "" << QStringList{strRangeNote};
+    QTest::newRow("range of one byte") << QStringList{"upload", "0x400000", "+1", "IN", "--verify"} << small << ""
+                                       << 0 << "identical (1 byte; the file has 31 more)"
+                                       << QStringList{"note: the range holds 1 of the file's 32 bytes"};
+    // A range that never came to hold the bytes gets no note.
+    QTest::newRow("range shorter than the file, upload fails")
+        << QStringList{"upload", "0x400000", "+16", "IN", "--verify"} << kilobyte << "fail@10" << 1 << "" << none;
 }
 
 void TestCliTransfers::uploadVerify()
 {
     QFETCH(QStringList, args);
+    QFETCH(QByteArray, file);
     QFETCH(QString, faults);
     QFETCH(int, exitCode);
-    QFETCH(bool, identical);
-    QVERIFY(WriteFile(Path("in.bin"), Pattern(0x20)));
-    QStringList options{"--simulate"};
+    QFETCH(QString, verdict);
+    QFETCH(QStringList, notes);
+    QVERIFY(WriteFile(Path("in.bin"), file));
+    // --quiet keeps the notes and the verdict.
+    QStringList options{"--simulate", "--quiet"};
     if (!faults.isEmpty())
         options << "--sim-faults" << faults;
 
@@ -339,7 +392,9 @@ void TestCliTransfers::uploadVerify()
 
     QCOMPARE(run.nExit, exitCode);
     QCOMPARE(run.strOut, QString());
-    QCOMPARE(run.strErr.split(QLatin1Char('\n')).contains("identical"), identical);
+    const QStringList lines = run.strErr.split(QLatin1Char('\n'));
+    QCOMPARE(lines.filter(QRegularExpression("^identical")), verdict.isEmpty() ? QStringList() : QStringList{verdict});
+    QCOMPARE(lines.filter(QRegularExpression("^note:")), notes);
 }
 
 // A write the drive did not keep: the read back finds it, names it and exits 10.

@@ -201,18 +201,26 @@ void TestDriveUploadDlg::uploadVerify_data()
 {
     QTest::addColumn<bool>("verify");
     QTest::addColumn<bool>("loseWrite");
+    QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("note");  // empty: none
 
-    QTest::newRow("box clear: no read back") << false << true << "";
-    QTest::newRow("written as asked") << true << false << "";
-    QTest::newRow("a write lost") << true << true << "error 159";
+    QTest::newRow("box clear: no read back") << false << true << "0x400000" << "" << "";
+    QTest::newRow("written as asked") << true << false << "0x400000" << "" << "";
+    QTest::newRow("a write lost") << true << true << "0x400000" << "error 159" << "";
+    // The read back's own preamble leaves 0x41 at 0x82B6 and 0x82BE: no difference, a note.
+    QTest::newRow("over the preamble's addresses")
+        << true << false << "0x8280" << ""
+        << "note: 0x82B6 and 0x82BE hold 0x41 after every access; the file's 0x5A and 0x5A cannot stay there";
 }
 
 void TestDriveUploadDlg::uploadVerify()
 {
     QFETCH(bool, verify);
     QFETCH(bool, loseWrite);
+    QFETCH(QString, start);
     QFETCH(QString, error);
+    QFETCH(QString, note);
     QVERIFY(WriteFileBytes(Path("up.bin"), QByteArray(0x40, char(0x5A))));
     // The drive keeps its old byte at 0x400021: it shows when the read back starts.
     if (loseWrite) {
@@ -226,7 +234,7 @@ void TestDriveUploadDlg::uploadVerify()
     dlg.setToolTip(QStringLiteral("left from before"));
     if (verify)
         GetDlgItemAs<QCheckBox>(&dlg, IDC_VERIFY)->click();
-    Type(&dlg, IDC_EDIT_START, "0x400000");
+    Type(&dlg, IDC_EDIT_START, start);
     dlg.m_strAnswer = Path("up.bin");
     Click(&dlg, IDC_UPLOAD);
     QVERIFY(dlg.IsWorkerRunning());
@@ -235,6 +243,7 @@ void TestDriveUploadDlg::uploadVerify()
     m_pRig->pTap->SetHook(nullptr);
 
     QCOMPARE(m_pLog->Names().filter("error"), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(m_pLog->Names().filter("note:"), note.isEmpty() ? QStringList() : QStringList{note});
     QCOMPARE(CountCode(m_pRig->Commands(), 1001) > 0, verify);
     if (error.isEmpty()) {
         QCOMPARE(dlg.toolTip(), QString());

@@ -68,6 +68,8 @@ private slots:
     void verifyReadsAsTheDownloadDoes();
     void verifyReadFailure_data();
     void verifyReadFailure();
+    void verifyPreambleAddresses_data();
+    void verifyPreambleAddresses();
 
     void uploadReadBack_data();
     void uploadReadBack();
@@ -246,6 +248,82 @@ void TestMemoryVerify::verifyReadFailure()
         + QStringList{"progress", "finished2"};
     QCOMPARE(m_pLog->Names(), want);
     QVERIFY(!pController->IsOpen());
+}
+
+void TestMemoryVerify::verifyPreambleAddresses_data()
+{
+    // The file is the drive's old contents but for the bytes at 0x82B6 and 0x82BE (where the
+    // range holds them); the verify's own preamble then writes 0x41 to both.
+    QTest::addColumn<uint>("start");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("file82B6");
+    QTest::addColumn<int>("file82BE");
+    QTest::addColumn<int>("drive82B6");  // -1: as the preamble left it
+    QTest::addColumn<QString>("note");   // empty: none
+
+    QTest::newRow("whole window, both differ")
+        << 0x8000u << 0x8000 << 0x4E << 0x00 << -1
+        << "note: 0x82B6 and 0x82BE hold 0x41 after every access; the file's 0x4E and 0x00 cannot stay there";
+    QTest::newRow("both hold 0x41 already") << 0x8000u << 0x400 << 0x41 << 0x41 << -1 << "";
+    QTest::newRow("only 0x82BE differs")
+        << 0x8000u << 0x400 << 0x41 << 0x00 << -1
+        << "note: 0x82BE holds 0x41 after every access; the file's 0x00 cannot stay there";
+    QTest::newRow("range ends at 0x82B6")
+        << 0x8200u << 0xB7 << 0xFF << 0 << -1
+        << "note: 0x82B6 holds 0x41 after every access; the file's 0xFF cannot stay there";
+    QTest::newRow("range starts at 0x82BE")
+        << 0x82BEu << 0x10 << 0 << 0x9A << -1
+        << "note: 0x82BE holds 0x41 after every access; the file's 0x9A cannot stay there";
+    QTest::newRow("range between them") << 0x82B7u << 7 << 0 << 0 << -1 << "";
+    // Compared against 0x41: a drive that does not hold it there differs, even from the file.
+    QTest::newRow("drive lost 0x41 at 0x82B6") << 0x8000u << 0x400 << 0x12 << 0x41 << 0x12
+                                              << "note: 0x82B6 holds 0x41 after every access; the file's 0x12 cannot "
+                                                 "stay there";
+}
+
+void TestMemoryVerify::verifyPreambleAddresses()
+{
+    QFETCH(uint, start);
+    QFETCH(int, count);
+    QFETCH(int, file82B6);
+    QFETCH(int, file82BE);
+    QFETCH(int, drive82B6);
+    QFETCH(QString, note);
+    const QByteArray drive = Pattern(count, 5);
+    SetDrive(*m_pRig->pAdapter, start, drive);
+    QByteArray file = drive;
+    for (const auto& [nAddress, nByte] : {std::pair{0x82B6u, file82B6}, std::pair{0x82BEu, file82BE}}) {
+        if (nAddress - start < uint(count))
+            file[int(nAddress - start)] = char(nByte);
+    }
+    QVERIFY(WriteFile(Path("f.bin"), file));
+    if (drive82B6 >= 0) {
+        m_pRig->pTap->SetHook([&](const SSimCommand& c) {
+            if (c.nCode == 1001)
+                m_pRig->pAdapter->SetDriveBytes(0x82B6, {std::uint8_t(drive82B6)});
+        });
+    }
+    auto pReport = std::make_shared<SVerifyReport>();
+
+    VerifyThreadProc(NewJob(*m_pLog, Path("f.bin"), start, start + uint(count) - 1, pReport, m_cancel));
+    m_pLog->Deliver();
+
+    QVERIFY(pReport->bCompared);
+    QStringList want{"progress"};
+    if (!note.isEmpty())
+        want << note;
+    if (drive82B6 >= 0) {
+        want << "error 159";
+        QCOMPARE(pReport->nDifferent, 1u);
+        const SVerifyDifference diff{0x82B6, std::uint8_t(drive82B6), 0x41};
+        QCOMPARE(pReport->differences, std::vector<SVerifyDifference>{diff});
+    } else {
+        QVERIFY(pReport->Identical());
+    }
+    want << "progress" << "finished2";
+    QStringList names = m_pLog->Names();
+    names.removeAll("step");
+    QCOMPARE(names, want);
 }
 
 void TestMemoryVerify::uploadReadBack_data()

@@ -49,6 +49,24 @@ QStringList Run(int nSteps, unsigned nStatus = 0)
     return out << "progress" << "finished1";
 }
 
+// Names the reports as the message log does, into a list that the tap's hook writes to as
+// well: the worker runs on the test's thread, so the list shows their order.
+class CTraceSink : public IWorkerSink
+{
+public:
+    explicit CTraceSink(QStringList& trace) : m_trace(trace) {}
+    void Progress() override { m_trace << "progress"; }
+    void Step() override { m_trace << "step"; }
+    void Error(unsigned nStatus) override { m_trace << QStringLiteral("error %1").arg(nStatus); }
+    void Disconnected() override { m_trace << "disconnected"; }
+    void UpdateView() override { m_trace << "update"; }
+    void Finished(EWorker) override { m_trace << "finished1"; }
+    void Note(const QString& strText) override { m_trace << strText; }
+
+private:
+    QStringList& m_trace;
+};
+
 } // namespace
 
 class TestScriptWorker : public QObject
@@ -65,6 +83,8 @@ private slots:
     void run();
     void progress_data();
     void progress();
+    void sizeLimit_data();
+    void sizeLimit();
     void fileError_data();
     void fileError();
     void usbFailure_data();
@@ -194,17 +214,28 @@ void TestScriptWorker::run_data()
     QTest::newRow("CR LF line ends")
         << QByteArray("0x8000 0x12\r\n0x8001 0x34\r\n") << Writes({"1000 8000 12 1", "1000 8001 34 1"}) << 0u << 0u;
     QTest::newRow("ends with an empty line")
-        << QByteArray("0x8000 0x12\n0x8001 0x34\n\n") << Writes({"1000 8000 12 1", "1000 8001 34 1"}) << 157u << 3u;
-    QTest::newRow("stops at a bad value")
-        << QByteArray("0x8000 1\n0x8001 0x12345\n0x8002 3\n") << Writes({"1000 8000 1 1"}) << 158u << 2u;
-    QTest::newRow("stops at a bad address")
-        << QByteArray("0x8000 1\n0x7FFF 2\n0x8002 3\n") << Writes({"1000 8000 1 1"}) << 157u << 2u;
-    QTest::newRow("stops at an address alone")
-        << QByteArray("0x8000 1\r\n0x8001 2\r\n0x8002\r\n0x8003 4\r\n") << Writes({"1000 8000 1 1", "1000 8001 2 1"})
-        << 158u << 3u;
-    QTest::newRow("stops at 16 bits past the window")
-        << QByteArray("0x43FFFE 0x1234\n0x43FFFF 0x1234\n") << Writes({"1000 43fffe 3412 2"}) << 157u << 2u;
-    QTest::newRow("stops at a tab") << QByteArray("0x8000\t0x12\n0x8001 2\n") << QStringList() << 157u << 1u;
+        << QByteArray("0x8000 0x12\n0x8001 0x34\n\n") << Writes({"1000 8000 12 1", "1000 8001 34 1"}) << 0u << 0u;
+    QTest::newRow("blank and comment lines skipped")
+        << QByteArray("# set-up\n\n   \t\r\n  # indented\n0x8000 1\n\t\n#0x8001 2\n0x8002 3") << Writes({"1000 8000 1 1", "1000 8002 3 1"})
+        << 0u << 0u;
+    // The whole file is checked first: a bad line anywhere writes nothing.
+    QTest::newRow("bad value on line 2")
+        << QByteArray("0x8000 1\n0x8001 0x12345\n0x8002 3\n") << QStringList() << 158u << 2u;
+    QTest::newRow("bad address on line 2") << QByteArray("0x8000 1\n0x7FFF 2\n0x8002 3\n") << QStringList() << 157u << 2u;
+    QTest::newRow("address alone on line 3")
+        << QByteArray("0x8000 1\r\n0x8001 2\r\n0x8002\r\n0x8003 4\r\n") << QStringList() << 158u << 3u;
+    QTest::newRow("16 bits past the window on the last line")
+        << QByteArray("0x43FFFE 0x1234\n0x43FFFF 0x1234") << QStringList() << 157u << 2u;
+    QTest::newRow("tab separator") << QByteArray("0x8000\t0x12\n0x8001 2\n") << QStringList() << 157u << 1u;
+    // Skipped lines are counted; only whole-line comments are skipped.
+    QTest::newRow("comment after a value")
+        << QByteArray("# first\n\n0x8000 1 # one\n") << QStringList() << 158u << 3u;
+    QTest::newRow("leading blank before a write") << QByteArray("0x8000 1\n 0x8001 2\n") << QStringList() << 157u << 2u;
+    QTest::newRow("lone carriage return is no blank line") << QByteArray("0x8000 1\n\r\r\n") << QStringList() << 157u << 2u;
+    QByteArray fifty;
+    for (int i = 0; i < 49; ++i)
+        fifty += "0x" + QByteArray::number(0x8000 + i, 16) + " 0x5A\n";
+    QTest::newRow("line 50 of 60 bad") << fifty + "0x8100 0xZZ\n" + fifty.left(10 * 12) << QStringList() << 158u << 50u;
     QTest::newRow("empty file") << QByteArray() << QStringList() << 0u << 0u;
 }
 
@@ -223,33 +254,90 @@ void TestScriptWorker::run()
     QCOMPARE(names.mid(names.size() - 2), (QStringList{"progress", "finished1"}));
     QCOMPARE(names.filter("error"), status ? QStringList{QStringLiteral("error %1").arg(status)} : QStringList());
     QCOMPARE(uint(nFailedLine), failedLine);
+    // The frame's sink names the line in the status bar, right after its status.
+    if (failedLine != 0) {
+        const QString strNote = QStringLiteral("line %1: %2; the script wrote nothing")
+                                    .arg(failedLine)
+                                    .arg(status == STATUS_INVALID_ADDRESS ? "Invalid address" : "Invalid data");
+        QCOMPARE(names.mid(names.indexOf(QStringLiteral("error %1").arg(status)) + 1, 1), QStringList{strNote});
+    }
+    QCOMPARE(names.filter("wrote nothing").size(), failedLine != 0 ? 1 : 0);
+}
+
+void TestScriptWorker::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");  // the file: a first line, then zeros up to this size
+    QTest::addColumn<QStringList>("messages");
+    constexpr qint64 kLimit = 64 * 1024 * 1024;
+
+    const QString strLimitNote = QStringLiteral(
+        "note: a script may have at most 64 MiB (67,108,864 bytes); this one has more and was not run");
+    QTest::newRow("one byte over the limit")
+        << kLimit + 1 << QStringList{"progress", strLimitNote, "error 151", "progress", "finished1"};
+    // Read whole: its second line, of zeros, is refused.
+    QTest::newRow("at the limit")
+        << kLimit
+        << QStringList{"progress", "error 157", "line 2: Invalid address; the script wrote nothing", "progress",
+                       "finished1"};
+}
+
+// Sparse files: the one over the limit costs no reading at all.
+void TestScriptWorker::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(QStringList, messages);
+    const QString strPath = WriteScript("0x8000 1\n");
+    QVERIFY(QFile::resize(strPath, size));
+
+    RunScript(strPath);
+
+    QCOMPARE(m_pLog->Names(), messages);
+    QVERIFY(m_pRig->Commands().empty());
 }
 
 void TestScriptWorker::progress_data()
 {
     QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("trace");  // the reports, and "write ADDRESS" as each write goes out
 
-    // 25 bytes: a step after each line (thresholds 3, 6, 9) and one at the end of the file.
-    QTest::newRow("25 bytes in three lines") << QByteArray("32768 1\n32769 2\n0x8002 3\n") << Run(4);
+    // 25 bytes: a step before each line's write (thresholds 3, 6, 9) and one at the end of the file.
+    QTest::newRow("25 bytes in three lines")
+        << QByteArray("32768 1\n32769 2\n0x8002 3\n")
+        << QStringList{"progress", "step", "write 8000", "step", "write 8001", "step", "write 8002", "step",
+                       "progress", "finished1"};
     QTest::newRow("empty file") << QByteArray() << Run(1);
-    // An 80-byte first line passes four thresholds of 17 but yields one step; the bad line
-    // after it yields the second.
+    // 26 bytes, thresholds every 3: each skipped line read passes one, and its step goes out
+    // before the next write.
+    QTest::newRow("skipped lines count")
+        << QByteArray("# c\n0x8000 1\n# c\n0x8001 2\n")
+        << QStringList{"progress", "step", "step", "write 8000", "step", "step", "write 8001", "step", "progress",
+                       "finished1"};
+    // An 80-byte first line passes four thresholds of 17 but yields one step.
     const QByteArray longLine = "32768 " + QByteArray(72, '0') + "1\n";
+    QTest::newRow("one step per line read")
+        << longLine + "0x8001 1\n"
+        << QStringList{"progress", "step", "write 8000", "step", "write 8001", "step", "progress", "finished1"};
+    // Checked before the first write: no step for lines that were never written.
     QByteArray script = longLine + "0x7FFF 1\n";
     for (int i = 0; i < 9; ++i)
         script += "0x8000 1\n";
-    QTest::newRow("one step per line read") << script << Run(2, 157);
+    QTest::newRow("refused script") << script << Run(0, 157);
 }
 
 void TestScriptWorker::progress()
 {
     QFETCH(QByteArray, script);
-    QFETCH(QStringList, messages);
+    QFETCH(QStringList, trace);
+    QStringList seen;
+    m_pRig->pTap->SetHook([&](const SSimCommand& c) {
+        if (c.nCode == 1000)
+            seen << QStringLiteral("write %1").arg(c.nParam[0], 0, 16);
+    });
 
-    RunScript(WriteScript(script));
+    ScriptThreadProc(SScriptJob{WriteScript(script), std::make_shared<CTraceSink>(seen)});
+    m_pRig->pTap->SetHook(nullptr);
 
-    QCOMPARE(m_pLog->Names(), messages);
+    QCOMPARE(seen, trace);
 }
 
 void TestScriptWorker::fileError_data()

@@ -308,15 +308,20 @@ void TestTransferWorkers::upload_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("note");  // empty: none
 
     const QByteArray window = Pattern(0x8000, 3);
-    QTest::newRow("whole internal RAM window") << 0x8000u << 0xFFFFu << window << window << 10;
+    QTest::newRow("whole internal RAM window") << 0x8000u << 0xFFFFu << window << window << 10 << "";
     const QByteArray sixteen = Pattern(16, 7);
     QTest::newRow("short file padded with zeros") << 0x8000u << 0x80FFu << sixteen
-                                                  << sixteen + QByteArray(240, '\0') << 10;
-    QTest::newRow("range shorter than the file") << 0x400000u << 0x400003u << sixteen << sixteen.left(4) << 4;
-    QTest::newRow("empty file, length 4") << 0x8000u << 0x8003u << QByteArray() << QByteArray(4, '\0') << 4;
-    QTest::newRow("empty file, file length") << 0x8000u << 0x7FFFu << QByteArray() << QByteArray() << 0;
+                                                  << sixteen + QByteArray(240, '\0') << 10 << "";
+    QTest::newRow("range shorter than the file") << 0x400000u << 0x400003u << sixteen << sixteen.left(4) << 4
+                                                 << "note: the range holds 4 of the file's 16 bytes";
+    const QByteArray kilobyte = Pattern(1024, 9);
+    QTest::newRow("range of 16 of 1,024 bytes") << 0x400000u << 0x40000Fu << kilobyte << kilobyte.left(16) << 8
+                                               << "note: the range holds 16 of the file's 1,024 bytes";
+    QTest::newRow("empty file, length 4") << 0x8000u << 0x8003u << QByteArray() << QByteArray(4, '\0') << 4 << "";
+    QTest::newRow("empty file, file length") << 0x8000u << 0x7FFFu << QByteArray() << QByteArray() << 0 << "";
 }
 
 void TestTransferWorkers::upload()
@@ -326,6 +331,7 @@ void TestTransferWorkers::upload()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, written);
     QFETCH(int, steps);
+    QFETCH(QString, note);
     const QString strFile = Path("up.bin");
     QVERIFY(WriteFile(strFile, file));
     // Old contents everywhere, so that written zeros show.
@@ -348,7 +354,9 @@ void TestTransferWorkers::upload()
     const std::uint32_t nAfter = start + std::uint32_t(written.size());
     if (FindWindow(nAfter, EDriveOperation::Upload) != nullptr)
         QCOMPARE(m_pRig->pAdapter->DriveByte(nAfter), std::uint8_t(0xEE));
-    QCOMPARE(m_pLog->Names(), Run(steps, {"progress", "update", "finished3"}));
+    const QStringList tail = note.isEmpty() ? QStringList{"progress", "update", "finished3"}
+                                            : QStringList{note, "progress", "update", "finished3"};
+    QCOMPARE(m_pLog->Names(), Run(steps, tail));
 }
 
 void TestTransferWorkers::uploadUnreadableFile()
@@ -500,7 +508,8 @@ void TestTransferWorkers::linkReplacedMidRun()
 void TestTransferWorkers::uploadUsbFailure()
 {
     const QString strFile = Path("up.bin");
-    QVERIFY(WriteFile(strFile, Pattern(100, 1)));
+    // Longer than the range, but the range never came to hold its bytes: no note.
+    QVERIFY(WriteFile(strFile, Pattern(200, 1)));
     // Preamble (2), then one transfer per byte: byte 34, in the fourth chunk of ten, fails.
     m_pRig->pBus->ArmFault(ESimFault::Fail, 2 + 35);
 

@@ -109,9 +109,10 @@ void TestWorkerSink::reports_data()
     QTest::newRow("upload, cancelled") << int(ERun::UploadCancelled) << QByteArray(20, '\x5A')
                                        << QStringList{"progress", "step", "step", "step", "progress", "update",
                                                       "finished3"};
+    // Checked whole first: no step, no write.
     QTest::newRow("script, second line without a value")
         << int(ERun::Script) << QByteArray("0x400010 0x5A\n0x400011\n0x400012 0x01\n")
-        << QStringList{"progress", "step", "step", "line 2", "error 158", "progress", "finished1"};
+        << QStringList{"progress", "line 2", "error 158", "progress", "finished1"};
 }
 
 void TestWorkerSink::reports()
@@ -159,9 +160,21 @@ void TestWorkerSink::reports()
     log.Deliver();
 
     QCOMPARE(recorder.Names(), expected);
-    // The window sink posts the same, but for the line, which no message carries.
-    QStringList posted = expected;
-    posted.removeIf([](const QString& name) { return name.startsWith(QLatin1String("line ")); });
+    // The window sink posts the same, but for the line, which no message carries: it posts a
+    // note naming it after the status.
+    QStringList posted;
+    QString strLine;
+    for (const QString& name : expected) {
+        if (name.startsWith(QLatin1String("line "))) {
+            strLine = name;
+            continue;
+        }
+        posted << name;
+        if (!strLine.isEmpty() && name.startsWith(QLatin1String("error "))) {
+            posted << strLine + QStringLiteral(": Invalid data; the script wrote nothing");
+            strLine.clear();
+        }
+    }
     QCOMPARE(log.Names(), posted);
 }
 

@@ -39,6 +39,15 @@ done
 for code in $codes; do
     expect "exit code $code" "^\.B $code$" "$man_page"
 done
+# A code kept free is marked so in the man page as well, never given a meaning there.
+for code in $(section 'Exit codes' | awk '$1 ~ /^[0-9]+$/ && $2 ~ /^reserved/ { print $1 }'); do
+    if grep -A1 "^\.B $code$" "$man_page" | tail -n 1 | grep -q '^Reserved'; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL: exit code $code is not marked reserved in $(basename "$man_page")"
+    fi
+done
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
