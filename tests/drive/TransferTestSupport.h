@@ -23,7 +23,7 @@
 #include <mutex>
 
 // Records what workers post, as short names: "progress", "step", "error 150", "disconnected",
-// "update", "finished1".."finished3".
+// "update", "finished1".."finished3", and "note: " with a note's text.
 class CMessageLog : public QObject
 {
 public:
@@ -42,7 +42,7 @@ protected:
         if (pEvent->type() != CPostedMessageEvent::EventType())
             return QObject::event(pEvent);
         const auto* p = static_cast<CPostedMessageEvent*>(pEvent);
-        m_names << Name(p->message, p->wParam);
+        m_names << (p->message == UWM_SET_NOTE ? QStringLiteral("note: ") + p->text : Name(p->message, p->wParam));
         return true;
     }
 
