@@ -441,7 +441,11 @@ void CMainFrame::ReleaseLink()
     if (!m_bCreated || m_bLinkReleased)
         return;
     m_bLinkReleased = true;
-    m_link.Release();
+    // The window is going: what could not be saved is told where the start-up told it.
+    if (!m_link.Release()) {
+        for (const QString& strProblem : m_link.SaveProblems())
+            qWarning("palomir: %s", qUtf8Printable(strProblem));
+    }
 }
 
 // ---- Posted messages -------------------------------------------------------------------------

@@ -8,7 +8,7 @@
     X("firmware", "(flash|ram) FILE", "load a firmware file into the adapter's flash or RAM", CmdFirmware) \
     X("execute", "", "tell the adapter to execute its firmware", CmdExecute) \
     X("reset", "", "reset the adapter", CmdReset) \
-    X("download", "START (END|+LEN) FILE", "save a range of drive memory to FILE (Ctrl+C stops, keeping whole chunks)", CmdDownload) \
+    X("download", "START (END|+LEN) FILE", "save a range of drive memory to FILE (Ctrl+C stops, keeping whole chunks in FILE.partial)", CmdDownload) \
     X("upload", "START [END|+LEN] FILE [--verify]", "write FILE into drive RAM from START; without END, as far as the file goes; --verify compares it afterwards", CmdUpload) \
     X("verify", "START FILE", "compare drive memory from START with FILE; list the differences", CmdVerify) \
     X("script", "FILE", "run a write script: one \"ADDR VALUE\" a line", CmdScript) \

@@ -150,6 +150,8 @@ int main(int argc, char* argv[])
             return ctx.ReportStatus(STATUS_FILE_ERROR);
         nExit = pCommand->pfnRun(ctx, args.mid(i + 1));
         if (!ctx.Link().Release()) {
+            for (const QString& strProblem : ctx.Link().SaveProblems())
+                ctx.Err() << "palomir-cli: " << strProblem << Qt::endl;
             const int nSaveExit = ctx.ReportStatus(STATUS_FILE_ERROR);
             if (nExit == CLI_EXIT_OK)
                 nExit = nSaveExit;

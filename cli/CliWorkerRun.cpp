@@ -192,7 +192,7 @@ void ConnectQuietly(CCliContext& ctx)
 }
 
 int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName, std::uint32_t nStart,
-                   std::uint32_t nEnd, bool bVerify)
+                   std::uint32_t nEnd, bool bVerify, std::shared_ptr<CDownloadTarget> pTarget)
 {
     const bool bScript = worker == ECliWorker::Script;
     // Reported to on the worker's thread; this thread only waits for the join meanwhile.
@@ -208,7 +208,7 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
         // A script cannot be stopped: Ctrl+C keeps its usual meaning.
         thread = std::thread(ScriptThreadProc, SScriptJob{strFileName, pSink});
     } else {
-        STransferJob job{strFileName, nStart, nEnd, pVerify, CCancelToken(), pSink};
+        STransferJob job{strFileName, nStart, nEnd, pVerify, CCancelToken(), pSink, std::move(pTarget)};
         pGuard = std::make_unique<CInterruptGuard>(job.cancel);
         thread = std::thread(worker == ECliWorker::Download ? DownloadThreadProc
                                  : worker == ECliWorker::Verify ? VerifyThreadProc

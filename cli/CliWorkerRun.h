@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class CCliContext;
+class CDownloadTarget;
 
 enum class ECliWorker
 {
@@ -26,8 +28,10 @@ void ConnectQuietly(CCliContext& ctx);
 // upload back. A verify's verdict: "identical" on stderr ("identical (16 bytes; the file has
 // 1,008 more)" after an upload of a longer file), or the first differences and
 // their number on stdout (and "Verify failed", exit 10).
+// pTarget: a download's output, opened before the drive was read (null: the worker opens it).
 int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName,
-                   std::uint32_t nStart = 0, std::uint32_t nEnd = 0, bool bVerify = false);
+                   std::uint32_t nStart = 0, std::uint32_t nEnd = 0, bool bVerify = false,
+                   std::shared_ptr<CDownloadTarget> pTarget = nullptr);
 
 // 128 + SIGINT, as shells report an interrupted program.
 constexpr int CLI_EXIT_INTERRUPTED = 130;

@@ -1,42 +1,10 @@
 #include "drive/DownloadWorker.h"
 
 #include "drive/ChunkedTransfer.h"
+#include "drive/DownloadTarget.h"
 #include "platform/StatusCodes.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <vector>
-
-namespace {
-
-// Written through a temporary file that replaces the target only when every byte is down,
-// so a failed write never leaves a truncated file behind under the chosen name.
-bool SaveBytes(const QString& strFileName, const unsigned char* pData, std::uint32_t nCount)
-{
-    // A device (or pipe) is written in place: the temporary file's rename would replace the
-    // node by a regular file and report a download that never reached the device.
-    const QFileInfo info(strFileName);
-    if (info.exists() && !info.isFile() && !info.isDir()) {
-        QFile device(strFileName);
-        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const bool bWritten = device.write(reinterpret_cast<const char*>(pData), nCount) == qint64(nCount);
-        device.close();
-        return bWritten && device.error() == QFileDevice::NoError;
-    }
-    // Unbuffered, so that a disk filling up shows as a short write here; a buffered write
-    // loses the tail in the flush and the truncated file would still be committed.
-    QSaveFile file(strFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(reinterpret_cast<const char*>(pData), nCount) != qint64(nCount))
-        return false;
-    return file.commit();
-}
-
-} // namespace
 
 std::uint32_t ReadDriveRange(std::uint32_t nStart, unsigned char* pBuffer, std::uint32_t nCount,
                              const CCancelToken& cancel, IWorkerSink& sink)
@@ -58,13 +26,37 @@ unsigned DownloadThreadProc(STransferJob job)
 
     sink.Progress();
 
+    // The output is opened before the drive is read: one that cannot be written costs no
+    // adapter traffic.
+    std::shared_ptr<CDownloadTarget> pTarget = std::move(job.pTarget);
+    if (!pTarget)
+        pTarget = std::make_shared<CDownloadTarget>(job.strFileName);
+    if (!pTarget->Open()) {
+        sink.Error(STATUS_FILE_ERROR);
+        sink.Progress();
+        sink.Finished(EWorker::Download);
+        return 0;
+    }
+
     const std::uint32_t nCount = nEnd - nStart + 1;
     std::vector<unsigned char> buffer(nCount);
 
     const std::uint32_t nDone = ReadDriveRange(nStart, buffer.data(), nCount, job.cancel, sink);
 
-    if (nDone > 0 && !SaveBytes(job.strFileName, buffer.data(), nDone))
-        sink.Error(STATUS_FILE_ERROR);
+    // Only the whole range replaces the name; a download cut short keeps its chunks beside it.
+    QString strNote;
+    if (nDone == nCount) {
+        if (!pTarget->SaveWhole(buffer.data(), nCount))
+            sink.Error(STATUS_FILE_ERROR);
+    } else if (nDone > 0) {
+        if (pTarget->SavePartial(buffer.data(), nDone, nCount, strNote))
+            sink.Note(strNote);
+        else
+            sink.Error(STATUS_FILE_ERROR);
+    } else {
+        pTarget->Discard();
+    }
+    pTarget.reset();
 
     buffer = {};
     sink.Progress();

@@ -8,6 +8,7 @@
 #include "res/DialogTemplates.h"
 #include "res/StringTable.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -17,6 +18,9 @@ CDriveDownloadDlg::CDriveDownloadDlg(QWidget* pParent, HWND hReport)
     connect(m_pBtnAction, &QPushButton::clicked, this, [this] { OnBnClickedDownload(); });
     m_pRadioEndAddr->setChecked(true);
     m_pEditLength->setEnabled(false);
+    m_pNote = GetDlgItemAs<QLabel>(this, IDC_DOWNLOAD_NOTE);
+    Q_ASSERT(m_pNote);
+    m_pNote->setWordWrap(true);
 }
 
 void CDriveDownloadDlg::SetRange(std::uint32_t nStart, std::uint32_t nEnd)
@@ -44,7 +48,13 @@ void CDriveDownloadDlg::OnBnClickedDownload()
         return;
     job.nStart = range.nStart;
     job.nEnd = range.nEnd;
+    m_pNote->clear();
     StartWorker(DownloadThreadProc, std::move(job));
+}
+
+void CDriveDownloadDlg::OnWorkerNote(const QString& strText)
+{
+    m_pNote->setText(strText);
 }
 
 SFileQuestion CDriveDownloadDlg::FileQuestion(const QString& strInitialDir) const

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class QLabel;
+
 class CDriveDownloadDlg : public CTransferDlgBase
 {
     Q_OBJECT
@@ -24,4 +26,9 @@ public:
 protected:
     // The save-file question.
     SFileQuestion FileQuestion(const QString& strInitialDir) const override;
+    // Where the chunks of a download cut short went, under the buttons.
+    void OnWorkerNote(const QString& strText) override;
+
+private:
+    QLabel* m_pNote = nullptr;
 };

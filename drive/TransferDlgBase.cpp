@@ -11,6 +11,26 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace {
+
+// Posts as the frame's sink does, and hands each note to the dialog too.
+class CDialogSink : public CWindowSink
+{
+public:
+    CDialogSink(HWND hMainWnd, HWND hDialog) : CWindowSink(hMainWnd, hDialog), m_hDialog(hDialog) {}
+
+    void Note(const QString& strText) override
+    {
+        CWindowSink::Note(strText);
+        PostText(m_hDialog, UWM_SET_NOTE, strText);
+    }
+
+private:
+    HWND m_hDialog;
+};
+
+} // namespace
+
 CTransferDlgBase::CTransferDlgBase(QWidget* pParent, HWND hReport, int nTemplate, int nAction,
                                    UINT nFinishedMessage)
     : QDialog(pParent), m_hReport(hReport), m_nFinishedMessage(nFinishedMessage), m_hWnd(this)
@@ -82,7 +102,7 @@ void CTransferDlgBase::StartWorker(WorkerProc pProc, STransferJob job)
     m_pBtnAction->setEnabled(false);
     m_cancel = CCancelToken();
     job.cancel = m_cancel;
-    job.pSink = std::make_shared<CWindowSink>(m_hReport, m_hWnd.Handle());
+    job.pSink = std::make_shared<CDialogSink>(m_hReport, m_hWnd.Handle());
     m_pThread = std::make_unique<std::thread>(pProc, std::move(job));
 }
 
@@ -113,8 +133,11 @@ void CTransferDlgBase::OnBnClickedCancel()
 bool CTransferDlgBase::event(QEvent* pEvent)
 {
     if (pEvent->type() == CPostedMessageEvent::EventType()) {
-        if (static_cast<CPostedMessageEvent*>(pEvent)->message == m_nFinishedMessage)
+        const auto* pPosted = static_cast<CPostedMessageEvent*>(pEvent);
+        if (pPosted->message == m_nFinishedMessage)
             OnThreadFinished();
+        else if (pPosted->message == UWM_SET_NOTE)
+            OnWorkerNote(pPosted->text);
         return true;
     }
     return QDialog::event(pEvent);

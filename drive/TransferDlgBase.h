@@ -63,6 +63,8 @@ protected:
     // Called on the finished message once the worker has been joined, so that what it left
     // in its job's shared parts can be read.
     virtual void OnWorkerJoined() {}
+    // A note of the worker's (it goes to the status bar as well), before its finished message.
+    virtual void OnWorkerNote(const QString& strText) { (void)strText; }
 
     bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class CDownloadTarget;
 struct SVerifyReport;
 
 struct STransferJob
@@ -21,4 +22,7 @@ struct STransferJob
     std::shared_ptr<SVerifyReport> pVerify;
     CCancelToken cancel;
     WorkerSinkPtr pSink;  // must be set
+    // A download's output, opened by whoever checked it before the drive was read; null: the
+    // worker opens strFileName itself, still before the first adapter command.
+    std::shared_ptr<CDownloadTarget> pTarget;
 };

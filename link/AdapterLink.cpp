@@ -76,6 +76,6 @@ bool CAdapterLink::Release()
     // The link closes before the simulated memory is saved, so no command lands after it.
     if (UsbControllerPtr pController = g_pUsbController.Exchange(nullptr))
         pController->Close();
-    m_bSaved = SaveSimulatorState(m_setup);
+    m_bSaved = SaveSimulatorState(m_setup, &m_saveProblems);
     return m_bSaved;
 }

@@ -53,10 +53,13 @@ public:
     // Stops watching, closes the link and saves the simulated memory. Runs once; later calls
     // return the first result. False when the simulated memory could not be saved.
     bool Release();
+    // Why the release did not save: one message per memory file, naming it.
+    const QStringList& SaveProblems() const { return m_saveProblems; }
 
 private:
     STransportSetup m_setup;
     std::unique_ptr<IHotplugMonitor> m_pHotplug;
     bool m_bReleased = false;
     bool m_bSaved = true;
+    QStringList m_saveProblems;
 };

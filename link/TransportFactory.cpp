@@ -124,12 +124,15 @@ std::unique_ptr<IHotplugMonitor> CreateHotplugMonitor(const STransportSetup& set
     return std::make_unique<CLibusbHotplugMonitor>(AdapterVendorId(), AdapterProductId());
 }
 
-bool SaveSimulatorState(const STransportSetup& setup)
+bool SaveSimulatorState(const STransportSetup& setup, QStringList* pProblems)
 {
     if (!setup.bSimulated || setup.strSimDir.isEmpty() || !setup.pSimBus)
         return true;
     const std::shared_ptr<CSimAdapter> pAdapter = setup.pSimBus->Adapter();
-    const bool bSaved = pAdapter == nullptr || pAdapter->SaveToFolder(setup.strSimDir);
+    QStringList problems;
+    const bool bSaved = pAdapter == nullptr || pAdapter->SaveToFolder(setup.strSimDir, problems);
+    if (pProblems != nullptr)
+        *pProblems << problems;
     qCDebug(lcSim, "memory %s %s", bSaved ? "saved to" : "could not be saved to", qUtf8Printable(setup.strSimDir));
     return bSaved;
 }

@@ -56,5 +56,6 @@ struct STransportSetup
 STransportSetup InstallTransport(const STransportOptions& options);
 // A monitor for the installed back end.
 std::unique_ptr<IHotplugMonitor> CreateHotplugMonitor(const STransportSetup& setup);
-// Saves the simulated memory back to its folder, if there is one; false on a file error.
-bool SaveSimulatorState(const STransportSetup& setup);
+// Saves the simulated memory back to its folder, if there is one; false on a file error or a
+// memory file not saved (a name that became a link), each named in pProblems if given.
+bool SaveSimulatorState(const STransportSetup& setup, QStringList* pProblems = nullptr);

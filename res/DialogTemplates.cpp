@@ -31,6 +31,8 @@ const SControlTemplate s_download[] = {
     {IDC_EDIT_END, K::NumEdit, "", 70, 28, 40, 14},
     {IDC_EDIT_LENGTH, K::NumEdit, "", 70, 49, 40, 14},
     {IDC_DOWNLOAD, K::PushButton, "Download", 7, 77, 50, 14},
+    // Below the buttons, so that every other control keeps its place; the dialog grows by 20.
+    {IDC_DOWNLOAD_NOTE, K::Static, "", 7, 96, 172, 16},
 };
 
 const SControlTemplate s_firmware[] = {
@@ -75,7 +77,7 @@ const SControlTemplate s_goto[] = {
 
 const SDialogTemplate s_templates[] = {
     {IDD_ABOUTBOX, "About Palomir", 235, 55, s_about},
-    {IDD_DRIVE_DOWNLOAD, "Drive download", 186, 98, s_download},
+    {IDD_DRIVE_DOWNLOAD, "Drive download", 186, 118, s_download},
     {IDD_USB_FIRMWARE, "Usb firmware", 186, 111, s_firmware},
     {IDD_DRIVE_UPLOAD, "Drive upload", 186, 129, s_upload},
     {IDD_DRIVE_WRITE, nullptr, 200, 17, s_driveWrite},

@@ -40,6 +40,7 @@ enum : int
     IDC_GOTO = 1016,
     IDC_GOTO_ERROR = 1017,   // goto: why the address was refused
     IDC_VERIFY = 1018,       // check box "Verify" of the upload dialog
+    IDC_DOWNLOAD_NOTE = 1019, // download: where the chunks of a download cut short went
 };
 
 // The template with that id, or null.

@@ -5,11 +5,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,50 +42,152 @@ constexpr SMemoryFile s_files[] = {
     {"adapter-flash.bin", "adapter flash", true},
 };
 
-// Reads a whole memory file into target, or says why it is refused. The size is checked
-// before anything is read, and only regular files are opened: a FIFO would block the open.
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString ErrnoText(int nError)
+{
+    return QString::fromLocal8Bit(std::strerror(nError));
+}
+
+// Reads a whole memory file into target, or says why it is refused. Links are refused, not
+// followed: the folder's files are the simulator's own, and a link would let the save on exit
+// write wherever it points. Only regular files are opened (a FIFO would block the open), and
+// the size is checked before anything is read.
 bool LoadFile(const QString& path, const char* pszWhat, std::vector<std::uint8_t>& target, QString& strProblem)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    const QString strShown = QDir::toNativeSeparators(path);
-    if (!info.isFile()) {
-        strProblem = QStringLiteral("%1 is not a regular file").arg(strShown);
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(encoded.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        strProblem = QStringLiteral("%1 cannot be read (%2)").arg(Shown(path), ErrnoText(errno));
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        strProblem = QStringLiteral("%1 is a symbolic link").arg(Shown(path));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        strProblem = QStringLiteral("%1 is not a regular file").arg(Shown(path));
         return false;
     }
     const qint64 nExpected = static_cast<qint64>(target.size());
-    if (info.size() != nExpected) {
+    if (st.st_size != nExpected) {
         strProblem = QStringLiteral("%1 has %2 bytes, but the %3 holds %4")
-                         .arg(strShown, QString::number(info.size()), QLatin1String(pszWhat), QString::number(nExpected));
+                         .arg(Shown(path), QString::number(st.st_size), QLatin1String(pszWhat), QString::number(nExpected));
         return false;
     }
-    QFile file(path);
-    QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
-        data = file.read(nExpected + 1);
-    if (data.size() != nExpected) {
-        const QString strWhy = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                    : QStringLiteral("its size changed while it was read");
-        strProblem = QStringLiteral("%1 cannot be read (%2)").arg(strShown, strWhy);
+    // The name may have been swapped since the look: O_NOFOLLOW and a second look at what
+    // was opened.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        strProblem = errno == ELOOP ? QStringLiteral("%1 is a symbolic link").arg(Shown(path))
+                                    : QStringLiteral("%1 cannot be read (%2)").arg(Shown(path), ErrnoText(errno));
         return false;
     }
-    std::memcpy(target.data(), data.constData(), target.size());
+    std::vector<std::uint8_t> data(target.size() + 1);
+    std::size_t nRead = 0;
+    int nError = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        nError = errno != 0 ? errno : EINVAL;
+    } else {
+        while (nRead < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + nRead, data.size() - nRead);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                nError = errno;
+            if (n <= 0)
+                break;
+            nRead += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    if (nError != 0 || nRead != target.size()) {
+        const QString strWhy = nError != 0 ? ErrnoText(nError) : QStringLiteral("its size changed while it was read");
+        strProblem = QStringLiteral("%1 cannot be read (%2)").arg(Shown(path), strWhy);
+        return false;
+    }
+    std::memcpy(target.data(), data.data(), target.size());
     return true;
 }
 
-bool SaveFile(const QString& path, const std::vector<std::uint8_t>& source)
+bool WriteAll(int fd, const std::uint8_t* pData, std::size_t nCount)
 {
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (full disk) fails here and commit() keeps the old file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    errno = 0;
+    while (nCount > 0) {
+        const ssize_t n = ::write(fd, pData, nCount);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        pData += n;
+        nCount -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the memory file pszName in the folder dirFd by a new one: a temporary file created
+// new in that folder, then renamed over the name. A name that is (or became) a link or
+// anything but a regular file is left alone, so nothing outside the folder is ever written.
+// Returns false with the reason in strProblem.
+bool SaveFile(int dirFd, const QString& strDir, const char* pszName, const std::vector<std::uint8_t>& source,
+              QString& strProblem)
+{
+    const QString strShown = Shown(QDir(strDir).filePath(QLatin1String(pszName)));
+    struct stat before = {};
+    const bool bExists = ::fstatat(dirFd, pszName, &before, AT_SYMLINK_NOFOLLOW) == 0;
+    auto refuseKind = [&](const struct stat& st) {
+        if (S_ISLNK(st.st_mode))
+            strProblem = QStringLiteral("%1 is a symbolic link; the simulated memory was not saved there").arg(strShown);
+        else if (!S_ISREG(st.st_mode))
+            strProblem = QStringLiteral("%1 is not a regular file; the simulated memory was not saved there").arg(strShown);
+        return !strProblem.isEmpty();
+    };
+    if (bExists && refuseKind(before))
         return false;
-    const qint64 nSize = static_cast<qint64>(source.size());
-    if (file.write(reinterpret_cast<const char*>(source.data()), nSize) != nSize) {
-        file.cancelWriting();
+
+    QByteArray tempName;
+    int fd = -1;
+    for (int nTry = 0; fd < 0 && nTry < 100; ++nTry) {
+        tempName = QByteArray(".") + pszName + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        fd = ::openat(dirFd, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        strProblem = QStringLiteral("%1 cannot be saved (%2)").arg(strShown, ErrnoText(errno));
         return false;
     }
-    return file.commit();
+    // The new file keeps the old one's permissions.
+    int nError = 0;
+    if (bExists && ::fchmod(fd, before.st_mode & 07777) != 0)
+        nError = errno;
+    if (nError == 0 && !WriteAll(fd, source.data(), source.size()))
+        nError = errno != 0 ? errno : EIO;
+    if (nError == 0 && ::fsync(fd) != 0)
+        nError = errno;
+    if (::close(fd) != 0 && nError == 0)
+        nError = errno;
+    if (nError != 0) {
+        strProblem = QStringLiteral("%1 cannot be saved (%2)").arg(strShown, ErrnoText(nError));
+        ::unlinkat(dirFd, tempName.constData(), 0);
+        return false;
+    }
+    // The name may have become a link while the program ran: look again, just before the
+    // rename (which replaces a name, and never writes through it).
+    struct stat now = {};
+    if ((::fstatat(dirFd, pszName, &now, AT_SYMLINK_NOFOLLOW) == 0 && refuseKind(now))
+        || ::renameat(dirFd, tempName.constData(), dirFd, pszName) != 0) {
+        if (strProblem.isEmpty())
+            strProblem = QStringLiteral("%1 cannot be saved (%2)").arg(strShown, ErrnoText(errno));
+        ::unlinkat(dirFd, tempName.constData(), 0);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -183,17 +289,31 @@ QStringList CSimAdapter::LoadFromFolder(const QString& strDir)
     return problems;
 }
 
-bool CSimAdapter::SaveToFolder(const QString& strDir) const
+bool CSimAdapter::SaveToFolder(const QString& strDir, QStringList& problems) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!QDir().mkpath(strDir))
+    if (!QDir().mkpath(strDir)) {
+        problems << QStringLiteral("the simulator folder %1 cannot be made").arg(Shown(strDir));
         return false;
-    const QDir dir(strDir);
+    }
+    // The folder itself may be a link (the user named it); it is opened once, so every file
+    // of this save lands in the same folder.
+    const int dirFd = ::open(QFile::encodeName(strDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        problems << QStringLiteral("the simulator folder %1 cannot be opened (%2)").arg(Shown(strDir), ErrnoText(errno));
+        return false;
+    }
     bool bOk = true;
     for (std::size_t i = 0; i < std::size(s_files); ++i) {
-        if (s_files[i].bSaved && !m_bRefused[i])
-            bOk = SaveFile(dir.filePath(QLatin1String(s_files[i].pszName)), FileMemoryLocked(i)) && bOk;
+        if (!s_files[i].bSaved || m_bRefused[i])
+            continue;
+        QString strProblem;
+        if (!SaveFile(dirFd, strDir, s_files[i].pszName, FileMemoryLocked(i), strProblem)) {
+            problems << strProblem;
+            bOk = false;
+        }
     }
+    ::close(dirFd);
     return bOk;
 }
 

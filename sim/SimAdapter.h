@@ -37,13 +37,16 @@ public:
     std::vector<std::uint8_t> RamLoad() const;  // bytes of the last command 2
 
     // Memory files rom.bin, ram-internal.bin, ram-external.bin, adapter-flash.bin, each
-    // optional. A file that cannot be read, or whose size is not its memory's, is refused:
-    // that memory keeps its built-in contents and the file is never written. Returns one
-    // message per refused file, naming it.
+    // optional. A file that cannot be read, whose size is not its memory's, or that is a
+    // symbolic link, is refused: that memory keeps its built-in contents and the file is
+    // never written. Returns one message per refused file, naming it. The folder itself may
+    // be a link.
     QStringList LoadFromFolder(const QString& strDir);
-    // Replaces each memory file atomically, except rom.bin (the drive cannot write its ROM)
-    // and the files refused on loading. False on a file error.
-    bool SaveToFolder(const QString& strDir) const;
+    // Replaces each memory file atomically (a temporary file in the folder renamed over it),
+    // except rom.bin (the drive cannot write its ROM) and the files refused on loading. A
+    // name that has become a link or anything but a regular file is not saved. False on any
+    // file not saved, with one message each in problems, naming it.
+    bool SaveToFolder(const QString& strDir, QStringList& problems) const;
 
     // One OUT transfer on the adapter's OUT endpoint: a command block or part of a data phase.
     void HandleOut(const std::uint8_t* pData, std::uint32_t nLength);

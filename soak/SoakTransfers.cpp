@@ -83,8 +83,18 @@ void CSoakRunner::OpDownload(bool bCancel)
     Settle();
     delete pDlg;
 
+    // A download cut short keeps its chunks beside the name, which it never touches.
     bool bExists = false;
-    const std::vector<std::uint8_t> file = ReadWholeFile(strFile, bExists);
+    std::vector<std::uint8_t> file = ReadWholeFile(strFile, bExists);
+    const QString strPartial = strFile + QStringLiteral(".partial");
+    bool bPartial = false;
+    const std::vector<std::uint8_t> partial = ReadWholeFile(strPartial, bPartial);
+    if (bExists && bPartial)
+        m_report.Violation(QStringLiteral("a download at %1 left both its file and a partial file").arg(Hex(nStart)));
+    if (bPartial && partial.size() >= nCount)
+        m_report.Violation(QStringLiteral("a download at %1 kept a partial file of the whole range").arg(Hex(nStart)));
+    if (!bExists)
+        file = partial;
     if (!bCancel && !StepFailed() && file.size() != nCount)
         m_report.Violation(QStringLiteral("a download of %1 bytes at %2 reported no failure but saved %3")
                                .arg(nCount).arg(Hex(nStart)).arg(file.size()));
@@ -92,6 +102,7 @@ void CSoakRunner::OpDownload(bool bCancel)
         m_report.Violation(QStringLiteral("the file of a download at %1 differs from the drive").arg(Hex(nStart)));
     m_pShadow->CheckOutside(m_report, {});
     QFile::remove(strFile);
+    QFile::remove(strPartial);
 }
 
 void CSoakRunner::OpUpload(bool bCancel)

@@ -65,6 +65,7 @@ private slots:
     void unusableSimulatorFolderIsAFileError();
     void unopenableTraceIsAFileError_data();
     void unopenableTraceIsAFileError();
+    void refusedMemoryFileIsAFileError_data();
     void refusedMemoryFileIsAFileError();
     void devicesMarksTheAdapter();
     void helpListsCommandsAndCodes();
@@ -378,25 +379,40 @@ void TestCli::unopenableTraceIsAFileError()
     QCOMPARE(read.strOut.left(16), QStringLiteral("00008000   00 00"));
 }
 
+void TestCli::refusedMemoryFileIsAFileError_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("link");  // a link to a file of the right size outside the folder
+    QTest::addColumn<QString>("why");
+    QTest::newRow("rom.bin of 1 MiB") << "rom.bin" << false << "has 1048576 bytes, but the ROM window holds 131072";
+    QTest::newRow("ram-internal.bin a link") << "ram-internal.bin" << true << "is a symbolic link";
+}
+
 void TestCli::refusedMemoryFileIsAFileError()
 {
-    const QString strRom = m_pDir->filePath(QStringLiteral("rom.bin"));
-    const QByteArray rom(0x100000, char(0x11));
-    QFile file(strRom);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(rom), rom.size());
-    file.close();
+    QFETCH(QString, file);
+    QFETCH(bool, link);
+    QFETCH(QString, why);
+    const QString strPath = m_pDir->filePath(file);
+    QTemporaryDir outside;
+    const QString strWritten = link ? QDir(outside.path()).filePath(file) : strPath;
+    const QByteArray content(link ? 0x8000 : 0x100000, char(0x11));
+    QFile data(strWritten);
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    QCOMPARE(data.write(content), content.size());
+    data.close();
+    if (link)
+        QVERIFY(QFile::link(strWritten, strPath));
 
     const SRun run = RunCli({Simulate(), QStringLiteral("write"), QStringLiteral("0x8000"), QStringLiteral("1")});
     QCOMPARE(run.nExit, 2);
-    QVERIFY2(run.strErr.contains(QStringLiteral("palomir-cli: %1 has 1048576 bytes, but the ROM window holds 131072")
-                                     .arg(QDir::toNativeSeparators(strRom))),
+    QVERIFY2(run.strErr.contains(QStringLiteral("palomir-cli: %1 %2").arg(QDir::toNativeSeparators(strPath), why)),
              qPrintable(run.strErr));
     QVERIFY(run.strErr.endsWith(QLatin1String("File error\n")));
     // Nothing ran and nothing was saved.
-    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::Files), QStringList{QStringLiteral("rom.bin")});
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), rom);
+    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::Files | QDir::System), QStringList{file});
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    QCOMPARE(data.readAll(), content);
 }
 
 void TestCli::devicesMarksTheAdapter()

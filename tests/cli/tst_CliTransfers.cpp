@@ -9,7 +9,9 @@
 #include "platform/StatusCodes.h"
 #include "tests/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -54,6 +57,9 @@ private slots:
     void download();
     void downloadFailureKeepsWholeChunks_data();
     void downloadFailureKeepsWholeChunks();
+    void downloadOutputCheckedFirst_data();
+    void downloadOutputCheckedFirst();
+    void downloadDiskFull();
     void upload_data();
     void upload();
     void script_data();
@@ -134,7 +140,8 @@ void TestCliTransfers::downloadFailureKeepsWholeChunks_data()
     QTest::newRow("short read on a command: no effect") << "short-read@5" << 0 << 256 << "";
 }
 
-// The file holds the chunks that arrived whole and no byte the drive did not send.
+// An existing file keeps every byte; FILE.partial holds the chunks that arrived whole and no
+// byte the drive did not send, and stderr says so even with --quiet.
 void TestCliTransfers::downloadFailureKeepsWholeChunks()
 {
     QFETCH(QString, faults);
@@ -142,13 +149,20 @@ void TestCliTransfers::downloadFailureKeepsWholeChunks()
     QFETCH(int, savedBytes);
     QFETCH(QString, failedLine);
     const QString strTrace = Path("trace.txt");
+    const QByteArray old = Pattern(0x200);
+    QVERIFY(WriteFile(Path("out.bin"), old));
 
     const SRun run = RunCli({"--simulate", "--quiet", "--sim-faults", faults, "--trace", strTrace, "download", "0x80000",
                              "+256", Path("out.bin")});
 
     QCOMPARE(run.nExit, exitCode);
-    QCOMPARE(QFile::exists(Path("out.bin")), savedBytes > 0);
-    QCOMPARE(ReadFile(Path("out.bin")), Rom(0x80000, std::uint32_t(savedBytes)));
+    const bool bPartial = exitCode != 0 && savedBytes > 0;
+    QCOMPARE(ReadFile(Path("out.bin")), exitCode == 0 ? Rom(0x80000, 256) : old);
+    QCOMPARE(QFile::exists(Path("out.bin.partial")), bPartial);
+    if (bPartial)
+        QCOMPARE(ReadFile(Path("out.bin.partial")), Rom(0x80000, std::uint32_t(savedBytes)));
+    const QString strNote = QStringLiteral("kept %1 of 256 bytes in %2.partial").arg(savedBytes).arg(Path("out.bin"));
+    QCOMPARE(run.strErr.split(QLatin1Char('\n')).contains(strNote), bPartial);
     QStringList bulk;
     for (const QByteArray& line : ReadFile(strTrace).split('\n')) {
         if (line.startsWith("out ") || line.startsWith("in "))
@@ -162,6 +176,60 @@ void TestCliTransfers::downloadFailureKeepsWholeChunks()
         QCOMPARE(bulk.size(), nTransfer);
         QVERIFY2(bulk.last().startsWith(failedLine), qPrintable(bulk.last()));
     }
+}
+
+void TestCliTransfers::downloadOutputCheckedFirst_data()
+{
+    QTest::addColumn<QString>("output");  // relative to the test folder
+
+    QTest::newRow("a folder") << ".";
+    QTest::newRow("a file in a folder that does not exist") << "missing/out.bin";
+    QTest::newRow("a name too long to create") << QString(300, QLatin1Char('n'));
+}
+
+// An output that cannot be written is a file error before the first USB transfer.
+void TestCliTransfers::downloadOutputCheckedFirst()
+{
+    QFETCH(QString, output);
+    const QString strTrace = Path("trace.txt");
+
+    const SRun run = RunCli({"--simulate", "--trace", strTrace, "download", "0x80000", "+0x20000", Path(output)});
+
+    QCOMPARE(run.nExit, 2);
+    QVERIFY2(run.strErr.endsWith(QLatin1String("File error\n")), qPrintable(run.strErr));
+    QVERIFY(QFile::exists(strTrace));
+    for (const QByteArray& line : ReadFile(strTrace).split('\n'))
+        QVERIFY2(!line.startsWith("out ") && !line.startsWith("in "), line.constData());
+    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"trace.txt"});
+}
+
+// A disk that fills up during the run: 151, exit 2, and the existing file keeps every byte.
+void TestCliTransfers::downloadDiskFull()
+{
+    const QString strFile = Path("out.bin");
+    const QByteArray old = Pattern(100);
+    QVERIFY(WriteFile(strFile, old));
+    QProcess process;
+    process.setProcessEnvironment(CliEnvironment());
+    // In the child only: files past 1000 bytes fail with EFBIG instead of raising SIGXFSZ.
+    process.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(QStringLiteral(PALOMIR_CLI), {"--simulate", "--quiet", "download", "0x80000", "+4096", strFile});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString strErr = QString::fromUtf8(process.readAllStandardError());
+
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(strErr.endsWith(QLatin1String("File error\n")), qPrintable(strErr));
+    QCOMPARE(ReadFile(strFile), old);
+    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"out.bin"});
 }
 
 void TestCliTransfers::upload_data()
@@ -431,7 +499,7 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand_data()
     QTest::newRow("upload") << true << "in.bin" << CLI_EXIT_INTERRUPTED << nQueued;
     QTest::newRow("upload one at a time") << true << "in.bin" << CLI_EXIT_INTERRUPTED << 1u;
     // The chunks read cannot be saved: the file error is the worse outcome.
-    QTest::newRow("download into a missing folder") << false << "missing/out.bin" << 2 << nQueued;
+    QTest::newRow("download whose folder goes meanwhile") << false << "going/out.bin" << 2 << nQueued;
 }
 
 void TestCliTransfers::interruptStopsAfterTheCommandInHand()
@@ -449,8 +517,10 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand()
     const std::uint32_t nStart = upload ? 0x400000 : 0x80000;
     const std::uint32_t nCount = upload ? 0x40000 : 0x20000;
     const std::uint32_t nChunk = (nCount + 9) / 10;
-    if (upload)
-        QVERIFY(WriteFile(Path(file), QByteArray(int(nCount), char(0x5A))));
+    const QString strFolder = QFileInfo(Path(file)).path();
+    QVERIFY(QDir().mkpath(strFolder));
+    const QByteArray old(100, char(0x33));
+    QVERIFY(WriteFile(Path(file), upload ? QByteArray(int(nCount), char(0x5A)) : old));
 
     // Ctrl+C arrives as the third chunk's first command goes out.
     const std::uint32_t nTrigger = nStart + 2 * nChunk;
@@ -458,6 +528,8 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand()
     rig.pTap->SetHook([&](const SSimCommand& c) {
         if ((c.nCode == 1001 || c.nCode == 1000) && c.nParam[0] == nTrigger) {
             nCommandsBefore = rig.Commands().size();
+            if (strFolder != m_pDir->path())
+                QDir(strFolder).removeRecursively();
             std::raise(SIGINT);
         }
     });
@@ -478,9 +550,10 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand()
         QCOMPARE(std::uint32_t(nWritten), 2 * nChunk + nWindow);
         QCOMPARE(ram[2 * nChunk], std::uint8_t(0x5A));
     } else if (exitCode == CLI_EXIT_INTERRUPTED) {
-        QCOMPARE(ReadFile(Path(file)), Rom(nStart, 2 * nChunk));
+        QCOMPARE(ReadFile(Path(file)), old);
+        QCOMPARE(ReadFile(Path(file) + ".partial"), Rom(nStart, 2 * nChunk));
     } else {
-        QVERIFY(!QFile::exists(Path(file)));
+        QVERIFY(!QFileInfo::exists(strFolder));
         QCOMPARE(ctx.FirstStatus(), unsigned(STATUS_FILE_ERROR));
     }
     // The handler is gone again: Ctrl+C outside a transfer keeps its usual meaning.

@@ -3,6 +3,8 @@
 
 #include "TransferDlgTestSupport.h"
 
+#include <QLabel>
+
 class TestDriveDownloadDlg : public QObject, private CTransferDlgFixture
 {
     Q_OBJECT
@@ -17,6 +19,7 @@ private slots:
     void downloadChecks();
     void downloadCancel_data();
     void downloadCancel();
+    void downloadFailureKeepsTheFile();
     void downloadCloseAndEnterWhileRunning();
     void downloadSaveQuestion();
 };
@@ -126,6 +129,7 @@ void TestDriveDownloadDlg::downloadCancel()
     Type(&dlg, IDC_EDIT_START, "0x80000");
     Type(&dlg, IDC_EDIT_END, "0x9FFFF");
     dlg.m_strAnswer = Path("rom.bin");
+    QVERIFY(WriteFileBytes(Path("rom.bin"), "the previous download"));
     Click(&dlg, IDC_DOWNLOAD);
     QVERIFY(QTest::qWaitFor([&] { return CountCode(m_pRig->Commands(), 1001) > 0; }, 20000));
     if (escape)
@@ -133,15 +137,53 @@ void TestDriveDownloadDlg::downloadCancel()
     else
         Click(&dlg, IDCANCEL);
 
-    // Stopped after the read in hand, joined, and the whole chunks read are saved.
+    // Stopped after the read in hand, joined, and the whole chunks read are saved beside the
+    // file, which keeps what it held.
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QVERIFY(!dlg.IsWorkerRunning());
     QVERIFY(nAfterCancel.load() <= 1);
-    const QByteArray saved = ReadFile(Path("rom.bin"));
+    QCOMPARE(ReadFile(Path("rom.bin")), QByteArray("the previous download"));
+    const QByteArray saved = ReadFile(Path("rom.bin.partial"));
     QVERIFY(saved.size() < 0x20000);
     QCOMPARE(saved.size() % nChunk, 0u);
     QCOMPARE(saved, Rom(0x80000, std::uint32_t(saved.size())));
+}
+
+// A download the adapter cut short: the chosen file keeps its bytes, and the dialog and the
+// status bar say where the chunks read went; the next download clears the dialog's line.
+void TestDriveDownloadDlg::downloadFailureKeepsTheFile()
+{
+    const QString strFile = Path("keep.bin");
+    QVERIFY(WriteFileBytes(strFile, "the previous download"));
+    m_pRig->pBus->ArmFault(ESimFault::Fail, 5);  // the second chunk's read command
+    CDownloadDlg dlg(m_pLog->Handle());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* pNote = GetDlgItemAs<QLabel>(&dlg, IDC_DOWNLOAD_NOTE);
+    QVERIFY(pNote != nullptr);
+    QVERIFY(pNote->text().isEmpty());
+    Type(&dlg, IDC_EDIT_START, "0x80000");
+    Type(&dlg, IDC_EDIT_END, "0x800FF");
+    dlg.m_strAnswer = strFile;
+    Click(&dlg, IDC_DOWNLOAD);
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    m_pLog->Deliver();
+
+    const QString strNote = QStringLiteral("kept 26 of 256 bytes in %1.partial").arg(strFile);
+    QCOMPARE(ReadFile(strFile), QByteArray("the previous download"));
+    QCOMPARE(ReadFile(strFile + ".partial"), Rom(0x80000, 26));
+    QCOMPARE(pNote->text(), strNote);
+    QVERIFY(m_pLog->Has(strNote));
+    QVERIFY(m_pLog->Has("error 150"));
+    QVERIFY(dlg.isVisible());
+
+    m_pRig->Replace();  // the frame's reconnect
+    Click(&dlg, IDC_DOWNLOAD);
+    QVERIFY(pNote->text().isEmpty());
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
+    QCOMPARE(ReadFile(strFile), Rom(0x80000, 0x100));
+    QVERIFY(pNote->text().isEmpty());
 }
 
 void TestDriveDownloadDlg::downloadCloseAndEnterWhileRunning()

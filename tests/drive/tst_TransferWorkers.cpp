@@ -8,7 +8,9 @@
 #include "drive/UploadWorker.h"
 #include "tests/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +88,8 @@ private slots:
     void downloadWithoutAdapter();
     void downloadFileError_data();
     void downloadFileError();
+    void downloadPartialNameTaken_data();
+    void downloadPartialNameTaken();
 
     void upload_data();
     void upload();
@@ -149,6 +153,7 @@ void TestTransferWorkers::download()
     if (start < 0x80000)
         SetDrive(*m_pRig->pAdapter, start, Pattern(nCount, 5));
     const QString strFile = Path("dump.bin");
+    QVERIFY(WriteFile(strFile, "the previous download, replaced"));
 
     DownloadThreadProc(LogJob(*m_pLog, strFile, start, end, m_cancel));
     m_pLog->Deliver();
@@ -165,6 +170,7 @@ void TestTransferWorkers::download()
     QCOMPARE(cmds.size(), size_t(2 + chunks.size()));
 
     QCOMPARE(ReadFile(strFile), DriveBytes(*m_pRig->pAdapter, start, nCount));
+    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dump.bin"});
     QCOMPARE(m_pLog->Names(), Run(int(chunks.size()), {"progress", "finished2"}));
 }
 
@@ -188,6 +194,7 @@ void TestTransferWorkers::downloadCancel()
     QFETCH(int, steps);
     QFETCH(int, savedChunks);
     const QString strFile = Path("rom.bin");
+    QVERIFY(WriteFile(strFile, "the previous download"));
 
     // "Cancel" arrives while a read command is under way: the flag is raised from the
     // worker's own thread as that command goes out. The worker stops before the next one;
@@ -207,17 +214,24 @@ void TestTransferWorkers::downloadCancel()
     DownloadThreadProc(LogJob(*m_pLog, strFile, 0x80000, 0x9FFFF, m_cancel));
     m_pLog->Deliver();
 
+    // The chosen name keeps what it held; the whole chunks read go beside it.
     const std::uint32_t nSaved = std::uint32_t(savedChunks) * kRomChunk;
-    QCOMPARE(QFile::exists(strFile), nSaved > 0);
+    QCOMPARE(ReadFile(strFile), QByteArray("the previous download"));
+    QCOMPARE(QFile::exists(strFile + ".partial"), nSaved > 0);
     if (nSaved > 0)
-        QCOMPARE(ReadFile(strFile), DriveBytes(*m_pRig->pAdapter, 0x80000, nSaved));
+        QCOMPARE(ReadFile(strFile + ".partial"), DriveBytes(*m_pRig->pAdapter, 0x80000, nSaved));
+    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::Files | QDir::Hidden).size(), nSaved > 0 ? 2 : 1);
     const auto cmds = m_pRig->Commands();
     QVERIFY(IsPreamble(cmds));
     if (cancelAt >= 0)
         QCOMPARE(cmds.size() - nCommandsBefore, std::size_t(1));  // the read in hand, no more
     else
         QCOMPARE(cmds.size(), std::size_t(2));
-    QCOMPARE(m_pLog->Names(), Run(steps, {"progress", "finished2"}));
+    QStringList tail{"progress", "finished2"};
+    if (nSaved > 0)
+        tail.prepend(QStringLiteral("kept %1 of 131,072 bytes in %2.partial")
+                         .arg(QLocale(QLocale::English).toString(nSaved), strFile));
+    QCOMPARE(m_pLog->Names(), Run(steps, tail));
 }
 
 void TestTransferWorkers::downloadUsbFailure_data()
@@ -240,22 +254,28 @@ void TestTransferWorkers::downloadUsbFailure()
     QFETCH(uint, failingTransfer);
     QFETCH(int, savedBytes);
     SetDrive(*m_pRig->pAdapter, 0x8000, Pattern(0x8000, 9));
-    const QString strFile = Path("partial.bin");
+    const QString strFile = Path("ram.bin");
+    const QByteArray old = Pattern(0x8000, 1);
+    QVERIFY(WriteFile(strFile, old));
     const auto pController = g_pUsbController.Get();
     m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
 
     DownloadThreadProc(LogJob(*m_pLog, strFile, 0x8000, 0xFFFF, m_cancel));
     m_pLog->Deliver();
 
-    QCOMPARE(QFile::exists(strFile), savedBytes > 0);
+    QCOMPARE(ReadFile(strFile), old);
+    QCOMPARE(QFile::exists(strFile + ".partial"), savedBytes > 0);
+    QStringList tail{"error 150", "disconnected", "progress", "finished2"};
     if (savedBytes > 0) {
-        const QByteArray saved = ReadFile(strFile);
+        const QByteArray saved = ReadFile(strFile + ".partial");
         QCOMPARE(saved.size(), savedBytes);
         // The drive as read, the preamble's two writes included.
         QCOMPARE(saved, DriveBytes(*m_pRig->pAdapter, 0x8000, std::uint32_t(savedBytes)));
+        tail.insert(2, QStringLiteral("kept %1 of 32,768 bytes in %2.partial")
+                           .arg(QLocale(QLocale::English).toString(savedBytes), strFile));
     }
     const int nSteps = savedBytes / 3277 + (failingTransfer > 2 ? 1 : 0);
-    QCOMPARE(m_pLog->Names(), Run(nSteps, {"error 150", "disconnected", "progress", "finished2"}));
+    QCOMPARE(m_pLog->Names(), Run(nSteps, tail));
     QVERIFY(!pController->IsOpen());
 }
 
@@ -286,8 +306,10 @@ void TestTransferWorkers::downloadFileError_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("missing folder") << "no/such/folder/dump.bin";
     QTest::newRow("a folder") << ".";
+    QTest::newRow("a name too long to create") << QString(300, QLatin1Char('n'));
 }
 
+// An output that cannot be written is found before the drive is read.
 void TestTransferWorkers::downloadFileError()
 {
     QFETCH(QString, name);
@@ -296,9 +318,49 @@ void TestTransferWorkers::downloadFileError()
     DownloadThreadProc(LogJob(*m_pLog, strFile, 0x80000, 0x80009, m_cancel));
     m_pLog->Deliver();
 
-    QCOMPARE(Reads(m_pRig->Commands()).size(), 10);  // the drive was read all the same
-    QCOMPARE(m_pLog->Names(), Run(10, {"error 151", "progress", "finished2"}));
-    QVERIFY(!QFile::exists(Path("no")));
+    QVERIFY(m_pRig->Commands().empty());
+    QCOMPARE(m_pLog->Names(), Run(0, {"error 151", "progress", "finished2"}));
+    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestTransferWorkers::downloadPartialNameTaken_data()
+{
+    QTest::addColumn<QStringList>("taken");  // names beside the target that exist already
+    QTest::addColumn<QString>("partial");    // where the chunks go
+
+    QTest::newRow("free") << QStringList{} << "f.bin.partial";
+    QTest::newRow(".partial taken") << QStringList{"f.bin.partial"} << "f.bin.partial.1";
+    QTest::newRow(".partial and .1 taken") << QStringList{"f.bin.partial", "f.bin.partial.1"} << "f.bin.partial.2";
+    QTest::newRow(".partial a link") << QStringList{"f.bin.partial -> elsewhere.bin"} << "f.bin.partial.1";
+    QTest::newRow(".partial a dangling link") << QStringList{"f.bin.partial -> missing.bin"} << "f.bin.partial.1";
+}
+
+// The partial file is always created new: an earlier one, or a link, is never written.
+void TestTransferWorkers::downloadPartialNameTaken()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QString, partial);
+    QVERIFY(WriteFile(Path("elsewhere.bin"), "not to be written"));
+    for (const QString& name : taken) {
+        if (name.contains(" -> "))
+            QVERIFY(QFile::link(Path(name.section(" -> ", 1)), Path(name.section(" -> ", 0, 0))));
+        else
+            QVERIFY(WriteFile(Path(name), name.toLatin1()));
+    }
+    m_pRig->pBus->ArmFault(ESimFault::Fail, 5);  // the second chunk's command
+
+    DownloadThreadProc(LogJob(*m_pLog, Path("f.bin"), 0x80000, 0x80009, m_cancel));
+    m_pLog->Deliver();
+
+    QVERIFY(!QFile::exists(Path("f.bin")));
+    QCOMPARE(ReadFile(Path(partial)), DriveBytes(*m_pRig->pAdapter, 0x80000, 1));
+    QVERIFY(m_pLog->Has(QStringLiteral("kept 1 of 10 bytes in ") + Path(partial)));
+    QCOMPARE(ReadFile(Path("elsewhere.bin")), QByteArray("not to be written"));
+    QVERIFY(!QFile::exists(Path("missing.bin")));
+    for (const QString& name : taken) {
+        if (!name.contains(" -> "))
+            QCOMPARE(ReadFile(Path(name)), name.toLatin1());
+    }
 }
 
 void TestTransferWorkers::upload_data()
@@ -491,13 +553,17 @@ void TestTransferWorkers::linkReplacedMidRun()
     if (upload) {
         QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, 100), Pattern(done, 6) + QByteArray(100 - done, '\0'));
     } else {
-        QCOMPARE(QFile::exists(strFile), done > 0);
-        QCOMPARE(ReadFile(strFile), DriveBytes(*m_pRig->pAdapter, 0x80000, std::uint32_t(done)));
+        QVERIFY(!QFile::exists(strFile));
+        QCOMPARE(QFile::exists(strFile + ".partial"), done > 0);
+        QCOMPARE(ReadFile(strFile + ".partial"), DriveBytes(*m_pRig->pAdapter, 0x80000, std::uint32_t(done)));
     }
     // The new link's indicator is the frame's business: a replaced link reports only 150.
     QStringList tail{"error 150"};
     if (!reconnect)
         tail << "disconnected";
+    if (!upload && done > 0)
+        tail << QStringLiteral("kept %1 of 131,072 bytes in %2.partial")
+                    .arg(QLocale(QLocale::English).toString(done), strFile);
     tail << "progress";
     if (upload)
         tail << "update";

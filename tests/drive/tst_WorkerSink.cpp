@@ -146,12 +146,12 @@ void TestWorkerSink::reports()
     }
     switch (ERun(run)) {
     case ERun::Download:
-        DownloadThreadProc(STransferJob{strPath, 0x80000, 0x80009, nullptr, cancel, pTee});
+        DownloadThreadProc(STransferJob{strPath, 0x80000, 0x80009, nullptr, cancel, pTee, nullptr});
         break;
     case ERun::Upload:
     case ERun::UploadCancelled:
     case ERun::UploadNoAdapter:
-        UploadThreadProc(STransferJob{strPath, 0x8000, 0x8013, nullptr, cancel, pTee});
+        UploadThreadProc(STransferJob{strPath, 0x8000, 0x8013, nullptr, cancel, pTee, nullptr});
         break;
     case ERun::Script:
         ScriptThreadProc(SScriptJob{strPath, pTee});

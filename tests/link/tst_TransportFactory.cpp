@@ -46,6 +46,8 @@ private slots:
     void unusableMemoryFileIsRefusedAndKept_data();
     void unusableMemoryFileIsRefusedAndKept();
     void romIsReadButNeverWritten();
+    void linkPlantedAfterLoadIsNotFollowed_data();
+    void linkPlantedAfterLoadIsNotFollowed();
     void faultsStrikeAtTheirTransfer_data();
     void faultsStrikeAtTheirTransfer();
     void traceWrapsTheSimulatedAdapter();
@@ -230,15 +232,23 @@ void TestTransportFactory::simulatorFolderIsCreatedLoadedAndSaved()
     QCOMPARE(byte, static_cast<unsigned char>(0x5A));
 }
 
+namespace {
+constexpr int kFolder = -1;  // a folder of that name
+constexpr int kLink = -2;    // a link to a file of the right size outside the simulator folder
+} // namespace
+
 void TestTransportFactory::unusableMemoryFileIsRefusedAndKept_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("size");  // -1: a folder of that name
+    QTest::addColumn<int>("size");  // or kFolder, kLink
     QTest::addColumn<QString>("why");
 
     QTest::newRow("rom.bin of 1 MiB") << "rom.bin" << 0x100000 << "has 1048576 bytes, but the ROM window holds 131072";
     QTest::newRow("rom.bin a byte short") << "rom.bin" << 0x1FFFF << "has 131071 bytes, but the ROM window holds 131072";
-    QTest::newRow("rom.bin a folder") << "rom.bin" << -1 << "is not a regular file";
+    QTest::newRow("rom.bin a folder") << "rom.bin" << kFolder << "is not a regular file";
+    QTest::newRow("rom.bin a link") << "rom.bin" << kLink << "is a symbolic link";
+    QTest::newRow("ram-internal.bin a link") << "ram-internal.bin" << kLink << "is a symbolic link";
+    QTest::newRow("adapter-flash.bin a link") << "adapter-flash.bin" << kLink << "is a symbolic link";
     QTest::newRow("ram-internal.bin empty")
         << "ram-internal.bin" << 0 << "has 0 bytes, but the internal RAM window holds 32768";
     QTest::newRow("ram-external.bin a byte long")
@@ -255,13 +265,20 @@ void TestTransportFactory::unusableMemoryFileIsRefusedAndKept()
     QFETCH(int, size);
     QFETCH(QString, why);
     QTemporaryDir base;
+    QTemporaryDir outside;
     const QDir dir(base.path());
     const QString strPath = dir.filePath(file);
-    const QByteArray content(qMax(size, 0), char(0x5A));
-    if (size < 0)
+    const QString strTarget = QDir(outside.path()).filePath(file);
+    const int nWindowSize = file == "rom.bin" ? 0x20000 : file == "ram-external.bin" ? 0x40000 : 0x8000;
+    const QByteArray content(size == kLink ? nWindowSize : qMax(size, 0), char(0x5A));
+    if (size == kFolder) {
         QVERIFY(dir.mkdir(file));
-    else
+    } else if (size == kLink) {
+        QVERIFY(WriteFile(strTarget, content));
+        QVERIFY(QFile::link(strTarget, strPath));
+    } else {
         QVERIFY(WriteFile(strPath, content));
+    }
     // A good file beside it is still taken.
     QByteArray external(0x40000, '\0');
     external[0] = char(0x33);
@@ -291,10 +308,14 @@ void TestTransportFactory::unusableMemoryFileIsRefusedAndKept()
     controller.Close();
     QVERIFY(SaveSimulatorState(setup));
 
-    if (size < 0)
+    if (size == kFolder) {
         QVERIFY(QFileInfo(strPath).isDir());
-    else
+    } else if (size == kLink) {
+        QCOMPARE(QFileInfo(strPath).symLinkTarget(), strTarget);
+        QCOMPARE(ReadFile(strTarget), content);
+    } else {
         QCOMPARE(ReadFile(strPath), content);
+    }
     if (file != QLatin1String("ram-internal.bin"))
         QCOMPARE(ReadFile(dir.filePath("ram-internal.bin")).left(1), QByteArray("\x77"));
     if (file != QLatin1String("ram-external.bin"))
@@ -325,6 +346,62 @@ void TestTransportFactory::romIsReadButNeverWritten()
     QVERIFY(SaveSimulatorState(setup));
     QCOMPARE(ReadFile(strRom), rom);
     QCOMPARE(QFileInfo(strRom).lastModified(), modified);
+}
+
+void TestTransportFactory::linkPlantedAfterLoadIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("existedAtLoad");
+    QTest::newRow("ram-internal.bin replaced by a link") << "ram-internal.bin" << true;
+    QTest::newRow("ram-external.bin new, as a link") << "ram-external.bin" << false;
+    QTest::newRow("adapter-flash.bin replaced by a link") << "adapter-flash.bin" << true;
+}
+
+// A memory file that becomes a link while the simulator runs is not saved, and the file it
+// points to keeps every byte; the other files are saved. The folder is reached through a
+// link of its own, as a user may name it.
+void TestTransportFactory::linkPlantedAfterLoadIsNotFollowed()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, existedAtLoad);
+    QTemporaryDir base;
+    const QDir real(base.filePath("real"));
+    QVERIFY(QDir(base.path()).mkdir("real"));
+    const QString strLinkedDir = base.filePath("sim");
+    QVERIFY(QFile::link(real.path(), strLinkedDir));
+    const QString strPath = real.filePath(file);
+    if (existedAtLoad) {
+        const int nSize = file == "ram-external.bin" ? 0x40000 : 0x8000;
+        QVERIFY(WriteFile(strPath, QByteArray(nSize, char(0x11))));
+    }
+    const QString strVictim = base.filePath("victim.bin");
+    const QByteArray victim("a file of the user's, never to be written");
+    QVERIFY(WriteFile(strVictim, victim));
+
+    const STransportSetup setup = InstallTransport(Simulated(strLinkedDir));
+    QVERIFY(setup.simProblems.isEmpty());
+    CUsbController controller;
+    controller.Open();
+    controller.WriteMemory(0x8000, 0x77, 1);
+    controller.WriteMemory(0x400000, 0x66, 1);
+    controller.Close();
+    QFile::remove(strPath);
+    QVERIFY(QFile::link(strVictim, strPath));
+
+    QStringList problems;
+    QVERIFY(!SaveSimulatorState(setup, &problems));
+
+    QCOMPARE(problems, QStringList{QDir::toNativeSeparators(QDir(strLinkedDir).filePath(file))
+                                   + " is a symbolic link; the simulated memory was not saved there"});
+    QCOMPARE(ReadFile(strVictim), victim);
+    QCOMPARE(QFileInfo(strPath).symLinkTarget(), strVictim);
+    // The others went into the folder the link names, and no temporary file stayed behind.
+    QStringList expected{"adapter-flash.bin", "ram-external.bin", "ram-internal.bin"};
+    QCOMPARE(real.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), expected);
+    if (file != "ram-internal.bin")
+        QCOMPARE(ReadFile(real.filePath("ram-internal.bin")).left(1), QByteArray("\x77"));
+    if (file != "ram-external.bin")
+        QCOMPARE(ReadFile(real.filePath("ram-external.bin")).left(1), QByteArray("\x66"));
 }
 
 void TestTransportFactory::faultsStrikeAtTheirTransfer_data()

@@ -18,7 +18,9 @@
 #include "tests/TestFiles.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
 #include <QTemporaryDir>
@@ -166,11 +168,17 @@ void TestFaultSweep::download()
     // Transfers 1 and 2 are the preamble; chunk c is sent by transfers 3 + 2c and 4 + 2c.
     const int nFailedChunk = k == 0 ? 8 : k <= 2 ? -1 : int(k - 3) / 2;
     const std::uint32_t nSaved = k == 0 ? kDownloadCount : std::uint32_t(std::max(nFailedChunk, 0)) * kDownloadChunk;
-    QCOMPARE(QFile::exists(strFile), nSaved > 0);
+    // Only the whole range takes the name; the chunks before a failure go beside it.
+    const QString strSaved = k == 0 ? strFile : strFile + ".partial";
+    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::Files | QDir::Hidden),
+             nSaved > 0 ? QStringList{QFileInfo(strSaved).fileName()} : QStringList());
     if (nSaved > 0)
-        QCOMPARE(ReadFile(strFile), Bytes(m_pRig->pAdapter->DriveBytes(kDownloadStart, nSaved)));
+        QCOMPARE(ReadFile(strSaved), Bytes(m_pRig->pAdapter->DriveBytes(kDownloadStart, nSaved)));
     const int nSteps = k == 0 ? 8 : nFailedChunk + 1;
-    QCOMPARE(m_pLog->Names(), Run(nSteps, k != 0, {"progress", "finished2"}));
+    QStringList tail{"progress", "finished2"};
+    if (k != 0 && nSaved > 0)
+        tail.prepend(QStringLiteral("kept %1 of 23 bytes in %2").arg(nSaved).arg(strSaved));
+    QCOMPARE(m_pLog->Names(), Run(nSteps, k != 0, tail));
     VerifyLinkAfter(nBefore, pController);
 }
 

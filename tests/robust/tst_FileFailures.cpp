@@ -1,6 +1,6 @@
 // Files that fail under the workers: a download whose target is a full device, whose disk
 // fills up or whose folder vanishes while the drive is read reports 151 and leaves no file
-// that looks complete; an upload or script file that cannot be read reports 151 and sends
+// that looks complete, nor a partial file that looks like the chunks read; an upload or script file that cannot be read reports 151 and sends
 // nothing to the drive.
 
 #include "tests/drive/TransferTestSupport.h"
@@ -77,6 +77,8 @@ private slots:
 
     void downloadTarget_data();
     void downloadTarget();
+    void partialDownloadTarget_data();
+    void partialDownloadTarget();
     void unreadableUpload_data();
     void unreadableUpload();
     void unreadableScript();
@@ -168,6 +170,59 @@ void TestFileFailures::downloadTarget()
     case ETarget::FolderVanishes:
         QVERIFY(!QFileInfo::exists(m_pDir->filePath("out")));
         break;
+    }
+}
+
+void TestFileFailures::partialDownloadTarget_data()
+{
+    // 4096 bytes in chunks of 410: the preamble is transfers 1 and 2, chunk k's command 2k+1.
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<uint>("failingTransfer");
+    QTest::addColumn<QStringList>("reports");  // what the worker says between its steps and the end
+
+    const QString strWrote = QStringLiteral("wrote 410 of 4,096 bytes to {file}");
+    QTest::newRow("a device gets the chunks read") << true << 5u << QStringList{"error 150", "disconnected", strWrote};
+    // The partial file would pass for the 1640 bytes read: none is left.
+    QTest::newRow("the disk fills up under the partial file")
+        << false << 11u << QStringList{"error 150", "disconnected", "error 151"};
+}
+
+// A download cut short whose chunks cannot be kept as a partial file beside the target.
+void TestFileFailures::partialDownloadTarget()
+{
+    QFETCH(bool, device);
+    QFETCH(uint, failingTransfer);
+    QFETCH(QStringList, reports);
+    QString strFile = m_pDir->filePath("dump.bin");
+    const QByteArray old("the previous download");
+    std::unique_ptr<CFileSizeLimit> pLimit;
+    if (device) {
+        // A null device of our own where nodes can be made, so that /dev is never touched.
+        if (::geteuid() == 0) {
+            strFile = m_pDir->filePath("null");
+            QVERIFY(::mknod(QFile::encodeName(strFile).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+        } else {
+            strFile = QStringLiteral("/dev/null");
+        }
+    } else {
+        QVERIFY(WriteFile(strFile, old));
+        pLimit = std::make_unique<CFileSizeLimit>(1000);
+        QVERIFY(pLimit->IsSet());
+    }
+    m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
+
+    DownloadThreadProc(NewParams(strFile, 0x80000, 0x80000 + 4095));
+    pLimit.reset();
+    m_pLog->Deliver();
+
+    const QStringList names = m_pLog->Names();
+    reports.replaceInStrings("{file}", strFile);
+    QCOMPARE(names.mid(names.indexOf("error 150")), reports + QStringList({"progress", "finished2"}));
+    if (device) {
+        QVERIFY(IsCharDevice(strFile));
+    } else {
+        QCOMPARE(ReadFile(strFile), old);
+        QCOMPARE(QDir(m_pDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dump.bin"});
     }
 }
 
