@@ -110,11 +110,15 @@ void CUsbController::Open()
         m_device.CloseInstance();
     }
 
-    m_device.RequestReset();
+    // The interface is claimed before the device is reset: anyone who can open the device
+    // node may reset it, so a reset first would pull the adapter from under another program
+    // that holds it (an upload, a flash half written). Refused as busy, the open fails and
+    // nothing is reset. The claim survives the reset.
     if (const USBSTATUS status = m_device.Configure(0, 0, 0, ADAPTER_BLOCK_SIZE); status != USB_STATUS_SUCCESS) {
         qCDebug(lcUsb, "open: configuring instance %u failed, status %08x", m_nInstance, status);
         Fail(CUsbException::FromStatus(status));
     }
+    m_device.RequestReset();
     USBSTATUS bindStatus = m_pipeOut.BindEndpoint(m_nInstance, ADAPTER_EP_OUT, m_hDevList);
     if (bindStatus == USB_STATUS_SUCCESS)
         bindStatus = m_pipeIn.BindEndpoint(m_nInstance, ADAPTER_EP_IN, m_hDevList);

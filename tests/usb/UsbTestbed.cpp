@@ -115,6 +115,7 @@ bool CUrbAdapter::OnIoctl(UMockdevIoctlClient* pClient)
             return true;
         }
         m_claimed.insert(ArgUInt(pArg));
+        m_interfaceRequests.push_back("claim " + std::to_string(ArgUInt(pArg)));
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     case USBDEVFS_DISCONNECT_CLAIM: {
@@ -124,12 +125,15 @@ bool CUrbAdapter::OnIoctl(UMockdevIoctlClient* pClient)
         }
         g_autoptr(UMockdevIoctlData) pData =
             umockdev_ioctl_data_resolve(pArg, 0, sizeof(usbdevfs_disconnect_claim), nullptr);
-        m_claimed.insert(reinterpret_cast<usbdevfs_disconnect_claim*>(pData->data)->interface);
+        const unsigned nInterface = reinterpret_cast<usbdevfs_disconnect_claim*>(pData->data)->interface;
+        m_claimed.insert(nInterface);
+        m_interfaceRequests.push_back("claim " + std::to_string(nInterface));
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     }
     case USBDEVFS_RELEASEINTERFACE:
         m_claimed.erase(ArgUInt(pArg));
+        m_interfaceRequests.push_back("release " + std::to_string(ArgUInt(pArg)));
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     case USBDEVFS_SETINTERFACE: {
@@ -142,6 +146,7 @@ bool CUrbAdapter::OnIoctl(UMockdevIoctlClient* pClient)
     }
     case USBDEVFS_RESET:
         ++m_nResets;
+        m_interfaceRequests.push_back("reset");
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     case USBDEVFS_CLEAR_HALT:
@@ -292,6 +297,12 @@ int CUrbAdapter::Resets() const
     return m_nResets;
 }
 
+std::vector<std::string> CUrbAdapter::InterfaceRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_interfaceRequests;
+}
+
 int CUrbAdapter::ConfigurationsSet() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -322,6 +333,7 @@ void CUrbAdapter::ClearLog()
     m_nOpens = 0;
     m_nResets = 0;
     m_nConfigurationsSet = 0;
+    m_interfaceRequests.clear();
     m_settings.clear();
     m_urbs.clear();
 }

@@ -52,6 +52,8 @@ public:
     std::set<unsigned> ClaimedInterfaces() const;
     int Opens() const;       // libusb asks for the capabilities once per open handle
     int Resets() const;
+    // Claims, releases and resets in the order they came: "claim N", "release N", "reset".
+    std::vector<std::string> InterfaceRequests() const;
     int ConfigurationsSet() const;
     std::vector<std::pair<unsigned, unsigned>> InterfaceSettings() const;
     std::vector<SUrbRecord> Urbs() const;
@@ -69,6 +71,7 @@ private:
     int m_nOutUntilFault = 0;  // OUT URBs to go before the armed fault; 0: none armed
     int m_nFaultStatus = 0;
     bool m_bOutHalted = false;
+    std::vector<std::string> m_interfaceRequests;
     std::deque<UMockdevIoctlData*> m_flying;  // waiting for the device
     std::deque<UMockdevIoctlData*> m_ready;   // completed, waiting to be reaped
     std::set<unsigned> m_claimed;

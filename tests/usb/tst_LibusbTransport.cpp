@@ -1,6 +1,7 @@
 // The libusb back end end to end: libusb's Linux back end against an emulated adapter whose
 // usbfs requests are answered by the simulated adapter.
 
+#include "tests/cli/CliProcess.h"
 #include "tests/usb/UsbTestbed.h"
 #include "usb/LibusbTransport.h"
 #include "usb/TraceTransport.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +67,7 @@ private slots:
     void cleanupTestCase();
     void listsEveryDevice();
     void openFindsAdapterAndClaimsItsInterface();
+    void adapterHeldElsewhereIsNeverReset();
     void commandGoesOutAndAnswerComesIn();
     void overlongAnswerIsAcceptedAsOverflow();
     void shortAnswerFailsAndLatches();
@@ -134,6 +137,11 @@ void TestLibusbTransport::openFindsAdapterAndClaimsItsInterface()
         QCOMPARE(settings.size(), std::size_t(1));
         QCOMPARE(settings[0], std::make_pair(0u, 0u));
         QCOMPARE(m_pAdapter->ConfigurationsSet(), 0);  // configuration 1 is active already
+        // The interface is ours before the reset, and stays ours across it.
+        const std::vector<std::string> requests = m_pAdapter->InterfaceRequests();
+        const auto itReset = std::find(requests.begin(), requests.end(), "reset");
+        QVERIFY(itReset != requests.end());
+        QVERIFY(std::find(requests.begin(), itReset, "claim 0") != itReset);
         // The other device may have been opened to be probed, never configured.
         QVERIFY(m_pOther->ClaimedInterfaces().empty());
         QCOMPARE(m_pOther->Resets(), 0);
@@ -145,6 +153,47 @@ void TestLibusbTransport::openFindsAdapterAndClaimsItsInterface()
     CUsbController again(m_pTransport);
     again.Open();
     QVERIFY(again.IsOpen());
+}
+
+// Another program holds the adapter's interface: opening fails before anything could
+// disturb it, for the controller and for palomir-cli run as a user would under the same
+// emulated device.
+void TestLibusbTransport::adapterHeldElsewhereIsNeverReset()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strTrace = dir.filePath("trace.txt");
+    m_pAdapter->ClearLog();
+    m_pAdapter->SetClaimBusy(true);
+    USBSTATUS status = USB_STATUS_SUCCESS;
+    bool bLatched = false;
+    {
+        CUsbController controller(m_pTransport);
+        try {
+            controller.Open();
+        } catch (const CUsbException& e) {
+            status = e.Status();
+        }
+        bLatched = controller.IsLatched() && !controller.IsOpen();
+    }
+    const SRun run = RunProcess(QStringLiteral(PALOMIR_CLI),
+                                {QStringLiteral("--trace"), strTrace, QStringLiteral("read"), QStringLiteral("0x80000"),
+                                 QStringLiteral("16")},
+                                CliEnvironment());
+    m_pAdapter->SetClaimBusy(false);
+
+    QCOMPARE(status, USB_STATUS_BUSY);
+    QVERIFY(bLatched);
+    QCOMPARE(run.nExit, 1);
+    QCOMPARE(run.strErr, QStringLiteral("adapter in use by another program\nUsb error\n"));
+    QVERIFY(run.strOut.isEmpty());
+    QCOMPARE(m_pAdapter->Resets(), 0);
+    QVERIFY(m_pAdapter->ClaimedInterfaces().empty());
+    QFile file(strTrace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray trace = file.readAll();
+    QVERIFY2(trace.contains("configure e0001003\n"), trace.constData());
+    QVERIFY2(!trace.contains("reset"), trace.constData());
 }
 
 void TestLibusbTransport::commandGoesOutAndAnswerComesIn()

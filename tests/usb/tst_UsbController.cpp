@@ -219,6 +219,7 @@ private slots:
     void probeOpensClosesLowerIndexes();
     void probeWithoutAdapterTries128Indexes();
     void probeStopsAtUnreadableDescriptor();
+    void adapterHeldElsewhereIsNeverReset();
     void openTwiceClosesFirstAndCloseIsIdempotent();
     void commandBlockOnTheWire();
     void sendBlockSplitsAt4096();
@@ -247,7 +248,7 @@ void TestUsbController::probeOpensClosesLowerIndexes()
         "dev open 1 ok", "dev descriptor ok", "dev close",
         "dev open 2 ok", "dev descriptor ok", "dev close",
         "dev open 3 ok", "dev descriptor ok",
-        "dev reset", "dev configure 0 0 0 4096 ok",
+        "dev configure 0 0 0 4096 ok", "dev reset",
         "out open 3 ok", "out bind 0e ok",
         "in open 3 ok", "in bind 8f ok",
     };
@@ -284,6 +285,30 @@ void TestUsbController::probeStopsAtUnreadableDescriptor()
     QCOMPARE(log.filter("dev open"), (QStringList{"dev open 0 ok", "dev open 1 ok"}));
     QCOMPARE(log.last(), QStringLiteral("dev descriptor fail"));
     QVERIFY(pAdapter->OutTransferSizes().empty());
+}
+
+// Another program holds the adapter's interface: the open fails at the claim, and the
+// adapter is neither reset nor bound. Once it is free again, a new controller opens it.
+void TestUsbController::adapterHeldElsewhereIsNeverReset()
+{
+    SRig rig;
+    rig.pBus->SetAdapterClaimedElsewhere(true);
+    try {
+        rig.pCtrl->Open();
+        QFAIL("opened an adapter held by another program");
+    } catch (const CUsbException& e) {
+        QCOMPARE(e.Status(), USB_STATUS_BUSY);
+    }
+    QVERIFY(rig.pCtrl->IsLatched());
+    QVERIFY(!rig.pCtrl->IsOpen());
+    const QStringList log = rig.pRec->TakeLog();
+    QCOMPARE(log.last(), QStringLiteral("dev configure 0 0 0 4096 fail"));
+    QVERIFY(log.filter("reset").isEmpty());
+
+    rig.pBus->SetAdapterClaimedElsewhere(false);
+    CUsbController again(rig.pRec);
+    again.Open();
+    QVERIFY(again.IsOpen());
 }
 
 void TestUsbController::openTwiceClosesFirstAndCloseIsIdempotent()
