@@ -4,6 +4,7 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/usb/UsbTestbed.h"
 #include "usb/LibusbTransport.h"
+#include "usb/QueuedRunWatch.h"
 #include "usb/TraceTransport.h"
 #include "usb/UsbController.h"
 #include "usb/UsbException.h"
@@ -15,8 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -75,6 +79,8 @@ private slots:
     void queuedWritesGoOutInOrder();
     void queuedFailureCancelsTheRest_data();
     void queuedFailureCancelsTheRest();
+    void queuedTransferTimesOutOnlyOnceOldest();
+    void queuedRunGivesUpWhenEventsKeepFailing();
 
 private:
     std::shared_ptr<CSimAdapter> m_pSim;
@@ -386,6 +392,75 @@ void TestLibusbTransport::queuedFailureCancelsTheRest()
 
     QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemory(0xA000, 1, 1));
     QVERIFY(m_pSim->Commands().size() == std::size_t(at - 1));
+}
+
+// A slow device completes the queued commands one by one, each well within its time-out
+// from the moment it is the oldest, though the later ones wait longer than that since their
+// submission; then it stops. Every slow one counts, and the stuck one fails with a time-out
+// only after its own whole time as the oldest.
+void TestLibusbTransport::queuedTransferTimesOutOnlyOnceOldest()
+{
+    constexpr unsigned kCount = 30;
+    constexpr int kSlow = 16;
+    constexpr auto kGap = 220ms;  // the 16th completes 3.5 s after it was queued
+    const std::vector<unsigned char> bytes = Bytes(kCount);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strTrace = dir.filePath("trace.txt");
+    SetUsbQueueDepth(32);
+    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    controller.Open();
+    m_pSim->ClearLog();
+
+    m_pAdapter->PaceOutUrbs(kSlow, kGap);
+    USBSTATUS status = USB_STATUS_SUCCESS;
+    try {
+        controller.WriteMemoryBytes(0xB000, bytes.data(), kCount);
+    } catch (const CUsbException& e) {
+        status = e.Status();
+    }
+    const auto tEnd = std::chrono::steady_clock::now();
+    m_pAdapter->PaceOutUrbs(0, 0ms);
+
+    QCOMPARE(status, USB_STATUS_TIMEOUT);
+    QVERIFY(controller.IsLatched());
+    QCOMPARE(m_pAdapter->UrbsInFlight(), 0);
+    QCOMPARE(m_pSim->Commands().size(), std::size_t(kSlow));
+    QCOMPARE(m_pSim->DriveBytes(0xB000, kSlow), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + kSlow));
+    // The stuck one became the oldest when the last slow one completed, or later.
+    QVERIFY(tEnd - m_pAdapter->LastPacedCompletion() >= std::chrono::milliseconds(ADAPTER_TIMEOUT_MS));
+    const QList<QByteArray> lines = OutLines(strTrace);
+    QCOMPARE(lines.size(), qsizetype(kSlow + 1));
+    QVERIFY2(lines.last().startsWith("out 24 0 e000100c "), lines.last().constData());
+}
+
+// usbfs breaks down under a queued run: collecting completions fails again and again. The
+// run gives up after a bounded number of rounds, the link latches, and closing the handle
+// lets go of what was left in flight; the adapter opens again afterwards.
+void TestLibusbTransport::queuedRunGivesUpWhenEventsKeepFailing()
+{
+    constexpr int kReapsFailing = 5000;
+    const std::vector<unsigned char> bytes = Bytes(40);
+    SetUsbQueueDepth(32);
+    CUsbController controller(m_pTransport);
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    controller.Open();
+
+    m_pAdapter->FailReaps(kReapsFailing);
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemoryBytes(0xC000, bytes.data(), 40));
+    const int nFailedReaps = m_pAdapter->FailedReaps();
+    m_pAdapter->FailReaps(0);
+    QVERIFY(controller.IsLatched());
+    QVERIFY2(nFailedReaps > 0 && nFailedReaps <= CQueuedRunWatch::MAX_EVENT_FAILURES + 1,
+             qPrintable(QString::number(nFailedReaps)));
+
+    controller.Close();
+    m_pAdapter->DropUrbs();
+    CUsbController again(m_pTransport);
+    again.Open();
+    again.WriteMemory(0xC000, 0x77, 1);
+    QCOMPARE(m_pSim->DriveByte(0xC000), std::uint8_t(0x77));
 }
 
 PALOMIR_USB_TESTBED_MAIN(TestLibusbTransport)
