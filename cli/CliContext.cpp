@@ -54,9 +54,17 @@ void CCliContext::Note(const QString& strText)
 UsbControllerPtr CCliContext::Connect()
 {
     UsbControllerPtr pController = m_link.Connect(CAdapterLink::EFailure::Reported, Handle());
-    if (!pController)
+    if (!pController) {
+        ExplainFailedConnect();
         DeliverPosted();
+    }
     return pController;
+}
+
+void CCliContext::ExplainFailedConnect()
+{
+    if (m_link.LastConnectStatus() == USB_STATUS_BUSY)
+        m_err << "adapter in use by another program" << Qt::endl;
 }
 
 bool CCliContext::RunOnAdapter(const UsbControllerPtr& pController,

@@ -57,6 +57,9 @@ public:
     // A new controller, opened and installed in g_pUsbController. On failure the USB error
     // is reported and null returned.
     UsbControllerPtr Connect();
+    // After a connect that failed because another program holds the adapter, says so on
+    // stderr (the status follows as for any failed connect).
+    void ExplainFailedConnect();
     // Runs an operation on the controller; a link failure is reported as every one is (then
     // ExitCode() tells). True when it went through.
     bool RunOnAdapter(const UsbControllerPtr& pController,

@@ -188,7 +188,8 @@ void PrintVerdict(CCliContext& ctx, const SVerifyReport& report)
 
 void ConnectQuietly(CCliContext& ctx)
 {
-    ctx.Link().Connect(CAdapterLink::EFailure::Silent);
+    if (!ctx.Link().Connect(CAdapterLink::EFailure::Silent))
+        ctx.ExplainFailedConnect();
 }
 
 int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName, std::uint32_t nStart,

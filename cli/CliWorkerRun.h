@@ -21,6 +21,7 @@ enum class ECliWorker
 
 // A new controller in g_pUsbController, opened if the adapter answers. A failure stays
 // silent, as the main frame's first connect does: the worker reports it where it matters.
+// Only an adapter held by another program is named at once, since the status cannot tell.
 void ConnectQuietly(CCliContext& ctx);
 
 // Runs the worker to its end; the exit code: the first status reported, else

@@ -34,9 +34,11 @@ UsbControllerPtr CAdapterLink::Connect(EFailure failure, HWND hReportTo)
     try {
         pController->Open();
         qCDebug(lcLink, "connect: open");
+        m_nLastConnectStatus = USB_STATUS_SUCCESS;
         return pController;
     } catch (const CUsbException& e) {
         qCDebug(lcLink, "connect: %s", e.what());
+        m_nLastConnectStatus = e.Status() != USB_STATUS_SUCCESS ? e.Status() : USB_STATUS_FAILURE;
     }
     if (failure == EFailure::Reported)
         ReportUsbFailure(pController.get(), hReportTo);

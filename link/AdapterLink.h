@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "usb/HotplugMonitor.h"
 #include "usb/SharedController.h"
+#include "usb/UsbStatus.h"
 
 #include <memory>
 
@@ -39,6 +40,9 @@ public:
     // the indicator to this connect; Close waits for a command in flight and releases the
     // device before the new controller opens it. Returns the open controller, or null.
     UsbControllerPtr Connect(EFailure failure, HWND hReportTo = 0);
+    // The transport status that made the last Connect fail (USB_STATUS_BUSY: another program
+    // holds the adapter's interface); USB_STATUS_SUCCESS after one that opened.
+    USBSTATUS LastConnectStatus() const { return m_nLastConnectStatus; }
 
     enum class EDeviceChange
     {
@@ -62,4 +66,5 @@ private:
     bool m_bReleased = false;
     bool m_bSaved = true;
     QStringList m_saveProblems;
+    USBSTATUS m_nLastConnectStatus = USB_STATUS_SUCCESS;
 };

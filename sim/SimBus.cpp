@@ -53,7 +53,9 @@ public:
     USBSTATUS RequestReset() override { return Alive() ? USB_STATUS_SUCCESS : USB_STATUS_NO_DEVICE; }
     USBSTATUS Configure(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override
     {
-        return Alive() && m_pDevice->pAdapter ? USB_STATUS_SUCCESS : USB_STATUS_FAILURE;
+        if (!Alive() || !m_pDevice->pAdapter)
+            return USB_STATUS_FAILURE;
+        return m_pBus->IsClaimedElsewhere(m_pDevice) ? USB_STATUS_BUSY : USB_STATUS_SUCCESS;
     }
     USBSTATUS Unconfigure() override { return Alive() ? USB_STATUS_SUCCESS : USB_STATUS_NO_DEVICE; }
     USBSTATUS BindEndpoint(std::uint8_t nEndpoint) override
@@ -304,6 +306,21 @@ void CSimBus::UnplugOtherDevice()
         SetPresence(m_devices, false, false);
     }
     Notify(false, false);
+}
+
+void CSimBus::SetAdapterClaimedElsewhere(bool bClaimed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& p : m_devices) {
+        if (p->pAdapter)
+            p->bClaimedElsewhere = bClaimed;
+    }
+}
+
+bool CSimBus::IsClaimedElsewhere(const std::shared_ptr<SSimDevice>& pDevice) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return pDevice->bClaimedElsewhere;
 }
 
 void CSimBus::ArmFault(ESimFault fault, std::uint32_t k)

@@ -21,6 +21,7 @@ struct SSimDevice
     std::shared_ptr<CSimAdapter> pAdapter;  // null for a device that is not the adapter
     bool bDescriptorFails = false;
     bool bPresent = true;
+    bool bClaimedElsewhere = false;  // another program holds its interface
 };
 
 class CSimBus : public IUsbTransport, public std::enable_shared_from_this<CSimBus>
@@ -39,6 +40,8 @@ public:
     void UnplugAdapter();
     void PlugOtherDevice();
     void UnplugOtherDevice();
+    // Another program holds (or lets go of) the adapter's interface: configuring it fails as busy.
+    void SetAdapterClaimedElsewhere(bool bClaimed);
     using HotplugCallback = std::function<void(bool bArrived, bool bIsAdapter)>;
     void SetHotplugCallback(HotplugCallback callback);
 
@@ -70,6 +73,7 @@ public:
     void ApplyDelay(std::uint32_t nBytes) const;
     void ReportUnplug(const std::shared_ptr<SSimDevice>& pDevice);
     bool IsPresent(const std::shared_ptr<SSimDevice>& pDevice) const;
+    bool IsClaimedElsewhere(const std::shared_ptr<SSimDevice>& pDevice) const;
 
 private:
     void Notify(bool bArrived, bool bIsAdapter);

@@ -1,13 +1,17 @@
 #include "usb/LibusbTransport.h"
 
 #include "platform/Logging.h"
+#include "usb/QueuedRunWatch.h"
 #include "usb/SetupDoctor.h"
 
 #include <libusb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -22,18 +26,29 @@ public:
         if (m_bClaimed)
             libusb_release_interface(m_pHandle, m_nInterface);
         libusb_close(m_pHandle);
+        // Closing took their transfers out of libusb's hands; freeing them is left to us.
+        m_abandoned.clear();
     }
     CLibusbOpenDevice(const CLibusbOpenDevice&) = delete;
     CLibusbOpenDevice& operator=(const CLibusbOpenDevice&) = delete;
 
     libusb_device_handle* Handle() const { return m_pHandle; }
 
-    std::mutex m_mutex;  // the claim state below
+    // A queued run whose transfers could not be collected: libusb may still call back for
+    // them until the handle is closed, so the run lives as long as the handle.
+    void KeepAbandoned(std::shared_ptr<void> pRun)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_abandoned.push_back(std::move(pRun));
+    }
+
+    std::mutex m_mutex;  // the claim state below, and the abandoned runs
     bool m_bClaimed = false;
     int m_nInterface = 0;
 
 private:
     libusb_device_handle* m_pHandle;
+    std::vector<std::shared_ptr<void>> m_abandoned;
 };
 
 class CLibusbDeviceList : public CUsbDeviceListBase
@@ -212,6 +227,9 @@ public:
     // libusb's asynchronous interface: a ring of at most nDepth transfers, each refilled from
     // its completion callback. Events are handled on this thread (the transport's context
     // has no event thread of its own; the hotplug monitor uses a context of its own).
+    // libusb counts a transfer's time-out from its submission, which would shorten it for
+    // every transfer queued behind slow ones; so they go out without one, and the run keeps
+    // each one's time from the moment it becomes the oldest in flight (CQueuedRunWatch).
     USBSTATUS BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
                               std::uint32_t nTimeoutMs, std::uint32_t& nCompleted) override
     {
@@ -224,20 +242,19 @@ public:
         }
         if (!m_pDevice || m_nEndpoint == 0 || (m_nEndpoint & LIBUSB_ENDPOINT_IN) != 0 || m_pTransport->Context() == nullptr)
             return USB_STATUS_FAILURE;
-        SQueuedRun run;
+        // On the heap: a run given up on stays with the device until its handle is closed.
+        auto pRun = std::make_shared<SQueuedRun>(std::chrono::milliseconds(nTimeoutMs), CQueuedRunWatch::Clock::now());
+        SQueuedRun& run = *pRun;
         run.pHandle = m_pDevice->Handle();
         run.nEndpoint = m_nEndpoint;
-        run.nTimeoutMs = nTimeoutMs;
         run.pTransfers = pTransfers;
         run.nCount = nCount;
         run.ring.resize(std::min<std::uint32_t>(std::max<std::uint32_t>(nDepth, 1), nCount));
         for (SQueuedSlot& slot : run.ring) {
             slot.pRun = &run;
             slot.pTransfer = libusb_alloc_transfer(0);
-            if (slot.pTransfer == nullptr) {
-                run.FreeSlots();
+            if (slot.pTransfer == nullptr)
                 return USB_STATUS_FAILURE;
-            }
         }
         {
             std::lock_guard<std::mutex> lock(run.mutex);
@@ -249,31 +266,50 @@ public:
         // Handles events until nothing is in flight; after the first failure the rest is
         // cancelled, and the wait goes on until every cancellation has completed. If event
         // handling itself fails, everything still in flight is cancelled, as libusb's own
-        // synchronous transfers do.
+        // synchronous transfers do; if it keeps failing, the run gives up on collecting them.
         for (;;) {
+            std::chrono::milliseconds wait = CQueuedRunWatch::MAX_WAIT;
             {
                 std::lock_guard<std::mutex> lock(run.mutex);
                 if (run.nInFlight == 0)
                     break;
+                const CQueuedRunWatch::Clock::time_point tNow = CQueuedRunWatch::Clock::now();
+                // Before any failure, the oldest in flight is the next one due in order.
+                if (run.nDone < run.nFailed) {
+                    if (run.watch.IsOldestOverdue(tNow))
+                        run.FailLocked(run.nDone, USB_STATUS_TIMEOUT);
+                    else
+                        wait = run.watch.NextWait(tNow);
+                }
                 if (run.nFailed != NO_FAILURE) {
                     // Those before the failed one run on: they may still complete.
                     for (SQueuedSlot& slot : run.ring) {
-                        if (slot.bBusy && !slot.bCancelled && (slot.nIndex > run.nFailed || run.bAbort)) {
+                        if (slot.bBusy && !slot.bCancelled && (slot.nIndex >= run.nFailed || run.bAbort)) {
                             libusb_cancel_transfer(slot.pTransfer);
                             slot.bCancelled = true;
                         }
                     }
                 }
             }
-            timeval tv{0, 100000};
+            timeval tv{0, static_cast<suseconds_t>(std::chrono::microseconds(wait).count())};
             const int nResult = libusb_handle_events_timeout_completed(m_pTransport->Context(), &tv, &run.nWake);
             if (nResult < 0 && nResult != LIBUSB_ERROR_INTERRUPTED) {
                 std::lock_guard<std::mutex> lock(run.mutex);
                 run.bAbort = true;
                 run.FailLocked(run.nDone, CLibusbTransport::StatusFromLibusb(nResult));
+                if (run.watch.EventsFailed() == CQueuedRunWatch::EEventsFailed::GiveUp) {
+                    // libusb may still hold transfers of the run and call back for them:
+                    // the run stays with the device, no longer reporting into the caller's
+                    // entries, and goes when the device handle is closed.
+                    qCDebug(lcUsb, "queued write: event handling keeps failing (%s); %u transfers abandoned",
+                            libusb_error_name(nResult), run.nInFlight);
+                    run.bAbandoned = true;
+                    nCompleted = run.nDone;
+                    m_pDevice->KeepAbandoned(pRun);
+                    return pTransfers[run.nDone].status;
+                }
             }
         }
-        run.FreeSlots();
         nCompleted = run.nDone;
         if (run.nDone == nCount)
             return USB_STATUS_SUCCESS;
@@ -288,6 +324,9 @@ private:
     {
         SQueuedRun* pRun = nullptr;
         libusb_transfer* pTransfer = nullptr;
+        // The bytes of the transfer it carries: the run's own, so that a run given up on
+        // never points libusb at the caller's memory.
+        std::vector<unsigned char> bytes;
         std::uint32_t nIndex = 0;  // of the transfer it carries
         bool bBusy = false;
         bool bCancelled = false;
@@ -297,11 +336,19 @@ private:
     // another thread handling this context's events may run a callback.
     struct SQueuedRun
     {
+        SQueuedRun(std::chrono::milliseconds timeout, CQueuedRunWatch::Clock::time_point tStart) : watch(timeout, tStart) {}
+        ~SQueuedRun()
+        {
+            for (SQueuedSlot& slot : ring)
+                libusb_free_transfer(slot.pTransfer);
+        }
+        SQueuedRun(const SQueuedRun&) = delete;
+        SQueuedRun& operator=(const SQueuedRun&) = delete;
+
         std::mutex mutex;
         libusb_device_handle* pHandle = nullptr;
         std::uint8_t nEndpoint = 0;
-        std::uint32_t nTimeoutMs = 0;
-        SUsbOutTransfer* pTransfers = nullptr;
+        SUsbOutTransfer* pTransfers = nullptr;  // the caller's; not touched once abandoned
         std::uint32_t nCount = 0;
         std::vector<SQueuedSlot> ring;  // one per transfer in flight
         std::uint32_t nNext = 0;      // the next transfer to submit
@@ -309,7 +356,9 @@ private:
         std::uint32_t nInFlight = 0;
         std::uint32_t nFailed = NO_FAILURE;  // the first transfer that failed: submit no more
         bool bAbort = false;                 // event handling failed: cancel everything
+        bool bAbandoned = false;             // given up on: the caller has gone
         int nWake = 0;
+        CQueuedRunWatch watch;
 
         void FailLocked(std::uint32_t nIndex, USBSTATUS status)
         {
@@ -324,12 +373,12 @@ private:
         {
             if (nFailed != NO_FAILURE || nNext >= nCount)
                 return false;
-            SUsbOutTransfer& t = pTransfers[nNext];
-            // libusb takes a non-const buffer for both directions; an OUT transfer only reads it.
-            libusb_fill_bulk_transfer(slot.pTransfer, pHandle, nEndpoint,
-                                      static_cast<unsigned char*>(const_cast<void*>(t.pData)),
-                                      static_cast<int>(std::min<std::uint32_t>(t.nLength, INT_MAX)), &SQueuedRun::OnDone,
-                                      &slot, nTimeoutMs);
+            const SUsbOutTransfer& t = pTransfers[nNext];
+            const auto* pBytes = static_cast<const unsigned char*>(t.pData);
+            slot.bytes.assign(pBytes, pBytes + std::min<std::uint32_t>(t.nLength, INT_MAX));
+            // No libusb time-out: the run keeps the time itself.
+            libusb_fill_bulk_transfer(slot.pTransfer, pHandle, nEndpoint, slot.bytes.data(),
+                                      static_cast<int>(slot.bytes.size()), &SQueuedRun::OnDone, &slot, 0);
             slot.nIndex = nNext;
             slot.bCancelled = false;
             const int nResult = libusb_submit_transfer(slot.pTransfer);
@@ -350,18 +399,23 @@ private:
             std::lock_guard<std::mutex> lock(run.mutex);
             slot.bBusy = false;
             --run.nInFlight;
+            if (run.bAbandoned)
+                return;
             SUsbOutTransfer& t = run.pTransfers[slot.nIndex];
             const bool bFull = pTransfer->status == LIBUSB_TRANSFER_COMPLETED
                 && static_cast<std::uint32_t>(pTransfer->actual_length) == t.nLength;
             // Only the unbroken prefix counts: a transfer behind a failed one is never
-            // reported as done, even if it reached the device before its cancellation.
+            // reported as done, even if it reached the device before its cancellation. The
+            // one the run failed at and cancelled keeps the failure's status (a time-out).
             if (slot.nIndex <= run.nFailed) {
                 t.nMoved = pTransfer->actual_length < 0 ? 0 : std::min<std::uint32_t>(pTransfer->actual_length, t.nLength);
-                t.status = StatusOf(pTransfer->status);
+                if (slot.nIndex < run.nFailed || !slot.bCancelled)
+                    t.status = StatusOf(pTransfer->status);
             }
             // One endpoint completes in submission order; anything else is not trusted.
             if (bFull && slot.nIndex == run.nDone && slot.nIndex < run.nFailed) {
                 ++run.nDone;
+                run.watch.OldestCompleted(CQueuedRunWatch::Clock::now());
                 run.SubmitNextLocked(slot);
             } else {
                 run.FailLocked(slot.nIndex, t.status);
@@ -381,14 +435,6 @@ private:
                 return USB_STATUS_NO_DEVICE;
             default:
                 return USB_STATUS_FAILURE;
-            }
-        }
-
-        void FreeSlots()
-        {
-            for (SQueuedSlot& slot : ring) {
-                libusb_free_transfer(slot.pTransfer);
-                slot.pTransfer = nullptr;
             }
         }
     };

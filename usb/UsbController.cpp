@@ -110,11 +110,15 @@ void CUsbController::Open()
         m_device.CloseInstance();
     }
 
-    m_device.RequestReset();
+    // The interface is claimed before the device is reset: anyone who can open the device
+    // node may reset it, so a reset first would pull the adapter from under another program
+    // that holds it (an upload, a flash half written). Refused as busy, the open fails and
+    // nothing is reset. The claim survives the reset.
     if (const USBSTATUS status = m_device.Configure(0, 0, 0, ADAPTER_BLOCK_SIZE); status != USB_STATUS_SUCCESS) {
         qCDebug(lcUsb, "open: configuring instance %u failed, status %08x", m_nInstance, status);
         Fail(CUsbException::FromStatus(status));
     }
+    m_device.RequestReset();
     USBSTATUS bindStatus = m_pipeOut.BindEndpoint(m_nInstance, ADAPTER_EP_OUT, m_hDevList);
     if (bindStatus == USB_STATUS_SUCCESS)
         bindStatus = m_pipeIn.BindEndpoint(m_nInstance, ADAPTER_EP_IN, m_hDevList);
@@ -173,10 +177,10 @@ std::uint32_t CUsbController::Instance() const
 void CUsbController::SendBlock(const void* pData, unsigned nLength)
 {
     std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
-    SendBlockLocked(pData, nLength);
+    SendBlockLocked(pData, nLength, ESend::Data);
 }
 
-void CUsbController::SendBlockLocked(const void* pData, unsigned nLength)
+void CUsbController::SendBlockLocked(const void* pData, unsigned nLength, ESend send)
 {
     if (!m_bOpen || m_bFailed)
         throw Unusable();
@@ -188,8 +192,9 @@ void CUsbController::SendBlockLocked(const void* pData, unsigned nLength)
         if (const USBSTATUS status = m_pipeOut.BulkWrite(pBytes + nOffset, nMoved, ADAPTER_TIMEOUT_MS); status != USB_STATUS_SUCCESS)
             Fail(CUsbException::FromStatus(status));
         // A "successful" transfer that moved nothing would loop for ever; more than asked
-        // is impossible. Both mean the link cannot be trusted.
-        if (nMoved == 0 || nMoved > nChunk)
+        // is impossible. Both mean the link cannot be trusted, and so does a command block
+        // cut short: its tail must not go out as a command of its own.
+        if (nMoved == 0 || nMoved > nChunk || (send == ESend::Command && nMoved != nChunk))
             Fail(CUsbException(CUsbException::EReason::BadLength));
         nOffset += nMoved;
     }
@@ -233,7 +238,7 @@ void CUsbController::SendCommandLocked(std::uint32_t nCode, std::uint32_t nParam
     StoreWord(m_pCommand + 12, nParam2);
     StoreWord(m_pCommand + 16, nParam3);
     StoreWord(m_pCommand + 20, nParam4);
-    SendBlockLocked(m_pCommand, ADAPTER_CMD_SIZE);
+    SendBlockLocked(m_pCommand, ADAPTER_CMD_SIZE, ESend::Command);
 }
 
 void CUsbController::WriteMemory(unsigned nAddress, unsigned nValue, unsigned nWidth)
@@ -302,7 +307,7 @@ void CUsbController::LoadRam(unsigned nLength, const void* pData)
 {
     std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
     SendCommandLocked(ADAPTER_CMD_LOAD, nLength);
-    SendBlockLocked(pData, nLength);
+    SendBlockLocked(pData, nLength, ESend::Data);
 }
 
 void CUsbController::FlashFirmware(const unsigned char* pImage)
@@ -313,7 +318,7 @@ void CUsbController::FlashFirmware(const unsigned char* pImage)
     constexpr std::uint32_t nLastBlock = ADAPTER_FLASH_BASE + ADAPTER_FIRMWARE_SIZE - ADAPTER_BLOCK_SIZE;
     for (std::uint32_t nAddress = nLastBlock; nAddress >= ADAPTER_FLASH_BASE; nAddress -= ADAPTER_BLOCK_SIZE) {
         SendCommandLocked(ADAPTER_CMD_LOAD, ADAPTER_BLOCK_SIZE);
-        SendBlockLocked(pImage + (nAddress - ADAPTER_FLASH_BASE), ADAPTER_BLOCK_SIZE);
+        SendBlockLocked(pImage + (nAddress - ADAPTER_FLASH_BASE), ADAPTER_BLOCK_SIZE, ESend::Data);
         SendCommandLocked(ADAPTER_CMD_FLASH_WRITE, ADAPTER_FLASH_PARAM, ADAPTER_FLASH_PARAM, nAddress, ADAPTER_BLOCK_SIZE);
     }
 }

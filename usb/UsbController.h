@@ -59,6 +59,8 @@ public:
     void Close() noexcept;
     bool IsOpen() const;
 
+    // Data on the OUT pipe (a data phase): 4096-byte transfers, and a transfer that moves
+    // fewer bytes than asked is followed by one for the rest.
     void SendBlock(const void* pData, unsigned nLength);
     // One read of exactly nLength bytes: 0, or the accepted overflow status with the buffer
     // full. Fewer bytes is a failed transfer.
@@ -94,8 +96,16 @@ private:
     // Why a command cannot go out on this link now.
     CUsbException Unusable() const;
     void CloseLocked() noexcept;
+    // What goes out on the OUT pipe. A command block is one transfer that must move whole:
+    // the adapter would read a tail sent on its own as the start of the next command. A data
+    // phase goes on with its rest after a short transfer.
+    enum class ESend
+    {
+        Command,
+        Data,
+    };
     // The bodies of the public operations; the caller holds m_mutex.
-    void SendBlockLocked(const void* pData, unsigned nLength);
+    void SendBlockLocked(const void* pData, unsigned nLength, ESend send);
     std::uint32_t ReceiveBlockLocked(void* pBuffer, unsigned nLength);
     void SendCommandLocked(std::uint32_t nCode, std::uint32_t nParam1 = 0, std::uint32_t nParam2 = 0,
                            std::uint32_t nParam3 = 0, std::uint32_t nParam4 = 0);

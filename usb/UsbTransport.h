@@ -72,16 +72,22 @@ public:
 
     // BulkWriteQueued: a run of nCount bulk OUT transfers on the bound endpoint, each its own
     // transfer with its own bytes, carried in array order, up to nDepth (at least 1) in
-    // flight at once; nTimeoutMs applies to each transfer.
+    // flight at once. Each transfer has nTimeoutMs (0: no limit) from the moment it becomes
+    // the oldest in flight, not from its submission, so one queued behind slow ones loses
+    // none of its time.
     //   Returns   USB_STATUS_SUCCESS: every transfer moved all its bytes. Otherwise the status
-    //             of the first transfer that failed or timed out, or USB_STATUS_FAILURE for
-    //             one that moved fewer bytes than asked; the transfers still queued behind it
-    //             are cancelled.
+    //             of the first transfer that failed or timed out (USB_STATUS_TIMEOUT), or
+    //             USB_STATUS_FAILURE for one that moved fewer bytes than asked; the transfers
+    //             still queued behind it are cancelled. When the back end's event handling
+    //             fails, everything in flight is cancelled and the status is that failure's.
     //   nCompleted  the transfers before that one, all complete (nCount on success). Their
     //             entries, and that of the failed one, hold status and bytes moved; entries
     //             after it are not reported as done, whatever they did on the wire.
     //   Blocks    until every transfer has completed or its cancellation has: no buffer is
-    //             in use after the return.
+    //             in use after the return. Should event handling keep failing, the call
+    //             returns after a bounded number of attempts all the same, with a failure;
+    //             what is still in flight then stays with the back end, on copies of its
+    //             bytes, until the handle is closed.
     // This default sends them one at a time with BulkWrite.
     virtual USBSTATUS BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
                                       std::uint32_t nTimeoutMs, std::uint32_t& nCompleted);

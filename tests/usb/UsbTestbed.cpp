@@ -88,6 +88,7 @@ bool CUrbAdapter::OnIoctl(UMockdevIoctlClient* pClient)
     const unsigned long nRequest = umockdev_ioctl_client_get_request(pClient);
     UMockdevIoctlData* pArg = umockdev_ioctl_client_get_arg(pClient);
     std::lock_guard<std::mutex> lock(m_mutex);
+    PaceLocked();
 
     // Reaping still works after a disconnect, so that libusb collects what was in flight.
     if (m_bGone && nRequest != USBDEVFS_REAPURBNDELAY && nRequest != USBDEVFS_REAPURB
@@ -115,6 +116,7 @@ bool CUrbAdapter::OnIoctl(UMockdevIoctlClient* pClient)
             return true;
         }
         m_claimed.insert(ArgUInt(pArg));
+        m_interfaceRequests.push_back("claim " + std::to_string(ArgUInt(pArg)));
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     case USBDEVFS_DISCONNECT_CLAIM: {
@@ -124,12 +126,15 @@ bool CUrbAdapter::OnIoctl(UMockdevIoctlClient* pClient)
         }
         g_autoptr(UMockdevIoctlData) pData =
             umockdev_ioctl_data_resolve(pArg, 0, sizeof(usbdevfs_disconnect_claim), nullptr);
-        m_claimed.insert(reinterpret_cast<usbdevfs_disconnect_claim*>(pData->data)->interface);
+        const unsigned nInterface = reinterpret_cast<usbdevfs_disconnect_claim*>(pData->data)->interface;
+        m_claimed.insert(nInterface);
+        m_interfaceRequests.push_back("claim " + std::to_string(nInterface));
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     }
     case USBDEVFS_RELEASEINTERFACE:
         m_claimed.erase(ArgUInt(pArg));
+        m_interfaceRequests.push_back("release " + std::to_string(ArgUInt(pArg)));
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     case USBDEVFS_SETINTERFACE: {
@@ -142,6 +147,7 @@ bool CUrbAdapter::OnIoctl(UMockdevIoctlClient* pClient)
     }
     case USBDEVFS_RESET:
         ++m_nResets;
+        m_interfaceRequests.push_back("reset");
         umockdev_ioctl_client_complete(pClient, 0, 0);
         return true;
     case USBDEVFS_CLEAR_HALT:
@@ -153,6 +159,12 @@ bool CUrbAdapter::OnIoctl(UMockdevIoctlClient* pClient)
         return true;
     case USBDEVFS_REAPURB:
     case USBDEVFS_REAPURBNDELAY: {
+        if (m_nReapsToFail > 0) {
+            --m_nReapsToFail;
+            ++m_nFailedReaps;
+            umockdev_ioctl_client_complete(pClient, -1, EIO);
+            return true;
+        }
         if (m_ready.empty()) {
             umockdev_ioctl_client_complete(pClient, -1, EAGAIN);
             return true;
@@ -205,7 +217,9 @@ void CUrbAdapter::SubmitLocked(UMockdevIoctlClient* pClient, UMockdevIoctlData* 
     if (pUrb->endpoint == 0x0E && m_nOutUntilFault > 0 && --m_nOutUntilFault == 0) {
         CompleteLocked(pUrbData, m_nFaultStatus, 0);
         m_bOutHalted = true;
-    } else if (pUrb->endpoint == 0x0E && m_bOutHalted) {
+    } else if (pUrb->endpoint == 0x0E && (m_bOutHalted || m_bPacing)) {
+        if (m_bPacing && m_tNextPaced == std::chrono::steady_clock::time_point())
+            m_tNextPaced = std::chrono::steady_clock::now() + m_gap;
         m_flying.push_back(pUrbData);
     } else if (pUrb->endpoint == 0x0E) {
         m_pSim->HandleOut(pBytes, nLength);
@@ -240,6 +254,66 @@ void CUrbAdapter::CompleteLocked(UMockdevIoctlData* pUrbData, int nStatus, int n
     pUrb->status = nStatus;
     pUrb->actual_length = nActual;
     m_ready.push_back(pUrbData);
+}
+
+// Completes the oldest waiting OUT URB when its time has come. Runs at every request, and
+// libusb asks to reap over and over while it waits.
+void CUrbAdapter::PaceLocked()
+{
+    if (!m_bPacing || m_nPacedLeft == 0 || std::chrono::steady_clock::now() < m_tNextPaced)
+        return;
+    for (auto it = m_flying.begin(); it != m_flying.end(); ++it) {
+        auto* pUrb = reinterpret_cast<usbdevfs_urb*>((*it)->data);
+        if (pUrb->endpoint != 0x0E)
+            continue;
+        UMockdevIoctlData* pUrbData = *it;
+        m_flying.erase(it);
+        m_pSim->HandleOut(static_cast<const std::uint8_t*>(pUrb->buffer), static_cast<std::uint32_t>(pUrb->buffer_length));
+        CompleteLocked(pUrbData, 0, pUrb->buffer_length);
+        --m_nPacedLeft;
+        m_tLastPaced = std::chrono::steady_clock::now();
+        m_tNextPaced = m_tLastPaced + m_gap;
+        return;
+    }
+}
+
+void CUrbAdapter::PaceOutUrbs(int nCompleted, std::chrono::milliseconds gap)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bPacing = gap.count() > 0;
+    m_nPacedLeft = nCompleted;
+    m_gap = gap;
+    m_tNextPaced = {};
+}
+
+std::chrono::steady_clock::time_point CUrbAdapter::LastPacedCompletion() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tLastPaced;
+}
+
+void CUrbAdapter::FailReaps(int nReaps)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nReapsToFail = nReaps;
+    m_nFailedReaps = 0;
+}
+
+int CUrbAdapter::FailedReaps() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nFailedReaps;
+}
+
+void CUrbAdapter::DropUrbs()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (UMockdevIoctlData* p : m_flying)
+        umockdev_ioctl_data_unref(p);
+    for (UMockdevIoctlData* p : m_ready)
+        umockdev_ioctl_data_unref(p);
+    m_flying.clear();
+    m_ready.clear();
 }
 
 void CUrbAdapter::Vanish()
@@ -292,6 +366,12 @@ int CUrbAdapter::Resets() const
     return m_nResets;
 }
 
+std::vector<std::string> CUrbAdapter::InterfaceRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_interfaceRequests;
+}
+
 int CUrbAdapter::ConfigurationsSet() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -322,6 +402,7 @@ void CUrbAdapter::ClearLog()
     m_nOpens = 0;
     m_nResets = 0;
     m_nConfigurationsSet = 0;
+    m_interfaceRequests.clear();
     m_settings.clear();
     m_urbs.clear();
 }

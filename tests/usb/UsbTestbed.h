@@ -8,6 +8,7 @@
 
 #include "sim/SimAdapter.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -48,10 +49,22 @@ public:
     // The nUrb-th OUT URB from now (1-based) completes with nStatus (a negative errno), and
     // every OUT URB after it waits, as behind a halted endpoint, until it is discarded.
     void FailOutUrb(int nUrb, int nStatus);
+    // A slow device: from now on OUT URBs wait, and one of them (the oldest) completes every
+    // gap, nCompleted of them in all; the rest wait until they are discarded. 0 ends it.
+    void PaceOutUrbs(int nCompleted, std::chrono::milliseconds gap);
+    // When the last paced URB completed.
+    std::chrono::steady_clock::time_point LastPacedCompletion() const;
+    // The next nReaps requests to reap a URB fail with EIO, as if usbfs broke down.
+    void FailReaps(int nReaps);
+    int FailedReaps() const;
+    // Forgets every URB not reaped yet: their client closed the device without collecting them.
+    void DropUrbs();
 
     std::set<unsigned> ClaimedInterfaces() const;
     int Opens() const;       // libusb asks for the capabilities once per open handle
     int Resets() const;
+    // Claims, releases and resets in the order they came: "claim N", "release N", "reset".
+    std::vector<std::string> InterfaceRequests() const;
     int ConfigurationsSet() const;
     std::vector<std::pair<unsigned, unsigned>> InterfaceSettings() const;
     std::vector<SUrbRecord> Urbs() const;
@@ -61,6 +74,7 @@ public:
 private:
     void SubmitLocked(UMockdevIoctlClient* pClient, UMockdevIoctlData* pArg);
     void CompleteLocked(UMockdevIoctlData* pUrbData, int nStatus, int nActual);
+    void PaceLocked();
 
     std::shared_ptr<CSimAdapter> m_pSim;
     mutable std::mutex m_mutex;
@@ -69,6 +83,14 @@ private:
     int m_nOutUntilFault = 0;  // OUT URBs to go before the armed fault; 0: none armed
     int m_nFaultStatus = 0;
     bool m_bOutHalted = false;
+    bool m_bPacing = false;
+    int m_nPacedLeft = 0;
+    std::chrono::milliseconds m_gap{0};
+    std::chrono::steady_clock::time_point m_tNextPaced;  // set by the first URB held
+    std::chrono::steady_clock::time_point m_tLastPaced;
+    int m_nReapsToFail = 0;
+    int m_nFailedReaps = 0;
+    std::vector<std::string> m_interfaceRequests;
     std::deque<UMockdevIoctlData*> m_flying;  // waiting for the device
     std::deque<UMockdevIoctlData*> m_ready;   // completed, waiting to be reaped
     std::set<unsigned> m_claimed;

@@ -1,8 +1,10 @@
 // The libusb back end end to end: libusb's Linux back end against an emulated adapter whose
 // usbfs requests are answered by the simulated adapter.
 
+#include "tests/cli/CliProcess.h"
 #include "tests/usb/UsbTestbed.h"
 #include "usb/LibusbTransport.h"
+#include "usb/QueuedRunWatch.h"
 #include "usb/TraceTransport.h"
 #include "usb/UsbController.h"
 #include "usb/UsbException.h"
@@ -12,9 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -65,6 +71,7 @@ private slots:
     void cleanupTestCase();
     void listsEveryDevice();
     void openFindsAdapterAndClaimsItsInterface();
+    void adapterHeldElsewhereIsNeverReset();
     void commandGoesOutAndAnswerComesIn();
     void overlongAnswerIsAcceptedAsOverflow();
     void shortAnswerFailsAndLatches();
@@ -72,6 +79,8 @@ private slots:
     void queuedWritesGoOutInOrder();
     void queuedFailureCancelsTheRest_data();
     void queuedFailureCancelsTheRest();
+    void queuedTransferTimesOutOnlyOnceOldest();
+    void queuedRunGivesUpWhenEventsKeepFailing();
 
 private:
     std::shared_ptr<CSimAdapter> m_pSim;
@@ -134,6 +143,11 @@ void TestLibusbTransport::openFindsAdapterAndClaimsItsInterface()
         QCOMPARE(settings.size(), std::size_t(1));
         QCOMPARE(settings[0], std::make_pair(0u, 0u));
         QCOMPARE(m_pAdapter->ConfigurationsSet(), 0);  // configuration 1 is active already
+        // The interface is ours before the reset, and stays ours across it.
+        const std::vector<std::string> requests = m_pAdapter->InterfaceRequests();
+        const auto itReset = std::find(requests.begin(), requests.end(), "reset");
+        QVERIFY(itReset != requests.end());
+        QVERIFY(std::find(requests.begin(), itReset, "claim 0") != itReset);
         // The other device may have been opened to be probed, never configured.
         QVERIFY(m_pOther->ClaimedInterfaces().empty());
         QCOMPARE(m_pOther->Resets(), 0);
@@ -145,6 +159,47 @@ void TestLibusbTransport::openFindsAdapterAndClaimsItsInterface()
     CUsbController again(m_pTransport);
     again.Open();
     QVERIFY(again.IsOpen());
+}
+
+// Another program holds the adapter's interface: opening fails before anything could
+// disturb it, for the controller and for palomir-cli run as a user would under the same
+// emulated device.
+void TestLibusbTransport::adapterHeldElsewhereIsNeverReset()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strTrace = dir.filePath("trace.txt");
+    m_pAdapter->ClearLog();
+    m_pAdapter->SetClaimBusy(true);
+    USBSTATUS status = USB_STATUS_SUCCESS;
+    bool bLatched = false;
+    {
+        CUsbController controller(m_pTransport);
+        try {
+            controller.Open();
+        } catch (const CUsbException& e) {
+            status = e.Status();
+        }
+        bLatched = controller.IsLatched() && !controller.IsOpen();
+    }
+    const SRun run = RunProcess(QStringLiteral(PALOMIR_CLI),
+                                {QStringLiteral("--trace"), strTrace, QStringLiteral("read"), QStringLiteral("0x80000"),
+                                 QStringLiteral("16")},
+                                CliEnvironment());
+    m_pAdapter->SetClaimBusy(false);
+
+    QCOMPARE(status, USB_STATUS_BUSY);
+    QVERIFY(bLatched);
+    QCOMPARE(run.nExit, 1);
+    QCOMPARE(run.strErr, QStringLiteral("adapter in use by another program\nUsb error\n"));
+    QVERIFY(run.strOut.isEmpty());
+    QCOMPARE(m_pAdapter->Resets(), 0);
+    QVERIFY(m_pAdapter->ClaimedInterfaces().empty());
+    QFile file(strTrace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray trace = file.readAll();
+    QVERIFY2(trace.contains("configure e0001003\n"), trace.constData());
+    QVERIFY2(!trace.contains("reset"), trace.constData());
 }
 
 void TestLibusbTransport::commandGoesOutAndAnswerComesIn()
@@ -337,6 +392,75 @@ void TestLibusbTransport::queuedFailureCancelsTheRest()
 
     QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemory(0xA000, 1, 1));
     QVERIFY(m_pSim->Commands().size() == std::size_t(at - 1));
+}
+
+// A slow device completes the queued commands one by one, each well within its time-out
+// from the moment it is the oldest, though the later ones wait longer than that since their
+// submission; then it stops. Every slow one counts, and the stuck one fails with a time-out
+// only after its own whole time as the oldest.
+void TestLibusbTransport::queuedTransferTimesOutOnlyOnceOldest()
+{
+    constexpr unsigned kCount = 30;
+    constexpr int kSlow = 16;
+    constexpr auto kGap = 220ms;  // the 16th completes 3.5 s after it was queued
+    const std::vector<unsigned char> bytes = Bytes(kCount);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strTrace = dir.filePath("trace.txt");
+    SetUsbQueueDepth(32);
+    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    controller.Open();
+    m_pSim->ClearLog();
+
+    m_pAdapter->PaceOutUrbs(kSlow, kGap);
+    USBSTATUS status = USB_STATUS_SUCCESS;
+    try {
+        controller.WriteMemoryBytes(0xB000, bytes.data(), kCount);
+    } catch (const CUsbException& e) {
+        status = e.Status();
+    }
+    const auto tEnd = std::chrono::steady_clock::now();
+    m_pAdapter->PaceOutUrbs(0, 0ms);
+
+    QCOMPARE(status, USB_STATUS_TIMEOUT);
+    QVERIFY(controller.IsLatched());
+    QCOMPARE(m_pAdapter->UrbsInFlight(), 0);
+    QCOMPARE(m_pSim->Commands().size(), std::size_t(kSlow));
+    QCOMPARE(m_pSim->DriveBytes(0xB000, kSlow), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + kSlow));
+    // The stuck one became the oldest when the last slow one completed, or later.
+    QVERIFY(tEnd - m_pAdapter->LastPacedCompletion() >= std::chrono::milliseconds(ADAPTER_TIMEOUT_MS));
+    const QList<QByteArray> lines = OutLines(strTrace);
+    QCOMPARE(lines.size(), qsizetype(kSlow + 1));
+    QVERIFY2(lines.last().startsWith("out 24 0 e000100c "), lines.last().constData());
+}
+
+// usbfs breaks down under a queued run: collecting completions fails again and again. The
+// run gives up after a bounded number of rounds, the link latches, and closing the handle
+// lets go of what was left in flight; the adapter opens again afterwards.
+void TestLibusbTransport::queuedRunGivesUpWhenEventsKeepFailing()
+{
+    constexpr int kReapsFailing = 5000;
+    const std::vector<unsigned char> bytes = Bytes(40);
+    SetUsbQueueDepth(32);
+    CUsbController controller(m_pTransport);
+    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    controller.Open();
+
+    m_pAdapter->FailReaps(kReapsFailing);
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemoryBytes(0xC000, bytes.data(), 40));
+    const int nFailedReaps = m_pAdapter->FailedReaps();
+    m_pAdapter->FailReaps(0);
+    QVERIFY(controller.IsLatched());
+    QVERIFY2(nFailedReaps > 0 && nFailedReaps <= CQueuedRunWatch::MAX_EVENT_FAILURES + 1,
+             qPrintable(QString::number(nFailedReaps)));
+
+    controller.Close();
+    m_pAdapter->DropUrbs();
+    CUsbController again(m_pTransport);
+    again.Open();
+    again.WriteMemory(0xC000, 0x77, 1);
+    QCOMPARE(m_pSim->DriveByte(0xC000), std::uint8_t(0x77));
 }
 
 PALOMIR_USB_TESTBED_MAIN(TestLibusbTransport)

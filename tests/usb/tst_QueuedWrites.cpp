@@ -3,6 +3,7 @@
 
 #include "sim/SimBus.h"
 #include "sim/SimLinkModel.h"
+#include "usb/QueuedRunWatch.h"
 #include "usb/TraceTransport.h"
 #include "usb/UsbController.h"
 #include "usb/UsbException.h"
@@ -70,6 +71,7 @@ private slots:
     void failureMidRun_data();
     void failureMidRun();
     void windowHoldsTheLinkOnce();
+    void runWatch();
 };
 
 void TestQueuedWrites::frameModelTiming_data()
@@ -249,6 +251,31 @@ void TestQueuedWrites::windowHoldsTheLinkOnce()
         const std::uint32_t nExpected = i == ADAPTER_WRITE_WINDOW ? ADAPTER_CMD_READ_MEMORY : ADAPTER_CMD_WRITE_MEMORY;
         QCOMPARE(commands[i].nCode, nExpected);
     }
+}
+
+// When a queued run stops waiting: a transfer's time counts from the moment it becomes the
+// oldest in flight, and failing event handling is given a bounded number of rounds.
+void TestQueuedWrites::runWatch()
+{
+    const CQueuedRunWatch::Clock::time_point t0;
+    CQueuedRunWatch watch(3000ms, t0);
+    QVERIFY(!watch.IsOldestOverdue(t0 + 2999ms));
+    QCOMPARE(watch.NextWait(t0 + 2950ms), 50ms);
+    QCOMPARE(watch.NextWait(t0), CQueuedRunWatch::MAX_WAIT);
+    QVERIFY(watch.IsOldestOverdue(t0 + 3000ms));
+    // The first completes just in time; the next, submitted with it, has its whole time from then.
+    watch.OldestCompleted(t0 + 2990ms);
+    QVERIFY(!watch.IsOldestOverdue(t0 + 5989ms));
+    QVERIFY(watch.IsOldestOverdue(t0 + 5990ms));
+    QCOMPARE(watch.NextWait(t0 + 6000ms), 0ms);
+
+    CQueuedRunWatch unlimited(0ms, t0);
+    QVERIFY(!unlimited.IsOldestOverdue(t0 + std::chrono::hours(1)));
+    QCOMPARE(unlimited.NextWait(t0 + std::chrono::hours(1)), CQueuedRunWatch::MAX_WAIT);
+
+    for (int i = 0; i < CQueuedRunWatch::MAX_EVENT_FAILURES; ++i)
+        QCOMPARE(watch.EventsFailed(), CQueuedRunWatch::EEventsFailed::Retry);
+    QCOMPARE(watch.EventsFailed(), CQueuedRunWatch::EEventsFailed::GiveUp);
 }
 
 QTEST_GUILESS_MAIN(TestQueuedWrites)

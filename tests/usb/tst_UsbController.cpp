@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 Q_DECLARE_METATYPE(ESimFault)
+
+using ControllerOp = std::function<void(CUsbController&)>;
+Q_DECLARE_METATYPE(ControllerOp)
 
 namespace {
 
@@ -57,6 +61,10 @@ public:
 
     // A transport bug: writes report success having moved nothing.
     std::atomic<bool> m_bWritesMoveNothing{false};
+    // The nth write from the start (1-based) moves only the first m_nShortWriteMoves bytes.
+    std::atomic<int> m_nShortWriteAt{0};
+    std::atomic<std::uint32_t> m_nShortWriteMoves{0};
+    std::atomic<int> m_nWrites{0};
     QByteArray m_outData;  // every byte written, in order
 
 private:
@@ -135,9 +143,12 @@ public:
             // instead of hanging the test.
             return ++m_nEmptyWrites < 3 ? USB_STATUS_SUCCESS : USB_STATUS_FAILURE;
         }
+        const bool bShort = ++m_owner.m_nWrites == m_owner.m_nShortWriteAt;
+        if (bShort)
+            nLength = std::min(nLength, m_owner.m_nShortWriteMoves.load());
         const USBSTATUS s = m_pInner->BulkWrite(pData, nLength, nTimeoutMs);
         m_owner.m_outData.append(static_cast<const char*>(pData), nLength);
-        Log(QStringLiteral("write %1").arg(nAsked));
+        Log(bShort ? QStringLiteral("write %1 moved %2").arg(nAsked).arg(nLength) : QStringLiteral("write %1").arg(nAsked));
         return s;
     }
     USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t nTimeoutMs) override
@@ -201,6 +212,18 @@ QList<QList<quint32>> Commands(const CSimAdapter& adapter)
     return out;
 }
 
+// A firmware-sized image with no two neighbouring blocks alike.
+const std::vector<std::uint8_t>& TestImage()
+{
+    static const std::vector<std::uint8_t> s_image = [] {
+        std::vector<std::uint8_t> v(ADAPTER_FIRMWARE_SIZE);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = static_cast<std::uint8_t>(i * 13 + (i >> 8));
+        return v;
+    }();
+    return s_image;
+}
+
 QList<quint32> OutSizes(const CSimAdapter& adapter)
 {
     QList<quint32> out;
@@ -219,6 +242,7 @@ private slots:
     void probeOpensClosesLowerIndexes();
     void probeWithoutAdapterTries128Indexes();
     void probeStopsAtUnreadableDescriptor();
+    void adapterHeldElsewhereIsNeverReset();
     void openTwiceClosesFirstAndCloseIsIdempotent();
     void commandBlockOnTheWire();
     void sendBlockSplitsAt4096();
@@ -232,6 +256,8 @@ private slots:
     void notOpenRefusesWithoutLatching();
     void flashFirmwareSendsBlocksHighestFirst();
     void writeThatMovesNothingFails();
+    void shortWriteFailsACommandNotData_data();
+    void shortWriteFailsACommandNotData();
     void concurrentReadsDoNotInterleave();
 };
 
@@ -247,7 +273,7 @@ void TestUsbController::probeOpensClosesLowerIndexes()
         "dev open 1 ok", "dev descriptor ok", "dev close",
         "dev open 2 ok", "dev descriptor ok", "dev close",
         "dev open 3 ok", "dev descriptor ok",
-        "dev reset", "dev configure 0 0 0 4096 ok",
+        "dev configure 0 0 0 4096 ok", "dev reset",
         "out open 3 ok", "out bind 0e ok",
         "in open 3 ok", "in bind 8f ok",
     };
@@ -284,6 +310,30 @@ void TestUsbController::probeStopsAtUnreadableDescriptor()
     QCOMPARE(log.filter("dev open"), (QStringList{"dev open 0 ok", "dev open 1 ok"}));
     QCOMPARE(log.last(), QStringLiteral("dev descriptor fail"));
     QVERIFY(pAdapter->OutTransferSizes().empty());
+}
+
+// Another program holds the adapter's interface: the open fails at the claim, and the
+// adapter is neither reset nor bound. Once it is free again, a new controller opens it.
+void TestUsbController::adapterHeldElsewhereIsNeverReset()
+{
+    SRig rig;
+    rig.pBus->SetAdapterClaimedElsewhere(true);
+    try {
+        rig.pCtrl->Open();
+        QFAIL("opened an adapter held by another program");
+    } catch (const CUsbException& e) {
+        QCOMPARE(e.Status(), USB_STATUS_BUSY);
+    }
+    QVERIFY(rig.pCtrl->IsLatched());
+    QVERIFY(!rig.pCtrl->IsOpen());
+    const QStringList log = rig.pRec->TakeLog();
+    QCOMPARE(log.last(), QStringLiteral("dev configure 0 0 0 4096 fail"));
+    QVERIFY(log.filter("reset").isEmpty());
+
+    rig.pBus->SetAdapterClaimedElsewhere(false);
+    CUsbController again(rig.pRec);
+    again.Open();
+    QVERIFY(again.IsOpen());
 }
 
 void TestUsbController::openTwiceClosesFirstAndCloseIsIdempotent()
@@ -535,6 +585,56 @@ void TestUsbController::writeThatMovesNothingFails()
     QVERIFY_THROWS_EXCEPTION(CUsbException, pRig->pCtrl->WriteMemory(0x8000, 1, 1));
     QVERIFY(pRig->pCtrl->IsLatched());
     QCOMPARE(pRig->pRec->TakeLog(), QStringList{"out write 24 moved 0"});
+}
+
+void TestUsbController::shortWriteFailsACommandNotData_data()
+{
+    QTest::addColumn<ControllerOp>("op");
+    QTest::addColumn<int>("shortAt");    // the write that comes back short, 1-based
+    QTest::addColumn<uint>("moves");     // what it moves
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("fails");
+
+    const ControllerOp write = [](CUsbController& c) { c.WriteMemory(0x8000, 0x41, 1); };
+    const ControllerOp read = [](CUsbController& c) { std::uint8_t b[16]; c.ReadMemory(0x8000, b, 16); };
+    const ControllerOp load = [](CUsbController& c) { c.LoadRam(4096, TestImage().data()); };
+    const ControllerOp flash = [](CUsbController& c) { c.FlashFirmware(TestImage().data()); };
+
+    QTest::newRow("write command") << write << 1 << 16u << QStringList{"out write 24 moved 16"} << true;
+    QTest::newRow("read command: nothing is read") << read << 1 << 23u << QStringList{"out write 24 moved 23"} << true;
+    QTest::newRow("load command: no data follows") << load << 1 << 8u << QStringList{"out write 24 moved 8"} << true;
+    QTest::newRow("flash write command after a data block") << flash << 4 << 20u
+        << QStringList{"out write 24", "out write 24", "out write 4096", "out write 24 moved 20"} << true;
+    QTest::newRow("data phase goes on with its rest") << load << 2 << 1000u
+        << QStringList{"out write 24", "out write 4096 moved 1000", "out write 3096"} << false;
+}
+
+// A command block cut short fails the link: the adapter would take its tail for the start of
+// the next command. A data phase cut short goes on with the rest.
+void TestUsbController::shortWriteFailsACommandNotData()
+{
+    QFETCH(ControllerOp, op);
+    QFETCH(int, shortAt);
+    QFETCH(uint, moves);
+    QFETCH(QStringList, log);
+    QFETCH(bool, fails);
+    auto pRig = SRig::Opened();
+    pRig->pRec->m_nWrites = 0;
+    pRig->pRec->m_nShortWriteAt = shortAt;
+    pRig->pRec->m_nShortWriteMoves = moves;
+
+    bool bThrown = false;
+    try {
+        op(*pRig->pCtrl);
+    } catch (const CUsbException& e) {
+        bThrown = true;
+        QCOMPARE(e.Reason(), CUsbException::EReason::BadLength);
+    }
+    QCOMPARE(bThrown, fails);
+    QCOMPARE(pRig->pCtrl->IsLatched(), fails);
+    QCOMPARE(pRig->pRec->TakeLog(), log);
+    if (!fails)
+        QVERIFY(pRig->pAdapter->RamLoad() == std::vector<std::uint8_t>(TestImage().begin(), TestImage().begin() + 4096));
 }
 
 // Two threads share one controller as the views and a worker do; every read must get its
