@@ -1,5 +1,7 @@
 #include "drive/DownloadTarget.h"
 
+#include "platform/WriteAll.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,20 +16,6 @@ namespace {
 
 // How many NAME.partial.N are tried before the partial download is given up as a file error.
 constexpr int kPartialNames = 1000;
-
-bool WriteAll(int fd, const unsigned char* pData, std::uint32_t nCount)
-{
-    while (nCount > 0) {
-        const ssize_t n = ::write(fd, pData, nCount);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        pData += n;
-        nCount -= static_cast<std::uint32_t>(n);
-    }
-    return true;
-}
 
 // Writes the bytes to a file created new under the first free name of NAME.partial,
 // NAME.partial.1, ...; that name, or an empty string on a file error (nothing left behind).

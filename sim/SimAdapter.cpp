@@ -1,5 +1,6 @@
 #include "sim/SimAdapter.h"
 
+#include "platform/WriteAll.h"
 #include "sim/SimLiveDrive.h"
 #include "usb/UsbController.h"
 
@@ -112,21 +113,6 @@ bool LoadFile(const QString& path, const char* pszWhat, std::vector<std::uint8_t
         return false;
     }
     std::memcpy(target.data(), data.data(), target.size());
-    return true;
-}
-
-bool WriteAll(int fd, const std::uint8_t* pData, std::size_t nCount)
-{
-    errno = 0;
-    while (nCount > 0) {
-        const ssize_t n = ::write(fd, pData, nCount);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        pData += n;
-        nCount -= static_cast<std::size_t>(n);
-    }
     return true;
 }
 
