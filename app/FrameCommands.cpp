@@ -24,7 +24,7 @@ QAction* CFrameCommands::NewAction(int nId, const QString& strText)
     pAction->setProperty("commandId", nId);
     // A prompt is "status text\ntool tip"; the status text shows in the message pane.
     QString strPrompt;
-    if (LoadString(static_cast<UINT>(nId), strPrompt)) {
+    if (LoadString(static_cast<std::uint32_t>(nId), strPrompt)) {
         const QStringList parts = strPrompt.split(QLatin1Char('\n'));
         pAction->setStatusTip(parts.value(0));
         if (parts.size() > 1)

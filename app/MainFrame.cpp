@@ -13,9 +13,9 @@
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
+#include "drive/ReportRelay.h"
 #include "drive/ScriptRun.h"
 #include "platform/Logging.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/Strings.h"
 #include "res/Icons.h"
 #include "res/Menus.h"
@@ -42,7 +42,7 @@
 #include <QToolBar>
 
 CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
-    : QMainWindow(pParent), m_hWnd(this), m_link(setup)
+    : QMainWindow(pParent), m_link(setup), m_pReports(CReportRelay::Create())
 {
     // A maximised view window adds its title, the multiple-document way (Qt does it).
     m_strTitle = LoadString(IDS_APP_TITLE);
@@ -54,9 +54,9 @@ CMainFrame::CMainFrame(const STransportSetup& setup, QWidget* pParent)
 
 CMainFrame::~CMainFrame()
 {
-    // Nothing may reach this window while it is being torn down: no posted message, and no
-    // signal of a child that hides as the base class closes the window.
-    m_hWnd.Release();
+    // Nothing may reach this window while it is being torn down: no report, and no signal of
+    // a child that hides as the base class closes the window.
+    m_pReports->disconnect(this);
     for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock, m_pCaretValuesDock}) {
         if (pSender != nullptr)
             disconnect(pSender, nullptr, this, nullptr);
@@ -97,8 +97,12 @@ bool CMainFrame::Create()
     m_pCaretValuesDock->hide();
     connect(m_pCaretValuesDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
 
-    // Registration for the adapter's arrival and removal.
-    if (!m_link.StartHotplug(m_hWnd.Handle()))
+    ConnectReports();
+    // Registration for the adapter's arrival and removal: handed over to this thread.
+    if (!m_link.StartHotplug([this](EHotplugEvent event, bool bAdapter) {
+            QMetaObject::invokeMethod(this, [this, event, bAdapter] { OnDeviceChange(event, bAdapter); },
+                                      Qt::QueuedConnection);
+        }))
         return false;
     // Silent: without an adapter the program starts disconnected.
     m_wndStatusLed->SetConnected(m_link.Connect(CAdapterLink::EFailure::Silent) != nullptr);
@@ -124,7 +128,7 @@ bool CMainFrame::CreateStatusBar()
     // Each pane is as wide as its template of digits in the status bar's font.
     const QFontMetrics fm(m_wndStatusBar->font());
     auto paneWidth = [&fm](int nIndicator) {
-        return fm.horizontalAdvance(LoadString(static_cast<UINT>(nIndicator)));
+        return fm.horizontalAdvance(LoadString(static_cast<std::uint32_t>(nIndicator)));
     };
     auto place = [this, &paneWidth](QWidget* pControl, int nIndicator) {
         pControl->setProperty("ctrlId", nIndicator);
@@ -153,7 +157,7 @@ bool CMainFrame::CreateDriveWriteBar()
     auto* pDock = new CDriveWriteDock(this, IDW_DRIVE_WRITE_BAR);
     m_pDriveWriteDock = pDock;
     m_wndDriveWriteBar = pDock->Bar();
-    m_wndDriveWriteBar->SetReportTarget(m_hWnd.Handle());
+    m_wndDriveWriteBar->SetLink(DriveLink());
     addDockWidget(Qt::TopDockWidgetArea, m_pDriveWriteDock);
     connect(m_pDriveWriteDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     return true;
@@ -212,7 +216,7 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
 {
     connect(pChild, &CChildFrame::Closing, this, &CMainFrame::OnChildClosing);
     if (CHexViewBase* pView = pChild->View()) {
-        pView->SetReportTarget(m_hWnd.Handle());
+        pView->SetDriveLink(DriveLink());
         pView->SetDownloadAllowed(!m_scriptRun.IsRunning());
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
         connect(pView, &CHexViewBase::ByteWritten, this, [this, pView](quint32 nAddress, quint8 byValue) {
@@ -326,7 +330,7 @@ void CMainFrame::OnDriveDownload()
 {
     if (m_scriptRun.IsRunning())
         return;
-    CDriveDownloadDlg dlg(this, m_hWnd.Handle());
+    CDriveDownloadDlg dlg(this, DriveLink());
     dlg.exec();
 }
 
@@ -335,7 +339,7 @@ void CMainFrame::OnDriveDownloadRange(std::uint32_t nStart, std::uint32_t nEnd)
     // Under the same rule as the Download command: no second worker beside a script.
     if (m_scriptRun.IsRunning())
         return;
-    CDriveDownloadDlg dlg(this, m_hWnd.Handle());
+    CDriveDownloadDlg dlg(this, DriveLink());
     dlg.SetRange(nStart, nEnd);
     dlg.exec();
 }
@@ -344,7 +348,7 @@ void CMainFrame::OnDriveUpload()
 {
     if (m_scriptRun.IsRunning())
         return;
-    CDriveUploadDlg dlg(this, m_hWnd.Handle());
+    CDriveUploadDlg dlg(this, DriveLink());
     dlg.exec();
 }
 
@@ -353,7 +357,7 @@ void CMainFrame::OnUsbFirmware()
     if (m_scriptRun.IsRunning())
         return;
     CUsbFirmwareDlg dlg(this);
-    dlg.SetReportTarget(m_hWnd.Handle());
+    dlg.SetLink(m_link.Controllers(), m_pReports);
     dlg.exec();
 }
 
@@ -403,12 +407,15 @@ void CMainFrame::OnDriveWriteScript()
     if (strPath.isEmpty())
         return;
     m_strScriptPath = strPath;
-    if (m_scriptRun.Start(SScriptJob{m_strScriptPath, std::make_shared<CWindowSink>(m_hWnd.Handle())}))
+    if (m_scriptRun.Start(SScriptJob{m_strScriptPath, std::make_shared<CRoutedSink>(m_pReports), m_link.Controllers()}))
         UpdateCommandUI();
 }
 
-void CMainFrame::OnThreadFinished()
+void CMainFrame::OnThreadFinished(EWorker worker)
 {
+    // The frame starts only the script worker; the dialogs join their own.
+    if (worker != EWorker::Script)
+        return;
     m_scriptRun.Finish();
     UpdateCommandUI();
     // The script wrote to the drive behind every window's back.
@@ -419,7 +426,7 @@ void CMainFrame::OnThreadFinished()
 
 void CMainFrame::ConnectProcedure()
 {
-    if (m_link.Connect(CAdapterLink::EFailure::Reported, m_hWnd.Handle()))
+    if (m_link.Connect(CAdapterLink::EFailure::Reported, m_pReports.get()))
         OnLinkConnected();
 }
 
@@ -427,13 +434,32 @@ void CMainFrame::OnLinkConnected()
 {
     m_wndStatusLed->SetConnected(true);
     // The bytes every window shows came over the old link.
-    PostMessage(m_hWnd.Handle(), UWM_UPDATE_VIEW, 0, 0);
+    m_pReports->UpdateView();
 }
 
-void CMainFrame::OnDeviceChange(WPARAM nEvent, LPARAM nDeviceType)
+void CMainFrame::OnDeviceChange(EHotplugEvent event, bool bAdapter)
 {
-    if (m_link.OnDeviceChange(nEvent, nDeviceType, m_hWnd.Handle()) == CAdapterLink::EDeviceChange::Connected)
-        OnLinkConnected();
+    // Reports from here on: the link's arrival comes back as LinkConnected.
+    if (m_bCreated)
+        m_link.OnDeviceChange(event, bAdapter, m_pReports.get());
+}
+
+CDriveLink CMainFrame::DriveLink() const
+{
+    return CDriveLink(m_link.Controllers(), m_pReports);
+}
+
+void CMainFrame::ConnectReports()
+{
+    CReportRelay& r = *m_pReports;
+    r.Connect(&CReportRelay::ProgressStarted, this, &CMainFrame::OnSetProgress);
+    r.Connect(&CReportRelay::ProgressStepped, this, &CMainFrame::OnStepProgress);
+    r.Connect(&CReportRelay::StatusReported, this, &CMainFrame::OnSetError);
+    r.Connect(&CReportRelay::NoteReported, this, &CMainFrame::OnSetNote);
+    r.Connect(&CReportRelay::ViewUpdateRequested, this, &CMainFrame::OnUpdateView);
+    r.Connect(&CReportRelay::LinkLost, this, &CMainFrame::OnSetDisconnected);
+    r.Connect(&CReportRelay::LinkConnected, this, &CMainFrame::OnLinkConnected);
+    r.Connect(&CReportRelay::WorkerFinished, this, &CMainFrame::OnThreadFinished);
 }
 
 void CMainFrame::ReleaseLink()
@@ -448,7 +474,7 @@ void CMainFrame::ReleaseLink()
     }
 }
 
-// ---- Posted messages -------------------------------------------------------------------------
+// ---- Reports -------------------------------------------------------------------------------
 
 void CMainFrame::OnSetProgress()
 {
@@ -461,9 +487,9 @@ void CMainFrame::OnStepProgress()
     m_wndStatusProgress->StepIt();
 }
 
-void CMainFrame::OnSetError(WPARAM nStatus)
+void CMainFrame::OnSetError(unsigned nStatus)
 {
-    m_wndStatusError->ShowStatusCode(static_cast<unsigned>(nStatus));
+    m_wndStatusError->ShowStatusCode(nStatus);
 }
 
 void CMainFrame::OnSetNote(const QString& strText)
@@ -508,42 +534,15 @@ void CMainFrame::InvalidateAllViews()
 
 void CMainFrame::OnSetDisconnected()
 {
-    // Every poster closes its link before it posts; a disconnection that finds the installed
-    // link open concerns an older one (the cable went back in, or Reconnect, while it was on
-    // its way), and the LED keeps showing the link as it is.
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    // Every reporter closes its link before it reports; a disconnection that finds the
+    // installed link open concerns an older one (the cable went back in, or Reconnect, while
+    // it was on its way), and the LED keeps showing the link as it is.
+    const UsbControllerPtr pController = m_link.Current();
     if (pController && pController->IsOpen())
         return;
     m_wndStatusLed->SetConnected(false);
     // Unread bytes show as such at once, not the last bytes read beside a red lamp.
     InvalidateAllViews();
-}
-
-bool CMainFrame::event(QEvent* pEvent)
-{
-    if (pEvent->type() != CPostedMessageEvent::EventType())
-        return QMainWindow::event(pEvent);
-    if (!m_bCreated)
-        return true;
-    const auto* pMsg = static_cast<const CPostedMessageEvent*>(pEvent);
-    const UINT msg = pMsg->message;
-    if (msg == WM_DEVICECHANGE)
-        OnDeviceChange(pMsg->wParam, pMsg->lParam);
-    else if (msg == UWM_SET_PROGRESS)
-        OnSetProgress();
-    else if (msg == UWM_STEP_PROGRESS)
-        OnStepProgress();
-    else if (msg == UWM_SET_ERROR)
-        OnSetError(pMsg->wParam);
-    else if (msg == UWM_SET_NOTE)
-        OnSetNote(pMsg->text);
-    else if (msg == UWM_UPDATE_VIEW)
-        OnUpdateView();
-    else if (msg == UWM_SET_DISCONNECTED)
-        OnSetDisconnected();
-    else if (msg == UWM_THREAD1_FINISHED)
-        OnThreadFinished();
-    return true;
 }
 
 void CMainFrame::PlaceOnScreen()

@@ -1,11 +1,12 @@
 #pragma once
 // The program's one top-level window: window chrome (menus, tool bar, the "Drive write" bar,
-// the status bar), command routing and the placement of the memory view windows. It is the
-// hub to which dialogs and workers post progress, status codes and disconnections. The
-// adapter link belongs to its CAdapterLink, the script thread to its CScriptRun.
+// the status bar), command routing and the placement of the memory view windows. Dialogs,
+// views and workers report progress, status codes and disconnections to its report relay,
+// whose signals reach it queued. The adapter link belongs to its CAdapterLink, the script
+// thread to its CScriptRun.
 
 #include "platform/FileChooser.h"
-#include "platform/Messages.h"
+#include "drive/DriveLink.h"
 #include "drive/ScriptRun.h"
 #include "link/AdapterLink.h"
 
@@ -24,6 +25,7 @@ class CChildFrame;
 class CDriveWriteDlgBar;
 class CFrameCommands;
 class CHexViewBase;
+class CReportRelay;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
@@ -74,7 +76,12 @@ public:
     // The recent-file entries shown in the File menu.
     void SetRecentFiles(const QStringList& files);
 
-    HWND Handle() const { return m_hWnd.Handle(); }
+    // The link as views, the write bar, dialogs and workers use it: its controller slot and
+    // this frame's reports.
+    CDriveLink DriveLink() const;
+    CAdapterLink& Link() { return m_link; }
+    // Where everything the frame shows is reported; its signals reach the frame queued.
+    const std::shared_ptr<CReportRelay>& Reports() const { return m_pReports; }
     bool IsScriptRunning() const { return m_scriptRun.IsRunning(); }
     const QString& ScriptPath() const { return m_strScriptPath; }
 
@@ -92,16 +99,16 @@ public:
     void SetScriptFileChooser(FileChooser chooser) { m_chooseScriptFile = std::move(chooser); }
     void SetScriptThreadProc(CScriptRun::Proc proc) { m_scriptRun.SetProc(std::move(proc)); }
 
-    // Handlers, public so that the message and command maps read as one table.
-    void OnDeviceChange(WPARAM nEvent, LPARAM nDeviceType);
+    // Handlers, public so that the report and command maps read as one table.
+    void OnDeviceChange(EHotplugEvent event, bool bAdapter);
     void OnSetProgress();
     void OnStepProgress();
-    void OnSetError(WPARAM nStatus);
+    void OnSetError(unsigned nStatus);
     void OnSetNote(const QString& strText);
     void OnViewByteWritten(const CHexViewBase* pWriter, std::uint32_t nAddress, std::uint8_t byValue);
     void OnUpdateView();
     void OnSetDisconnected();
-    void OnThreadFinished();
+    void OnThreadFinished(EWorker worker);
     void OnDriveDownload();
     // The download dialog filled in with a window's selection (end address included).
     void OnDriveDownloadRange(std::uint32_t nStart, std::uint32_t nEnd);
@@ -114,7 +121,6 @@ public:
     void OnWindowArrange();
 
 protected:
-    bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
 
@@ -122,6 +128,7 @@ private:
     bool CreateStatusBar();
     bool CreateDriveWriteBar();
     void ConnectProcedure();
+    void ConnectReports();
     void OnLinkConnected();
     void ReleaseLink();
     // Repaints the view of every child window, which reads its lines from the drive again.
@@ -129,8 +136,8 @@ private:
     void OnChildActivated(QMdiSubWindow* pWindow);
     void OnChildClosing(CChildFrame* pChild);
 
-    CWindowHandle m_hWnd;
     CAdapterLink m_link;
+    std::shared_ptr<CReportRelay> m_pReports;
     QString m_strTitle;  // the caption while no view window is maximised
 
     QStatusBar* m_wndStatusBar = nullptr;

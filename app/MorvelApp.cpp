@@ -43,7 +43,7 @@ bool CMorvelApp::InitInstance()
         qWarning("palomir: %s; no link timing", qUtf8Printable(options.strSimLinkError));
     if (!options.strQueueError.isEmpty())
         qWarning("palomir: %s; %u used", qUtf8Printable(options.strQueueError), USB_QUEUE_DEPTH_DEFAULT);
-    const STransportSetup setup = InstallTransport(options);
+    const STransportSetup setup = CreateTransport(options);
     for (const QString& strProblem : setup.simProblems)
         qWarning("palomir: %s; the simulator uses its built-in contents instead and never writes there",
                  qUtf8Printable(strProblem));

@@ -1,7 +1,7 @@
 #pragma once
-// Small helpers shared by the benchmark programs: clocks, medians, a message sink.
+// Small helpers shared by the benchmark programs: clocks, medians, a worker sink.
 
-#include "platform/Messages.h"
+#include "drive/ReportRelay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,33 +30,27 @@ inline double Median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Receives posted messages and remembers whether a given one arrived.
+// A worker's sink whose reports arrive queued, as the frame's do; remembers which workers
+// reported that they finished.
 class CBenchSink : public QObject
 {
 public:
-    CBenchSink() : m_handle(this) {}
-    HWND Handle() const { return m_handle.Handle(); }
-    bool Seen(UINT msg) const { return std::find(m_seen.begin(), m_seen.end(), msg) != m_seen.end(); }
-    void Clear() { m_seen.clear(); }
-    void WaitFor(UINT msg)
+    CBenchSink() : m_pRelay(CReportRelay::Create())
     {
-        while (!Seen(msg))
+        m_pRelay->Connect(&CReportRelay::WorkerFinished, this, [this](EWorker worker) { m_seen.push_back(worker); });
+    }
+    WorkerSinkPtr Sink() const { return m_pRelay; }
+    bool Seen(EWorker worker) const { return std::find(m_seen.begin(), m_seen.end(), worker) != m_seen.end(); }
+    void Clear() { m_seen.clear(); }
+    void WaitFor(EWorker worker)
+    {
+        while (!Seen(worker))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == CPostedMessageEvent::EventType()) {
-            m_seen.push_back(static_cast<CPostedMessageEvent*>(e)->message);
-            return true;
-        }
-        return QObject::event(e);
-    }
-
 private:
-    CWindowHandle m_handle;
-    std::vector<UINT> m_seen;
+    std::shared_ptr<CReportRelay> m_pRelay;
+    std::vector<EWorker> m_seen;
 };
 
 // One result row: prints "name  measured  floor  ratio  goal".

@@ -3,7 +3,6 @@
 
 #include "BenchSupport.h"
 #include "drive/DownloadWorker.h"
-#include "platform/RegisteredMessages.h"
 #include "sim/SimBus.h"
 #include "usb/SharedController.h"
 
@@ -22,10 +21,10 @@ int main(int argc, char** argv)
 
     auto bus = std::make_shared<CSimBus>();
     auto adapter = bus->AddAdapter();
-    SetUsbTransport(bus);
     auto controller = std::make_shared<CUsbController>(bus);
     controller->Open();
-    g_pUsbController.Exchange(controller);
+    auto link = std::make_shared<CSharedController>();
+    link->Exchange(controller);
     bus->SetLinkDelay(kMicrosPerTransfer, kNanosPerByte);
 
     QTemporaryDir dir;
@@ -38,11 +37,12 @@ int main(int argc, char** argv)
         job.strFileName = dir.filePath("rom.bin");
         job.nStart = 0x80000;  // the largest window a download reads
         job.nEnd = 0x9FFFF;
-        job.pSink = std::make_shared<CWindowSink>(sink.Handle());
+        job.pSink = sink.Sink();
+        job.pLink = link;
         sink.Clear();
         const double t0 = WallSeconds();
         std::thread worker(DownloadThreadProc, std::move(job));
-        sink.WaitFor(UWM_THREAD2_FINISHED);
+        sink.WaitFor(EWorker::Download);
         worker.join();
         wall.push_back(WallSeconds() - t0);
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         if (QFile(dir.filePath("rom.bin")).size() != 0x20000)
             return 1;
     }
-    g_pUsbController.Reset();
+    link->Reset();
     PrintRow("Download", Median(wall) * 1e3, Median(delays) * 1e3, 1.1, "ms");
     return 0;
 }

@@ -44,12 +44,13 @@ int main(int argc, char** argv)
 
     auto bus = std::make_shared<CSimBus>();
     const std::shared_ptr<CSimAdapter> adapter = bus->AddAdapter();
-    SetUsbTransport(bus);
     auto controller = std::make_shared<CUsbController>(bus);
     controller->Open();
-    g_pUsbController.Exchange(controller);
+    auto link = std::make_shared<CSharedController>();
+    link->Exchange(controller);
 
     std::unique_ptr<CHexViewBase> view(CreateRegionView(133, nullptr));
+    view->SetDriveLink(CDriveLink(link, nullptr));
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))
         return 1;
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
         floorTimes.push_back((CpuSeconds() - t0) / kPaints);
     }
     view.reset();
-    g_pUsbController.Reset();
+    link->Reset();
     PrintRow("Paint", Median(viewTimes) * 1e3, Median(floorTimes) * 1e3, 1.0, "ms");
     return 0;
 }

@@ -14,7 +14,6 @@
 #include "BenchSupport.h"
 #include "drive/AccessPreamble.h"
 #include "drive/UploadWorker.h"
-#include "platform/RegisteredMessages.h"
 #include "sim/SimBus.h"
 #include "tests/usb/ForwardingUsbHandle.h"
 #include "usb/SharedController.h"
@@ -74,22 +73,17 @@ struct SBench
     CBenchSink sink;
     QTemporaryDir dir;
 
-    SBench() { SetUsbTransport(pTimed); }
-    ~SBench()
-    {
-        g_pUsbController.Reset();
-        SetUsbTransport(nullptr);
-    }
+    SharedControllerPtr pLink = std::make_shared<CSharedController>();
+
+    ~SBench() { pLink->Reset(); }
 
     // A fresh controller with that queue depth, on a fresh link model.
     std::shared_ptr<CUsbController> Connect(std::uint32_t nDepth, std::chrono::nanoseconds frame)
     {
         pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(frame));
-        SetUsbQueueDepth(nDepth);
-        auto pController = std::make_shared<CUsbController>(pTimed);
-        SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+        auto pController = std::make_shared<CUsbController>(pTimed, nDepth);
         pController->Open();
-        g_pUsbController.Exchange(pController);
+        pLink->Exchange(pController);
         return pController;
     }
 
@@ -109,13 +103,14 @@ struct SBench
         job.strFileName = File(nSize);
         job.nStart = nStart;
         job.nEnd = nStart + nSize - 1;
-        job.pSink = std::make_shared<CWindowSink>(sink.Handle());
+        job.pSink = sink.Sink();
+        job.pLink = pLink;
         sink.Clear();
         return std::thread(UploadThreadProc, std::move(job));
     }
     void Finish(std::thread& worker)
     {
-        sink.WaitFor(UWM_THREAD3_FINISHED);
+        sink.WaitFor(EWorker::Upload);
         worker.join();
     }
 
@@ -160,7 +155,7 @@ int main(int argc, char** argv)
         std::thread worker = bench.Start(0x8000, 0x8000);
         double fLongest = 0;
         std::vector<std::uint8_t> lines(16 * 20);
-        while (!bench.sink.Seen(UWM_THREAD3_FINISHED)) {
+        while (!bench.sink.Seen(EWorker::Upload)) {
             const double t0 = WallSeconds();
             {
                 auto lock = pController->Lock();

@@ -10,7 +10,6 @@
 #include "BenchSupport.h"
 #include "drive/AccessPreamble.h"
 #include "drive/UploadWorker.h"
-#include "platform/RegisteredMessages.h"
 #include "sim/SimBus.h"
 #include "usb/SharedController.h"
 #include "views/HexViewBase.h"
@@ -33,16 +32,16 @@ int main(int argc, char** argv)
 
     auto bus = std::make_shared<CSimBus>();
     bus->AddAdapter();
-    SetUsbTransport(bus);
     // One command at a time: a delay per transfer models no queue, so a queued window would
     // only add up 76 delays. bench_queue measures the queued upload on the frame model.
-    SetUsbQueueDepth(1);
-    auto controller = std::make_shared<CUsbController>(bus);
+    auto controller = std::make_shared<CUsbController>(bus, 1);
     controller->Open();
-    g_pUsbController.Exchange(controller);
+    auto link = std::make_shared<CSharedController>();
+    link->Exchange(controller);
     bus->SetLinkDelay(kMicrosPerTransfer);
 
     std::unique_ptr<CHexViewBase> view(CreateRegionView(133, nullptr));
+    view->SetDriveLink(CDriveLink(link, nullptr));
     view->resize(800, 300);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))
@@ -70,13 +69,14 @@ int main(int argc, char** argv)
         job.strFileName = file.fileName();
         job.nStart = 0x8000;
         job.nEnd = 0xFFFF;
-        job.pSink = std::make_shared<CWindowSink>(sink.Handle());
+        job.pSink = sink.Sink();
+        job.pLink = link;
         sink.Clear();
         bus->TakeLongestTransferNanos();
         std::thread worker(UploadThreadProc, std::move(job));
         double fLongest = 0;
         std::vector<std::uint8_t> lines(16 * 20);
-        while (!sink.Seen(UWM_THREAD3_FINISHED)) {
+        while (!sink.Seen(EWorker::Upload)) {
             const double t0 = WallSeconds();
             {
                 auto lock = controller->Lock();
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
         slowestCommand.push_back(double(bus->TakeLongestTransferNanos()) * 1e-9);
     }
     view.reset();
-    g_pUsbController.Reset();
+    link->Reset();
     PrintRow("UI wait", Median(longest) * 1e3, fCommand * 1e3, 1.5, "ms");
     // The same wait against the slowest transfer the link really made during the upload: on
     // a busy machine a simulated 1 ms transfer can take several, and a repaint waits for it.

@@ -1,24 +1,20 @@
 #include "cli/CliContext.h"
 
 #include "cli/CliExit.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/Strings.h"
 #include "usb/UsbException.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 
 #include <cstdio>
 
 CCliContext::CCliContext(const SCliOptions& options, const STransportSetup& setup)
-    : m_options(options), m_link(setup), m_out(stdout), m_err(stderr), m_wndHandle(this)
+    : m_options(options), m_link(setup), m_out(stdout), m_err(stderr)
 {
 }
 
 CCliContext::~CCliContext()
 {
-    m_wndHandle.Release();
     m_out.flush();
     m_err.flush();
 }
@@ -53,10 +49,11 @@ void CCliContext::Note(const QString& strText)
 
 UsbControllerPtr CCliContext::Connect()
 {
-    UsbControllerPtr pController = m_link.Connect(CAdapterLink::EFailure::Reported, Handle());
+    // Silent first: why the adapter would not open comes before the status.
+    UsbControllerPtr pController = m_link.Connect(CAdapterLink::EFailure::Silent);
     if (!pController) {
         ExplainFailedConnect();
-        DeliverPosted();
+        ReportUsbFailure(nullptr, m_link.Controllers().get(), this);
     }
     return pController;
 }
@@ -70,15 +67,7 @@ void CCliContext::ExplainFailedConnect()
 bool CCliContext::RunOnAdapter(const UsbControllerPtr& pController,
                                const std::function<void(CUsbController& controller)>& operation)
 {
-    if (RunOnLink(pController, Handle(), operation))
-        return true;
-    DeliverPosted();
-    return false;
-}
-
-void CCliContext::DeliverPosted()
-{
-    QCoreApplication::sendPostedEvents(this, CPostedMessageEvent::EventType());
+    return RunOnLink(pController, m_link.Controllers().get(), this, operation);
 }
 
 int CCliContext::ExitCode() const
@@ -86,28 +75,13 @@ int CCliContext::ExitCode() const
     return CliExitForStatus(m_nFirstStatus);
 }
 
-bool CCliContext::event(QEvent* pEvent)
+void CCliContext::ReportError(unsigned nStatus, std::uint32_t nScriptLine)
 {
-    if (pEvent->type() == CPostedMessageEvent::EventType()) {
-        const auto* pMsg = static_cast<CPostedMessageEvent*>(pEvent);
-        Report({pMsg->message, pMsg->wParam, pMsg->lParam});
-        return true;
-    }
-    return QObject::event(pEvent);
+    ReportStatus(nStatus, nScriptLine);
 }
 
-void CCliContext::Report(const SCliMessage& msg)
+void CCliContext::ProgressStepped()
 {
-    m_messages.push_back(msg);
-    if (msg.message == UWM_SET_ERROR) {
-        // lParam is 0 but for a script's refused line, which the worker sink puts there.
-        ReportStatus(static_cast<unsigned>(msg.wParam), static_cast<std::uint32_t>(msg.lParam));
-    } else if (msg.message == UWM_SET_DISCONNECTED) {
-        m_bDisconnected = true;
-    } else if (msg.message == UWM_SET_PROGRESS) {
-        m_nProgress = 0;
-    } else if (msg.message == UWM_STEP_PROGRESS) {
-        m_nProgress = std::min(m_nProgress + 10, 100);
-        Note(QStringLiteral("%1%").arg(m_nProgress));
-    }
+    m_nProgress = std::min(m_nProgress + 10, 100);
+    Note(QStringLiteral("%1%").arg(m_nProgress));
 }

@@ -1,13 +1,12 @@
 #pragma once
-// What a palomir-cli command works with: the options, the installed transport, the output
-// streams, and a window handle that collects the messages the core posts (status codes,
-// progress, disconnection); a worker's sink hands its reports over as the same messages.
+// What a palomir-cli command works with: the options, the adapter link, the output streams,
+// and the reports of the link and the workers (status codes, progress, disconnection), which
+// it handles as they come: it is the link's reporter.
 
-#include "platform/Messages.h"
 #include "link/AdapterLink.h"
+#include "usb/LinkReporter.h"
 #include "usb/SharedController.h"
 
-#include <QObject>
 #include <QString>
 #include <QTextStream>
 
@@ -21,17 +20,8 @@ struct SCliOptions
     STransportOptions transport;
 };
 
-struct SCliMessage
+class CCliContext : public ILinkReporter
 {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-class CCliContext : public QObject
-{
-    Q_OBJECT
-
 public:
     CCliContext(const SCliOptions& options, const STransportSetup& setup);
     ~CCliContext() override;
@@ -42,8 +32,6 @@ public:
     CAdapterLink& Link() { return m_link; }
     QTextStream& Out() { return m_out; }
     QTextStream& Err() { return m_err; }
-    // Posts to this handle reach this context: the report target of firmware and link code.
-    HWND Handle() const { return m_wndHandle.Handle(); }
 
     // Prints a status code's text (without its leading blank) on stderr, keeps the first
     // one, and returns the exit code for it. A script line other than 0 is named before the
@@ -54,8 +42,8 @@ public:
     // A line on stderr that --quiet suppresses (progress and the like).
     void Note(const QString& strText);
 
-    // A new controller, opened and installed in g_pUsbController. On failure the USB error
-    // is reported and null returned.
+    // A new controller, opened and installed in the link. On failure the USB error is
+    // reported and null returned.
     UsbControllerPtr Connect();
     // After a connect that failed because another program holds the adapter, says so on
     // stderr (the status follows as for any failed connect).
@@ -65,29 +53,27 @@ public:
     bool RunOnAdapter(const UsbControllerPtr& pController,
                      const std::function<void(CUsbController& controller)>& operation);
 
-    // Handles a message as if posted to Handle(), on the calling thread; only one thread at a
-    // time may report or read the state below.
-    void Report(const SCliMessage& msg);
-    // Delivers what has been posted to this context so far.
-    void DeliverPosted();
+    // The link's and the workers' reports. Called on one thread at a time (a worker's while
+    // the command waits for it); the state below is read after the worker was joined.
+    // nScriptLine: the script line the status refused, 0 for none.
+    void Error(unsigned nStatus) override { ReportError(nStatus, 0); }
+    void ReportError(unsigned nStatus, std::uint32_t nScriptLine);
+    void Disconnected() override { m_bDisconnected = true; }
+    // The bar starts again; a tenth more (printed as a percentage unless --quiet).
+    void ProgressStarted() { m_nProgress = 0; }
+    void ProgressStepped();
 
     unsigned FirstStatus() const { return m_nFirstStatus; }
     int ExitCode() const;
     bool IsDisconnected() const { return m_bDisconnected; }
     int ProgressPercent() const { return m_nProgress; }
-    const std::vector<SCliMessage>& Messages() const { return m_messages; }
-
-protected:
-    bool event(QEvent* pEvent) override;
 
 private:
     SCliOptions m_options;
     CAdapterLink m_link;
     QTextStream m_out;
     QTextStream m_err;
-    std::vector<SCliMessage> m_messages;
     unsigned m_nFirstStatus = 0;
     bool m_bDisconnected = false;
     int m_nProgress = 0;
-    CWindowHandle m_wndHandle;  // last: unregistered before anything else goes
 };

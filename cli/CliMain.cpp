@@ -129,7 +129,7 @@ int main(int argc, char* argv[])
     if (pCommand == nullptr)
         return UsageError(QStringLiteral("unknown command %1").arg(args[i]));
 
-    const STransportSetup setup = InstallTransport(options.transport);
+    const STransportSetup setup = CreateTransport(options.transport);
     int nExit = CLI_EXIT_OK;
     {
         CCliContext ctx(options, setup);

@@ -6,7 +6,6 @@
 #include "drive/ScriptWorker.h"
 #include "drive/UploadWorker.h"
 #include "drive/WorkerSink.h"
-#include "platform/RegisteredMessages.h"
 #include "usb/UsbException.h"
 
 #include <QElapsedTimer>
@@ -22,14 +21,20 @@
 
 namespace {
 
-// Set from the SIGINT handler: lock-free atomics only, which is async-signal-safe.
-std::atomic<std::atomic<bool>*> g_pInterruptTarget{nullptr};
-std::atomic<int> g_bInterrupted{0};
+// What the SIGINT handler reaches: a handler gets no argument, so the job's cancel flag and
+// the fact of the interruption must sit where it can find them. Lock-free atomics only,
+// which is async-signal-safe; the one process-wide state the program keeps.
+struct SInterruptState
+{
+    std::atomic<std::atomic<bool>*> pTarget{nullptr};
+    std::atomic<int> bInterrupted{0};
+};
+SInterruptState g_cliInterrupt;
 
 extern "C" void OnInterrupt(int)
 {
-    g_bInterrupted.store(1);
-    if (std::atomic<bool>* pTarget = g_pInterruptTarget.load())
+    g_cliInterrupt.bInterrupted.store(1);
+    if (std::atomic<bool>* pTarget = g_cliInterrupt.pTarget.load())
         pTarget->store(true);
 }
 
@@ -39,8 +44,8 @@ class CInterruptGuard
 public:
     explicit CInterruptGuard(const CCancelToken& cancel) : m_cancel(cancel)
     {
-        g_bInterrupted.store(0);
-        g_pInterruptTarget.store(m_cancel.Flag());
+        g_cliInterrupt.bInterrupted.store(0);
+        g_cliInterrupt.pTarget.store(m_cancel.Flag());
         struct sigaction action = {};
         action.sa_handler = OnInterrupt;
         sigemptyset(&action.sa_mask);
@@ -50,7 +55,7 @@ public:
     ~CInterruptGuard()
     {
         sigaction(SIGINT, &m_previous, nullptr);
-        g_pInterruptTarget.store(nullptr);
+        g_cliInterrupt.pTarget.store(nullptr);
     }
     CInterruptGuard(const CInterruptGuard&) = delete;
     CInterruptGuard& operator=(const CInterruptGuard&) = delete;
@@ -71,7 +76,7 @@ QString Rate(double fBytesPerSecond)
 
 // Receives the worker's reports on its thread while the command waits for it to end. On a
 // terminal it draws the progress itself; everything else, and the progress when stderr is
-// no terminal, goes to the context as the messages the frame would get.
+// no terminal, goes to the context.
 class CCliWorkerSink : public IWorkerSink
 {
 public:
@@ -103,12 +108,12 @@ public:
         if (m_bTerminal)
             m_nSteps = 0;
         else
-            m_ctx.Report({UWM_SET_PROGRESS, 0, 0});
+            m_ctx.ProgressStarted();
     }
     void Step() override
     {
         if (!m_bTerminal) {
-            m_ctx.Report({UWM_STEP_PROGRESS, 0, 0});
+            m_ctx.ProgressStepped();
             return;
         }
         ++m_nSteps;
@@ -116,16 +121,10 @@ public:
         Draw(std::min<std::uint64_t>(std::uint64_t(m_nSteps - 1) * m_nChunk, m_nCount));
     }
     // A script names the line it refused before the status: the status carries it.
-    void Error(unsigned nStatus) override { m_ctx.Report({UWM_SET_ERROR, nStatus, LPARAM(m_nRefusedLine)}); }
-    void Disconnected() override { m_ctx.Report({UWM_SET_DISCONNECTED, 0, 0}); }
-    void UpdateView() override { m_ctx.Report({UWM_UPDATE_VIEW, 0, 0}); }
-    void Finished(EWorker worker) override
-    {
-        m_ctx.Report({worker == EWorker::Script     ? UWM_THREAD1_FINISHED
-                          : worker == EWorker::Download ? UWM_THREAD2_FINISHED
-                                                        : UWM_THREAD3_FINISHED,
-                      0, 0});
-    }
+    void Error(unsigned nStatus) override { m_ctx.ReportError(nStatus, m_nRefusedLine); }
+    void Disconnected() override { m_ctx.Disconnected(); }
+    void UpdateView() override {}  // no view to refresh
+    void Finished(EWorker) override {}  // the command joins the thread
     void LineRefused(std::uint32_t nLine) override { m_nRefusedLine = nLine; }
     // Kept until the bar's line has ended; read after the worker was joined.
     void Note(const QString& strText) override { m_notes.append(strText); }
@@ -207,9 +206,10 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
     std::thread thread;
     if (bScript) {
         // A script cannot be stopped: Ctrl+C keeps its usual meaning.
-        thread = std::thread(ScriptThreadProc, SScriptJob{strFileName, pSink});
+        thread = std::thread(ScriptThreadProc, SScriptJob{strFileName, pSink, ctx.Link().Controllers()});
     } else {
-        STransferJob job{strFileName, nStart, nEnd, pVerify, CCancelToken(), pSink, std::move(pTarget)};
+        STransferJob job{strFileName, nStart, nEnd, pVerify, CCancelToken(), pSink, std::move(pTarget),
+                         ctx.Link().Controllers()};
         pGuard = std::make_unique<CInterruptGuard>(job.cancel);
         thread = std::thread(worker == ECliWorker::Download ? DownloadThreadProc
                                  : worker == ECliWorker::Verify ? VerifyThreadProc
@@ -217,9 +217,8 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
                              std::move(job));
     }
     thread.join();
-    const bool bInterrupted = pGuard && g_bInterrupted.load() != 0;
+    const bool bInterrupted = pGuard && g_cliInterrupt.bInterrupted.load() != 0;
     pGuard.reset();
-    ctx.DeliverPosted();  // whatever the link code posted meanwhile
 
     const bool bFailed = ctx.FirstStatus() != nStatusBefore;
     pSink->Finish(!bFailed && !bInterrupted);

@@ -19,7 +19,7 @@ enum class ECliWorker
     Verify,  // the range compared with the file
 };
 
-// A new controller in g_pUsbController, opened if the adapter answers. A failure stays
+// A new controller in the context's link, opened if the adapter answers. A failure stays
 // silent, as the main frame's first connect does: the worker reports it where it matters.
 // Only an adapter held by another program is named at once, since the status cannot tell.
 void ConnectQuietly(CCliContext& ctx);

@@ -21,7 +21,7 @@ int CmdDevices(CCliContext& ctx, const QStringList& args)
     if (!args.isEmpty())
         return ctx.UsageError(QStringLiteral("devices"));
 
-    const std::vector<SUsbDeviceInfo> devices = UsbTransport()->ListDevices();
+    const std::vector<SUsbDeviceInfo> devices = ctx.Link().Transport()->ListDevices();
     bool bAdapterSeen = false;
     bool bPermissionMissing = false;
     for (const SUsbDeviceInfo& dev : devices) {

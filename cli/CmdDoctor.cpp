@@ -22,7 +22,7 @@ int CmdDoctor(CCliContext& ctx, const QStringList& args)
     } else {
         stack = ProbeLibusbStack();
     }
-    CAdapterSetupProbe probe(UsbTransport(), stack);
+    CAdapterSetupProbe probe(ctx.Link().Transport(), stack);
     const std::vector<SSetupCheck> checks = RunSetupChecks(probe, AdapterVendorId(), AdapterProductId());
     for (const SSetupCheck& check : checks)
         ctx.Out() << FormatSetupCheck(check);

@@ -12,19 +12,18 @@ namespace {
 
 int Finish(CCliContext& ctx, EStatusCode nStatus)
 {
-    ctx.DeliverPosted();
     if (nStatus == STATUS_OK)
         ctx.Note(QStringLiteral("the adapter is disconnected now"));
     return nStatus == STATUS_OK ? CLI_EXIT_OK : ctx.ExitCode();
 }
 
-int RunAdapterCommand(CCliContext& ctx, const QStringList& args, const char* pszName, EStatusCode (*pfnRun)(HWND))
+int RunAdapterCommand(CCliContext& ctx, const QStringList& args, const char* pszName, EStatusCode (*pfnRun)(const CSharedController&, ILinkReporter*))
 {
     if (!args.isEmpty())
         return ctx.UsageError(QLatin1String(pszName));
     if (!ctx.Connect())
         return ctx.ExitCode();
-    return Finish(ctx, pfnRun(ctx.Handle()));
+    return Finish(ctx, pfnRun(*ctx.Link().Controllers(), &ctx));
 }
 
 } // namespace
@@ -45,7 +44,7 @@ int CmdFirmware(CCliContext& ctx, const QStringList& args)
     }
     if (!ctx.Connect())
         return ctx.ExitCode();
-    return Finish(ctx, SendFirmwareImage(image, target, ctx.Handle()));
+    return Finish(ctx, SendFirmwareImage(image, target, *ctx.Link().Controllers(), &ctx));
 }
 
 int CmdExecute(CCliContext& ctx, const QStringList& args)

@@ -19,7 +19,7 @@ std::uint32_t RunChunkedTransfer(const SChunkedTransfer& t)
     const std::uint32_t nChunk = ChunkSize(t.nCount);
     // Kept for the whole run: a reconnect installs a controller that has not had the
     // preamble, and this run must not carry on over it.
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = t.pLink ? t.pLink->Get() : nullptr;
     const std::uint32_t nPiece = t.nPiece > 0 ? t.nPiece : pController ? pController->WriteWindow() : 1;
     std::uint32_t nDone = 0;
     try {
@@ -49,7 +49,7 @@ std::uint32_t RunChunkedTransfer(const SChunkedTransfer& t)
                 nDone += n;
         }
     } catch (const CUsbException&) {
-        ReportUsbFailure(pController.get(), t.sink);
+        ReportUsbFailure(pController.get(), t.pLink.get(), &t.sink);
     }
     return nDone;
 }

@@ -17,10 +17,14 @@ using ChunkAccess = std::function<void(CUsbController& controller, std::uint32_t
 
 struct SChunkedTransfer
 {
-    SChunkedTransfer(CCancelToken token, IWorkerSink& target) : cancel(std::move(token)), sink(target) {}
+    SChunkedTransfer(CCancelToken token, IWorkerSink& target, SharedControllerPtr pSlot)
+        : cancel(std::move(token)), sink(target), pLink(std::move(pSlot))
+    {
+    }
 
     CCancelToken cancel;
     IWorkerSink& sink;
+    SharedControllerPtr pLink;  // the run uses the controller in it when it starts
     std::uint32_t nCount = 0;  // bytes in the range
     ChunkAccess access;
     // The bytes one piece moves: one adapter command's, or 0 for one WriteMemoryBytes window
@@ -30,7 +34,7 @@ struct SChunkedTransfer
     std::uint32_t nPiece = 1;
 };
 
-// Runs the transfer on the controller installed when it starts, to the end: a controller
+// Runs the transfer on the controller in the link's slot when it starts, to the end: a controller
 // closed or replaced meanwhile fails the next command, and the run never moves to another
 // link that has not had the preamble. Returns the bytes of the chunks completed; a chunk cut
 // short by "Cancel" or a failure does not count. On a USB failure (also when there is no

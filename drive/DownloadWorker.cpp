@@ -7,9 +7,9 @@
 #include <vector>
 
 std::uint32_t ReadDriveRange(std::uint32_t nStart, unsigned char* pBuffer, std::uint32_t nCount,
-                             const CCancelToken& cancel, IWorkerSink& sink)
+                             const SharedControllerPtr& pLink, const CCancelToken& cancel, IWorkerSink& sink)
 {
-    SChunkedTransfer transfer{cancel, sink};
+    SChunkedTransfer transfer{cancel, sink, pLink};
     transfer.nCount = nCount;
     transfer.nPiece = ADAPTER_BLOCK_SIZE;  // one read command
     transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
@@ -41,7 +41,7 @@ unsigned DownloadThreadProc(STransferJob job)
     const std::uint32_t nCount = nEnd - nStart + 1;
     std::vector<unsigned char> buffer(nCount);
 
-    const std::uint32_t nDone = ReadDriveRange(nStart, buffer.data(), nCount, job.cancel, sink);
+    const std::uint32_t nDone = ReadDriveRange(nStart, buffer.data(), nCount, job.pLink, job.cancel, sink);
 
     // Only the whole range replaces the name; a download cut short keeps its chunks beside it.
     QString strNote;

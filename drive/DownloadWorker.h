@@ -13,4 +13,4 @@ unsigned DownloadThreadProc(STransferJob job);
 // tenths, a progress step before each. Returns the bytes of the whole chunks read; a USB
 // failure is reported (150, disconnection) and ends the read.
 std::uint32_t ReadDriveRange(std::uint32_t nStart, unsigned char* pBuffer, std::uint32_t nCount,
-                             const CCancelToken& cancel, IWorkerSink& sink);
+                             const SharedControllerPtr& pLink, const CCancelToken& cancel, IWorkerSink& sink);

@@ -2,7 +2,6 @@
 
 #include "drive/DownloadWorker.h"
 #include "platform/NumEdit.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Strings.h"
 #include "res/DialogTemplates.h"
@@ -12,8 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-CDriveDownloadDlg::CDriveDownloadDlg(QWidget* pParent, HWND hReport)
-    : CTransferDlgBase(pParent, hReport, IDD_DRIVE_DOWNLOAD, IDC_DOWNLOAD, UWM_THREAD2_FINISHED)
+CDriveDownloadDlg::CDriveDownloadDlg(QWidget* pParent, CDriveLink link)
+    : CTransferDlgBase(pParent, std::move(link), IDD_DRIVE_DOWNLOAD, IDC_DOWNLOAD)
 {
     connect(m_pBtnAction, &QPushButton::clicked, this, [this] { OnBnClickedDownload(); });
     m_pRadioEndAddr->setChecked(true);

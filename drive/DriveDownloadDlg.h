@@ -16,7 +16,7 @@ class CDriveDownloadDlg : public CTransferDlgBase
 
 public:
     // hReport: where status codes and progress go (the main frame's handle).
-    explicit CDriveDownloadDlg(QWidget* pParent, HWND hReport);
+    CDriveDownloadDlg(QWidget* pParent, CDriveLink link);
 
     // Starts the dialog filled in with a range, end address included (a view's selection).
     void SetRange(std::uint32_t nStart, std::uint32_t nEnd);

@@ -12,19 +12,14 @@ constexpr unsigned BYTE_WIDTH = 1;
 
 } // namespace
 
-CDriveMemory::CDriveMemory(UsbControllerPtr pController, HWND hReportTo)
-    : m_pController(std::move(pController)), m_hReportTo(hReportTo)
+CDriveMemory::CDriveMemory(UsbControllerPtr pController, SharedControllerPtr pSlot, LinkReporterPtr pReporter)
+    : m_pController(std::move(pController)), m_pSlot(std::move(pSlot)), m_pReporter(std::move(pReporter))
 {
-}
-
-CDriveMemory CDriveMemory::Current(HWND hReportTo)
-{
-    return CDriveMemory(g_pUsbController.Get(), hReportTo);
 }
 
 void CDriveMemory::ReportFailure() const
 {
-    ReportUsbFailure(m_pController.get(), m_hReportTo);
+    ReportUsbFailure(m_pController.get(), m_pSlot.get(), m_pReporter.get());
 }
 
 std::uint32_t CDriveMemory::Read(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount) const
@@ -55,7 +50,7 @@ std::uint32_t CDriveMemory::Read(std::uint32_t nAddress, std::uint8_t* pBuffer, 
 
 bool CDriveMemory::WriteByte(std::uint32_t nAddress, std::uint8_t byValue) const
 {
-    return RunOnLink(m_pController, m_hReportTo, [&](CUsbController& controller) {
+    return RunOnLink(m_pController, m_pSlot.get(), m_pReporter.get(), [&](CUsbController& controller) {
         auto lock = controller.Lock();
         SendAccessPreamble(controller);
         controller.WriteMemory(nAddress, byValue, BYTE_WIDTH);
@@ -64,14 +59,14 @@ bool CDriveMemory::WriteByte(std::uint32_t nAddress, std::uint8_t byValue) const
 
 bool CDriveMemory::Write(const SDriveWrite& write) const
 {
-    return RunOnLink(m_pController, m_hReportTo, [&](CUsbController& controller) {
+    return RunOnLink(m_pController, m_pSlot.get(), m_pReporter.get(), [&](CUsbController& controller) {
         controller.WriteMemory(write.nAddress, write.nValue, write.nWidth);
     });
 }
 
 bool CDriveMemory::WithPreamble(const Access& access) const
 {
-    return RunOnLink(m_pController, m_hReportTo, [&](CUsbController& controller) {
+    return RunOnLink(m_pController, m_pSlot.get(), m_pReporter.get(), [&](CUsbController& controller) {
         Lock lock = controller.Lock();
         SendAccessPreamble(controller);
         access(controller, lock);

@@ -1,10 +1,9 @@
 #pragma once
 // Drive memory as the user-interface side reaches it through the adapter: the access
 // preamble, reads and writes, the lock that keeps each group of commands together, and what
-// a failure does (the link closed, status 150 and the disconnection posted to the report
-// target). No widget code: a worker can use it on the controller it started with.
+// a failure does (the link closed, status 150 and the disconnection reported). No widget
+// code: a worker can use it on the controller it started with.
 
-#include "platform/Messages.h"
 #include "usb/SharedController.h"
 
 #include <cstdint>
@@ -22,11 +21,9 @@ public:
     using Access = std::function<void(CUsbController& controller, Lock& lock)>;
 
     // Operations on pController (none: each one fails as on a lost link); failures are
-    // reported to hReportTo.
-    CDriveMemory(UsbControllerPtr pController, HWND hReportTo);
-    // On the controller installed now. The user-interface thread takes a fresh one for each
-    // operation, so a reconnect between two of them is followed.
-    static CDriveMemory Current(HWND hReportTo);
+    // reported to pReporter (none: nobody hears), the disconnection only while pController
+    // is still the one in pSlot.
+    CDriveMemory(UsbControllerPtr pController, SharedControllerPtr pSlot, LinkReporterPtr pReporter);
 
     const UsbControllerPtr& Controller() const { return m_pController; }
 
@@ -53,5 +50,6 @@ public:
 
 private:
     UsbControllerPtr m_pController;
-    HWND m_hReportTo = 0;
+    SharedControllerPtr m_pSlot;
+    LinkReporterPtr m_pReporter;
 };

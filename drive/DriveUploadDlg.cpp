@@ -5,7 +5,6 @@
 #include "platform/NumEdit.h"
 #include "drive/RangeRules.h"
 #include "drive/UploadWorker.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Strings.h"
 #include "res/DialogTemplates.h"
@@ -29,8 +28,8 @@ const QString s_strVerifyKey = QStringLiteral("Drive upload/Verify");
 
 } // namespace
 
-CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent, HWND hReport)
-    : CTransferDlgBase(pParent, hReport, IDD_DRIVE_UPLOAD, IDC_UPLOAD, UWM_THREAD3_FINISHED)
+CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent, CDriveLink link)
+    : CTransferDlgBase(pParent, std::move(link), IDD_DRIVE_UPLOAD, IDC_UPLOAD)
 {
     m_pRadioLength = GetDlgItemAs<QRadioButton>(this, IDC_LENGTH);
     m_pRadioFileLength = GetDlgItemAs<QRadioButton>(this, IDC_FILE_LENGTH);

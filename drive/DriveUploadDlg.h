@@ -19,7 +19,7 @@ class CDriveUploadDlg : public CTransferDlgBase
 
 public:
     // hReport: where status codes and progress go (the main frame's handle).
-    explicit CDriveUploadDlg(QWidget* pParent, HWND hReport);
+    CDriveUploadDlg(QWidget* pParent, CDriveLink link);
 
     void OnBnClickedFileLength();
     void OnBnClickedUpload();

@@ -2,7 +2,6 @@
 
 #include "drive/DriveMemory.h"
 #include "drive/DriveWrite.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
@@ -28,7 +27,6 @@ void CDriveWriteDlgBar::OnBnClickedWrite()
 {
     if (!m_bRouted)
         return;
-    const HWND hMainWnd = m_hReportTo;
     const auto* pAddress = GetDlgItemAs<QLineEdit>(this, IDC_EDIT_ADDRESS);
     const auto* pData = GetDlgItemAs<QLineEdit>(this, IDC_EDIT_DATA);
     const auto* p16Bits = GetDlgItemAs<QAbstractButton>(this, IDC_16BITS);
@@ -37,12 +35,14 @@ void CDriveWriteDlgBar::OnBnClickedWrite()
 
     SDriveWrite write;
     if (const EStatusCode nStatus = CheckDriveWrite(pAddress->text(), pData->text(), p16Bits->isChecked(), write)) {
-        PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
+        if (m_link.Reports())
+            m_link.Reports()->Error(nStatus);
         return;
     }
 
-    // The controller installed now, held for the write: a reconnect may replace it meanwhile.
-    if (!CDriveMemory::Current(hMainWnd).Write(write))
+    // The controller in the link now, held for the write: a reconnect may replace it meanwhile.
+    if (!m_link.Memory().Write(write))
         return;
-    PostMessage(hMainWnd, UWM_UPDATE_VIEW, 0, 0);
+    if (m_link.Reports())
+        m_link.Reports()->UpdateView();
 }

@@ -2,7 +2,7 @@
 // The "Drive write" bar: writes one 8-bit or 16-bit value to a drive RAM address at once, on
 // the user-interface thread. It keeps no state of its own; it reads its controls on "Write".
 
-#include "platform/Messages.h"
+#include "drive/DriveLink.h"
 
 #include <QWidget>
 
@@ -19,11 +19,12 @@ public:
     void SetRouted(bool bRouted);
     bool IsRouted() const { return m_bRouted; }
 
-    // Where status codes, the disconnection and view updates are posted: the main frame.
-    void SetReportTarget(HWND hReportTo) { m_hReportTo = hReportTo; }
+    // The link it writes over; status codes, the disconnection and view updates go to its
+    // reports (the main frame's relay).
+    void SetLink(CDriveLink link) { m_link = std::move(link); }
 
 private:
     bool m_bRouted = true;
-    HWND m_hReportTo = 0;
+    CDriveLink m_link;
 };
 

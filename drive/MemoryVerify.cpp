@@ -106,14 +106,14 @@ SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, co
 }
 
 SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpected, std::uint32_t nCount,
-                               const CCancelToken& cancel, IWorkerSink& sink)
+                               const SharedControllerPtr& pLink, const CCancelToken& cancel, IWorkerSink& sink)
 {
     if (nCount == 0)
         return CompareMemory(nStart, nullptr, nullptr, 0);
     if (cancel.IsCancelled())
         return {};
     std::vector<std::uint8_t> drive(nCount);
-    if (ReadDriveRange(nStart, drive.data(), nCount, cancel, sink) != nCount)
+    if (ReadDriveRange(nStart, drive.data(), nCount, pLink, cancel, sink) != nCount)
         return {};
     SVerifyReport report = CompareMemory(nStart, drive.data(), pExpected, nCount);
     if (const QString strNote = PreambleNoteText(report); !strNote.isEmpty())
@@ -134,7 +134,7 @@ unsigned VerifyThreadProc(STransferJob job)
     if (!ReadWholeFile(job.strFileName, expected.data(), nCount))
         sink.Error(STATUS_FILE_ERROR);
     else
-        report = VerifyDriveRange(job.nStart, expected.data(), nCount, job.cancel, sink);
+        report = VerifyDriveRange(job.nStart, expected.data(), nCount, job.pLink, job.cancel, sink);
     // Read by the owner only after it has joined this thread.
     if (job.pVerify)
         *job.pVerify = std::move(report);

@@ -58,7 +58,7 @@ SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, co
 // own preamble overwrites a note (PreambleNoteText). Stops before each adapter command once
 // the token is cancelled.
 SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpected, std::uint32_t nCount,
-                               const CCancelToken& cancel, IWorkerSink& sink);
+                               const SharedControllerPtr& pLink, const CCancelToken& cancel, IWorkerSink& sink);
 
 // Thread function comparing the job's range with its file, which must hold exactly the
 // range's bytes (151 otherwise, before any adapter traffic). The report goes into the job's

@@ -25,7 +25,8 @@ void SendScriptWrite(const SScriptWrite& write, const UsbControllerPtr& pControl
 
 // Runs the file on pController; returns the status code to report, or STATUS_OK. The whole
 // file is checked before the first write: a bad line anywhere leaves the drive untouched.
-EStatusCode RunScript(const QString& strFileName, const UsbControllerPtr& pController, IWorkerSink& sink)
+EStatusCode RunScript(const QString& strFileName, const UsbControllerPtr& pController, const CSharedController* pLink,
+                      IWorkerSink& sink)
 {
     SScriptPlan plan;
     {
@@ -58,7 +59,7 @@ EStatusCode RunScript(const QString& strFileName, const UsbControllerPtr& pContr
         try {
             SendScriptWrite(plan.writes[i], pController);
         } catch (const CUsbException&) {
-            ReportUsbFailure(pController.get(), sink);
+            ReportUsbFailure(pController.get(), pLink, &sink);
             return STATUS_OK;  // already reported
         }
     }
@@ -72,9 +73,9 @@ unsigned ScriptThreadProc(SScriptJob job)
 
     // The controller of the run's start, kept to its end: after a reconnect the next write
     // fails rather than going out over a link the run did not start on.
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = job.pLink ? job.pLink->Get() : nullptr;
     sink.Progress();
-    if (const EStatusCode nStatus = RunScript(job.strFileName, pController, sink))
+    if (const EStatusCode nStatus = RunScript(job.strFileName, pController, job.pLink.get(), sink))
         sink.Error(nStatus);
     sink.Progress();
     sink.Finished(EWorker::Script);

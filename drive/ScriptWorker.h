@@ -2,6 +2,7 @@
 // The write-script worker: runs a text file of "address value" lines against the drive.
 
 #include "drive/WorkerSink.h"
+#include "usb/SharedController.h"
 
 #include <QString>
 
@@ -10,6 +11,7 @@ struct SScriptJob
 {
     QString strFileName;
     WorkerSinkPtr pSink;  // must be set; a refused line is named through LineRefused
+    SharedControllerPtr pLink;  // the controller in it when the run starts is used to its end
 };
 
 // Thread function; reports progress, status codes and, last, Finished(EWorker::Script).

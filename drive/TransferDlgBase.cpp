@@ -2,7 +2,6 @@
 
 #include "platform/NumEdit.h"
 #include "platform/DialogTemplate.h"
-#include "platform/RegisteredMessages.h"
 #include "res/DialogTemplates.h"
 
 #include <QCloseEvent>
@@ -13,28 +12,33 @@
 
 namespace {
 
-// Posts as the frame's sink does, and hands each note to the dialog too.
-class CDialogSink : public CWindowSink
+// Reports as the frame's sink does, and hands each note to the dialog too.
+class CDialogSink : public CRoutedSink
 {
 public:
-    CDialogSink(HWND hMainWnd, HWND hDialog) : CWindowSink(hMainWnd, hDialog), m_hDialog(hDialog) {}
+    CDialogSink(WorkerSinkPtr pReports, std::shared_ptr<CReportRelay> pDialog)
+        : CRoutedSink(std::move(pReports), pDialog), m_pDialog(std::move(pDialog))
+    {
+    }
 
     void Note(const QString& strText) override
     {
-        CWindowSink::Note(strText);
-        PostText(m_hDialog, UWM_SET_NOTE, strText);
+        CRoutedSink::Note(strText);
+        m_pDialog->Note(strText);
     }
 
 private:
-    HWND m_hDialog;
+    std::shared_ptr<CReportRelay> m_pDialog;
 };
 
 } // namespace
 
-CTransferDlgBase::CTransferDlgBase(QWidget* pParent, HWND hReport, int nTemplate, int nAction,
-                                   UINT nFinishedMessage)
-    : QDialog(pParent), m_hReport(hReport), m_nFinishedMessage(nFinishedMessage), m_hWnd(this)
+CTransferDlgBase::CTransferDlgBase(QWidget* pParent, CDriveLink link, int nTemplate, int nAction)
+    : QDialog(pParent), m_link(std::move(link)), m_pOwnReports(CReportRelay::Create())
 {
+    m_pOwnReports->Connect(&CReportRelay::WorkerFinished, this, [this] { OnThreadFinished(); });
+    m_pOwnReports->Connect(&CReportRelay::NoteReported, this, [this](const QString& strText) { OnWorkerNote(strText); });
+
     BuildDialog(DialogTemplate(nTemplate), this);
     m_pEditStart = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_START);
     m_pEditEnd = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_END);
@@ -52,9 +56,9 @@ CTransferDlgBase::CTransferDlgBase(QWidget* pParent, HWND hReport, int nTemplate
 
 CTransferDlgBase::~CTransferDlgBase()
 {
-    // Posts to a dying dialog are dropped from here on; a worker still running is stopped at
-    // its next command so that the dialog never outlives its thread object's join.
-    m_hWnd.Release();
+    // Reports to a dying dialog are dropped from here on; a worker still running is stopped
+    // at its next command so that the dialog never outlives its thread object's join.
+    m_pOwnReports->disconnect(this);
     if (m_pThread) {
         m_cancel.Cancel();
         JoinWorker();
@@ -94,7 +98,8 @@ SRangeInput CTransferDlgBase::RangeInput(EDriveOperation op, ERangeMode mode) co
 
 void CTransferDlgBase::ReportStatus(EStatusCode nStatus) const
 {
-    PostMessage(m_hReport, UWM_SET_ERROR, nStatus, 0);
+    if (m_link.Reports())
+        m_link.Reports()->Error(nStatus);
 }
 
 void CTransferDlgBase::StartWorker(WorkerProc pProc, STransferJob job)
@@ -102,7 +107,8 @@ void CTransferDlgBase::StartWorker(WorkerProc pProc, STransferJob job)
     m_pBtnAction->setEnabled(false);
     m_cancel = CCancelToken();
     job.cancel = m_cancel;
-    job.pSink = std::make_shared<CDialogSink>(m_hReport, m_hWnd.Handle());
+    job.pSink = std::make_shared<CDialogSink>(m_link.Reports(), m_pOwnReports);
+    job.pLink = m_link.Slot();
     m_pThread = std::make_unique<std::thread>(pProc, std::move(job));
 }
 
@@ -128,19 +134,6 @@ void CTransferDlgBase::OnBnClickedCancel()
     // saves the chunks it completed): the wait is one command and a download's file write.
     JoinWorker();
     QDialog::reject();
-}
-
-bool CTransferDlgBase::event(QEvent* pEvent)
-{
-    if (pEvent->type() == CPostedMessageEvent::EventType()) {
-        const auto* pPosted = static_cast<CPostedMessageEvent*>(pEvent);
-        if (pPosted->message == m_nFinishedMessage)
-            OnThreadFinished();
-        else if (pPosted->message == UWM_SET_NOTE)
-            OnWorkerNote(pPosted->text);
-        return true;
-    }
-    return QDialog::event(pEvent);
 }
 
 void CTransferDlgBase::closeEvent(QCloseEvent* pEvent)

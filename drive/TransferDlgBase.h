@@ -2,13 +2,14 @@
 // What the download and upload dialogs share: the range boxes and the file last chosen; the
 // worker thread they own, joined on its finished message; "Cancel" that stops a running
 // worker, waits for it and ends the dialog; and the rule that nothing else ends the dialog
-// while the worker runs. Status codes and the worker's progress go to the report target the
-// creator names (the main frame).
+// while the worker runs. Status codes and the worker's progress go to the link's reports (the
+// main frame's relay); the worker's finished report and its notes come to the dialog too.
 
 #include "drive/RangeRules.h"
 #include "drive/TransferJob.h"
 #include "platform/FileChooser.h"
-#include "platform/Messages.h"
+#include "drive/DriveLink.h"
+#include "drive/ReportRelay.h"
 
 #include <QDialog>
 #include <QString>
@@ -33,7 +34,6 @@ public:
     void OnBnClickedEndAddr();
     void OnBnClickedLength();
     bool IsWorkerRunning() const { return m_pThread != nullptr; }
-    HWND Handle() const { return m_hWnd.Handle(); }
     // The running (or last) job's token.
     const CCancelToken& CancelToken() const { return m_cancel; }
     // Tests put their own in place of the file dialog.
@@ -45,8 +45,8 @@ public:
 
 protected:
     // nTemplate: the dialog's template, built here; nAction: its start button, disabled while
-    // the worker runs; nFinishedMessage: the worker's last post.
-    CTransferDlgBase(QWidget* pParent, HWND hReport, int nTemplate, int nAction, UINT nFinishedMessage);
+    // the worker runs.
+    CTransferDlgBase(QWidget* pParent, CDriveLink link, int nTemplate, int nAction);
 
     // The dialog's file question, starting in that folder.
     virtual SFileQuestion FileQuestion(const QString& strInitialDir) const = 0;
@@ -57,16 +57,15 @@ protected:
     SRangeInput RangeInput(EDriveOperation op, ERangeMode mode) const;
     // A status code for the report target's error pane.
     void ReportStatus(EStatusCode nStatus) const;
-    // Hands the job to a new worker thread, with a fresh cancel token and a sink that posts
-    // to the report target (the finished message to this dialog).
+    // Hands the job to a new worker thread, with a fresh cancel token, the link's slot and a
+    // sink that reports to the link's reports (the finished report to this dialog).
     void StartWorker(WorkerProc pProc, STransferJob job);
-    // Called on the finished message once the worker has been joined, so that what it left
+    // Called on the finished report once the worker has been joined, so that what it left
     // in its job's shared parts can be read.
     virtual void OnWorkerJoined() {}
-    // A note of the worker's (it goes to the status bar as well), before its finished message.
+    // A note of the worker's (it goes to the status bar as well), before its finished report.
     virtual void OnWorkerNote(const QString& strText) { (void)strText; }
 
-    bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
 
@@ -80,11 +79,11 @@ private:
     void OnThreadFinished();
     void JoinWorker();
 
-    HWND m_hReport;
-    UINT m_nFinishedMessage;
+    CDriveLink m_link;
+    // The dialog's own: its worker's finished report and notes, queued to this dialog.
+    std::shared_ptr<CReportRelay> m_pOwnReports;
     CCancelToken m_cancel;  // the running job's
     std::unique_ptr<std::thread> m_pThread;
     QString m_strFileName;
     FileChooser m_fnChooseFile = ShowFileDialog;
-    CWindowHandle m_hWnd;
 };

@@ -3,6 +3,7 @@
 // is shared with whoever may stop it; its sink receives the worker's reports.
 
 #include "drive/WorkerSink.h"
+#include "usb/SharedController.h"
 
 #include <QString>
 
@@ -25,4 +26,6 @@ struct STransferJob
     // A download's output, opened by whoever checked it before the drive was read; null: the
     // worker opens strFileName itself, still before the first adapter command.
     std::shared_ptr<CDownloadTarget> pTarget;
+    // The adapter link's slot: the worker runs on the controller in it when it starts.
+    SharedControllerPtr pLink;
 };

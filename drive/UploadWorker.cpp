@@ -52,7 +52,7 @@ unsigned UploadThreadProc(STransferJob job)
     if (!ReadFilePrefix(job.strFileName, buffer.data(), nCount, nFileSize)) {
         sink.Error(STATUS_FILE_ERROR);
     } else {
-        SChunkedTransfer transfer{job.cancel, sink};
+        SChunkedTransfer transfer{job.cancel, sink, job.pLink};
         transfer.nCount = nCount;
         transfer.nPiece = 0;  // one write window (one command per byte) between cancel checks
         transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
@@ -65,7 +65,7 @@ unsigned UploadThreadProc(STransferJob job)
         const std::uint64_t nBeyond = nFileSize > nCount ? nFileSize - nCount : 0;
         if (job.pVerify && bWhole) {
             sink.Progress();  // the bar starts again for the read
-            *job.pVerify = VerifyDriveRange(nStart, buffer.data(), nCount, job.cancel, sink);
+            *job.pVerify = VerifyDriveRange(nStart, buffer.data(), nCount, job.pLink, job.cancel, sink);
             job.pVerify->nFileBeyond = nBeyond;
         }
         // The range took only the file's first bytes: said once the range holds them, last,

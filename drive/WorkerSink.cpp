@@ -1,10 +1,8 @@
 #include "drive/WorkerSink.h"
 
 #include "platform/StatusCodes.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/Strings.h"
 #include "res/StringTable.h"
-#include "usb/SharedController.h"
 
 #include <QLocale>
 
@@ -13,19 +11,22 @@ QString GroupedCount(std::uint64_t n)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(n));
 }
 
-void CWindowSink::Progress()
+void CRoutedSink::Progress()
 {
-    PostMessage(m_hMainWnd, UWM_SET_PROGRESS, 0, 0);
+    if (m_pReports)
+        m_pReports->Progress();
 }
 
-void CWindowSink::Step()
+void CRoutedSink::Step()
 {
-    PostMessage(m_hMainWnd, UWM_STEP_PROGRESS, 0, 0);
+    if (m_pReports)
+        m_pReports->Step();
 }
 
-void CWindowSink::Error(unsigned nStatus)
+void CRoutedSink::Error(unsigned nStatus)
 {
-    PostMessage(m_hMainWnd, UWM_SET_ERROR, nStatus, 0);
+    if (m_pReports)
+        m_pReports->Error(nStatus);
     if (m_nRefusedLine != 0) {
         const QString strStatus = LoadString(nStatus).trimmed();
         Note(LoadString(IDS_SCRIPT_LINE_REFUSED).arg(m_nRefusedLine).arg(strStatus));
@@ -33,38 +34,31 @@ void CWindowSink::Error(unsigned nStatus)
     }
 }
 
-void CWindowSink::LineRefused(std::uint32_t nLine)
+void CRoutedSink::LineRefused(std::uint32_t nLine)
 {
     m_nRefusedLine = nLine;
 }
 
-void CWindowSink::Disconnected()
+void CRoutedSink::Disconnected()
 {
-    PostMessage(m_hMainWnd, UWM_SET_DISCONNECTED, 0, 0);
+    if (m_pReports)
+        m_pReports->Disconnected();
 }
 
-void CWindowSink::UpdateView()
+void CRoutedSink::UpdateView()
 {
-    PostMessage(m_hMainWnd, UWM_UPDATE_VIEW, 0, 0);
+    if (m_pReports)
+        m_pReports->UpdateView();
 }
 
-void CWindowSink::Finished(EWorker worker)
+void CRoutedSink::Finished(EWorker worker)
 {
-    const UINT nMessage = worker == EWorker::Script ? UWM_THREAD1_FINISHED
-        : worker == EWorker::Download              ? UWM_THREAD2_FINISHED
-                                                   : UWM_THREAD3_FINISHED;
-    PostMessage(m_hFinished, nMessage, 0, 0);
+    if (m_pFinished)
+        m_pFinished->Finished(worker);
 }
 
-void CWindowSink::Note(const QString& strText)
+void CRoutedSink::Note(const QString& strText)
 {
-    PostText(m_hMainWnd, UWM_SET_NOTE, strText);
-}
-
-void ReportUsbFailure(CUsbController* pController, IWorkerSink& sink)
-{
-    const bool bReportDisconnection = CloseFailedLink(pController);
-    sink.Error(STATUS_USB_ERROR);
-    if (bReportDisconnection)
-        sink.Disconnected();
+    if (m_pReports)
+        m_pReports->Note(strText);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // How a download, upload, verify or script worker reports: the job carries a sink, and the
-// one who started the worker decides where its reports go. The window sink posts the
-// registered messages the frame and the dialogs handle; the command line reports directly.
+// one who started the worker decides where its reports go. The GUI routes them through its
+// report relay (drive/ReportRelay.h) to the user-interface thread; the command line reports
+// directly.
 
-#include "platform/Messages.h"
+#include "usb/LinkReporter.h"
 
 #include <QString>
 
@@ -11,26 +12,21 @@
 #include <cstdint>
 #include <memory>
 
-class CUsbController;
-
 // Which worker ended: each has its own finished message.
 enum class EWorker
 {
-    Script,    // UWM_THREAD1_FINISHED
-    Download,  // UWM_THREAD2_FINISHED; a verify is a download that keeps its bytes
-    Upload,    // UWM_THREAD3_FINISHED
+    Script,
+    Download,  // a verify is a download that keeps its bytes
+    Upload,
 };
 
-// Called on the worker's thread, in the order of the run; Finished is the last call.
-class IWorkerSink
+// Called on the worker's thread, in the order of the run; Finished is the last call. The
+// link's reports (Error, Disconnected) come from ILinkReporter.
+class IWorkerSink : public ILinkReporter
 {
 public:
-    virtual ~IWorkerSink() = default;
-
-    virtual void Progress() = 0;  // the bar starts again (UWM_SET_PROGRESS)
-    virtual void Step() = 0;      // a tenth more (UWM_STEP_PROGRESS)
-    virtual void Error(unsigned nStatus) = 0;
-    virtual void Disconnected() = 0;
+    virtual void Progress() = 0;  // the bar starts again
+    virtual void Step() = 0;      // a tenth more
     virtual void UpdateView() = 0;  // drive memory changed
     virtual void Finished(EWorker worker) = 0;
     // A script line refused with 157 or 158, 1-based; comes just before its Error.
@@ -45,13 +41,14 @@ using WorkerSinkPtr = std::shared_ptr<IWorkerSink>;
 // "1,024": a byte count in a note, grouped the same in every locale.
 QString GroupedCount(std::uint64_t n);
 
-// Posts the registered messages: progress, status codes, disconnection and the view update to
-// hMainWnd, the finished message to hFinished. Handles that name no live window drop them.
-class CWindowSink : public IWorkerSink
+// A job's sink in the GUI: everything goes to pReports (the frame's relay), Finished to
+// pFinished (the dialog that started the job; the same as pReports when the frame did). A
+// refused script line becomes a note beside its status. Either may be null: nobody hears.
+class CRoutedSink : public IWorkerSink
 {
 public:
-    explicit CWindowSink(HWND hMainWnd, HWND hFinished = 0)
-        : m_hMainWnd(hMainWnd), m_hFinished(hFinished != 0 ? hFinished : hMainWnd)
+    explicit CRoutedSink(std::shared_ptr<IWorkerSink> pReports, std::shared_ptr<IWorkerSink> pFinished = nullptr)
+        : m_pReports(std::move(pReports)), m_pFinished(pFinished ? std::move(pFinished) : m_pReports)
     {
     }
 
@@ -66,8 +63,8 @@ public:
     void Note(const QString& strText) override;
 
 private:
-    HWND m_hMainWnd;
-    HWND m_hFinished;
+    std::shared_ptr<IWorkerSink> m_pReports;
+    std::shared_ptr<IWorkerSink> m_pFinished;
     std::uint32_t m_nRefusedLine = 0;  // until the status it comes before
 };
 
@@ -86,8 +83,3 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> m_pFlag;
 };
-
-// What every worker that catches a CUsbException does, as ReportUsbFailure does for a window:
-// close the link it used, report 150, and the disconnection unless the installed controller
-// is another one by now.
-void ReportUsbFailure(CUsbController* pController, IWorkerSink& sink);

@@ -30,11 +30,11 @@ struct SFixture
     {
         bus = std::make_shared<CSimBus>();
         adapter = bus->AddAdapter();
-        SetUsbTransport(bus);
         strPath = QStringLiteral("/dev/shm/palomir-fuzz-script-%1.txt").arg(getpid());
     }
     std::shared_ptr<CSimBus> bus;
     std::shared_ptr<CSimAdapter> adapter;
+    SharedControllerPtr link = std::make_shared<CSharedController>();
     QString strPath;
 };
 
@@ -95,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto controller = std::make_shared<CUsbController>(fx.bus);
     controller->Open();
-    g_pUsbController.Exchange(controller);
+    fx.link->Exchange(controller);
     fx.adapter->ClearLog();
 
     const auto pSink = std::make_shared<CStatusSink>();
-    ScriptThreadProc(SScriptJob{fx.strPath, pSink});
+    ScriptThreadProc(SScriptJob{fx.strPath, pSink, fx.link});
 
     const auto commands = fx.adapter->Commands();
     std::size_t nLines = 1;
@@ -125,6 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (!pSink->Any() && nWrites != WrittenLines(data, size))
         std::abort();
-    g_pUsbController.Reset();
+    fx.link->Reset();
     return 0;
 }

@@ -1,11 +1,16 @@
 #include "link/AdapterLink.h"
 
 #include "platform/Logging.h"
-#include "platform/RegisteredMessages.h"
+#include "sim/SimBus.h"
 #include "usb/UsbException.h"
 
 CAdapterLink::CAdapterLink(STransportSetup setup) : m_setup(std::move(setup))
 {
+    // A setup that names a simulated bus and no transport runs on the bus itself.
+    if (!m_setup.pTransport && m_setup.pSimBus)
+        m_setup.pTransport = m_setup.pSimBus;
+    if (!m_setup.pTransport)
+        m_setup.pTransport = NoUsbTransport();
 }
 
 CAdapterLink::~CAdapterLink()
@@ -16,20 +21,20 @@ CAdapterLink::~CAdapterLink()
         m_pHotplug->Stop();
 }
 
-bool CAdapterLink::StartHotplug(HWND hReportTo)
+bool CAdapterLink::StartHotplug(HotplugCallback callback)
 {
     m_pHotplug = CreateHotplugMonitor(m_setup);
-    if (!m_pHotplug || !m_pHotplug->Start(hReportTo)) {
+    if (!m_pHotplug || !m_pHotplug->Start(std::move(callback))) {
         m_pHotplug.reset();
         return false;
     }
     return true;
 }
 
-UsbControllerPtr CAdapterLink::Connect(EFailure failure, HWND hReportTo)
+UsbControllerPtr CAdapterLink::Connect(EFailure failure, ILinkReporter* pReporter)
 {
-    auto pController = std::make_shared<CUsbController>();
-    if (UsbControllerPtr pOld = g_pUsbController.Exchange(pController))
+    auto pController = std::make_shared<CUsbController>(m_setup.pTransport, m_setup.nQueueDepth);
+    if (UsbControllerPtr pOld = m_pSlot->Exchange(pController))
         pOld->Close();
     try {
         pController->Open();
@@ -41,29 +46,31 @@ UsbControllerPtr CAdapterLink::Connect(EFailure failure, HWND hReportTo)
         m_nLastConnectStatus = e.Status() != USB_STATUS_SUCCESS ? e.Status() : USB_STATUS_FAILURE;
     }
     if (failure == EFailure::Reported)
-        ReportUsbFailure(pController.get(), hReportTo);
+        ReportUsbFailure(pController.get(), m_pSlot.get(), pReporter);
     else
         pController->Close();
     return nullptr;
 }
 
-CAdapterLink::EDeviceChange CAdapterLink::OnDeviceChange(WPARAM nEvent, LPARAM nDeviceType, HWND hReportTo)
+CAdapterLink::EDeviceChange CAdapterLink::OnDeviceChange(EHotplugEvent event, bool bAdapter, ILinkReporter* pReporter)
 {
     // Only the adapter's interface counts; other devices' events change nothing.
-    if (nDeviceType != static_cast<LPARAM>(DBT_DEVTYP_DEVICEINTERFACE))
+    if (!bAdapter)
         return EDeviceChange::Ignored;
-    if (nEvent == DBT_DEVICEARRIVAL) {
+    if (event == EHotplugEvent::Arrived) {
         qCDebug(lcLink, "device change: adapter arrived");
-        return Connect(EFailure::Reported, hReportTo) ? EDeviceChange::Connected : EDeviceChange::ConnectFailed;
+        if (!Connect(EFailure::Reported, pReporter))
+            return EDeviceChange::ConnectFailed;
+        if (pReporter != nullptr)
+            pReporter->Connected();
+        return EDeviceChange::Connected;
     }
-    if (nEvent == DBT_DEVICEREMOVECOMPLETE) {
-        qCDebug(lcLink, "device change: adapter removed");
-        if (UsbControllerPtr pController = g_pUsbController.Get())
-            pController->Close();
-        PostMessage(hReportTo, UWM_SET_DISCONNECTED, 0, 0);
-        return EDeviceChange::Removed;
-    }
-    return EDeviceChange::Ignored;
+    qCDebug(lcLink, "device change: adapter removed");
+    if (UsbControllerPtr pController = m_pSlot->Get())
+        pController->Close();
+    if (pReporter != nullptr)
+        pReporter->Disconnected();
+    return EDeviceChange::Removed;
 }
 
 bool CAdapterLink::Release()
@@ -76,7 +83,7 @@ bool CAdapterLink::Release()
         m_pHotplug.reset();
     }
     // The link closes before the simulated memory is saved, so no command lands after it.
-    if (UsbControllerPtr pController = g_pUsbController.Exchange(nullptr))
+    if (UsbControllerPtr pController = m_pSlot->Exchange(nullptr))
         pController->Close();
     m_bSaved = SaveSimulatorState(m_setup, &m_saveProblems);
     return m_bSaved;

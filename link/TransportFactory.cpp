@@ -69,7 +69,7 @@ bool SetSimFaultsOption(STransportOptions& options, const QString& strSpec, QStr
     return true;
 }
 
-STransportSetup InstallTransport(const STransportOptions& options)
+STransportSetup CreateTransport(const STransportOptions& options)
 {
     STransportSetup setup;
     std::shared_ptr<IUsbTransport> pTransport;
@@ -112,8 +112,8 @@ STransportSetup InstallTransport(const STransportOptions& options)
         }
         pTransport = pTrace;
     }
-    SetUsbTransport(pTransport);
-    SetUsbQueueDepth(options.nQueueDepth);
+    setup.pTransport = std::move(pTransport);
+    setup.nQueueDepth = ClampUsbQueueDepth(options.nQueueDepth);
     return setup;
 }
 

@@ -50,11 +50,16 @@ struct STransportSetup
     // each. The run goes on with built-in contents for those and never writes them.
     QStringList simProblems;
     bool bTraceFailed = false;  // a trace was asked for but its file cannot be opened: untraced
+    // What the link's controllers use: the chosen back end (none: no device can be opened)
+    // and how many transfers they queue at once.
+    std::shared_ptr<IUsbTransport> pTransport;
+    std::uint32_t nQueueDepth = USB_QUEUE_DEPTH_DEFAULT;
 };
 
-// Installs the transport with SetUsbTransport and returns what was chosen.
-STransportSetup InstallTransport(const STransportOptions& options);
-// A monitor for the installed back end.
+// Makes the transport the options ask for and returns what was chosen; the adapter link that
+// is given the setup is its only user.
+STransportSetup CreateTransport(const STransportOptions& options);
+// A monitor for the setup's back end.
 std::unique_ptr<IHotplugMonitor> CreateHotplugMonitor(const STransportSetup& setup);
 // Saves the simulated memory back to its folder, if there is one; false on a file error or a
 // memory file not saved (a name that became a link), each named in pProblems if given.

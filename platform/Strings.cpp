@@ -2,7 +2,7 @@
 
 #include "res/StringTable.h"
 
-bool LoadString(UINT nId, QString& out)
+bool LoadString(std::uint32_t nId, QString& out)
 {
     for (const SStringResource& entry : StringTable()) {
         if (entry.nId == nId) {
@@ -13,7 +13,7 @@ bool LoadString(UINT nId, QString& out)
     return false;
 }
 
-QString LoadString(UINT nId)
+QString LoadString(std::uint32_t nId)
 {
     QString text;
     LoadString(nId, text);

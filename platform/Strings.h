@@ -1,11 +1,11 @@
 #pragma once
 // The string table: every text the program shows, looked up by resource id.
 
-#include "platform/Messages.h"
-
 #include <QString>
 
+#include <cstdint>
+
 // True and the text when a string with that id exists; out is left alone otherwise.
-bool LoadString(UINT nId, QString& out);
+bool LoadString(std::uint32_t nId, QString& out);
 // The text, or an empty string when no string has that id.
-QString LoadString(UINT nId);
+QString LoadString(std::uint32_t nId);

@@ -33,11 +33,11 @@ PALOMIR_SOAK_BUILD=build-asan PALOMIR_SOAK_FLAGS=--relaxed-rss ASAN_OPTIONS=dete
 echo "== fuzzers, a short bounded run each"
 bash fuzz/run.sh 20
 
-echo "== thread sanitizer: workers, messages, controller, hotplug and the robustness suites"
+echo "== thread sanitizer: workers, the report relay, controller, hotplug and the robustness suites"
 # Qt is not instrumented: its raster engine's thread pool shows up with no symbols to suppress
 # by name, so interceptor calls made from uninstrumented libraries are ignored; every access
 # of our own code stays checked. The suppression file names specific Qt functions only.
-tsan_tests=(test_transfer_workers test_script_worker test_messages test_usb_controller
+tsan_tests=(test_transfer_workers test_script_worker test_report_relay test_usb_controller
             test_sim_hotplug_monitor test_fault_sweep test_hotplug_storm test_file_failures)
 tsan_pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DPALOMIR_TSAN=ON

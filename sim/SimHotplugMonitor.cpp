@@ -5,11 +5,12 @@
 #include <mutex>
 
 // The bus copies its callback before calling it, so a callback may still run after Stop
-// replaced it; the target is cleared under this lock, and posting happens under it too.
+// replaced it; the callback is cleared under this lock, and called under it too, so none
+// runs after Stop returns.
 struct CSimHotplugMonitor::STarget
 {
     std::mutex mutex;
-    HWND hWnd = 0;
+    HotplugCallback callback;
 };
 
 CSimHotplugMonitor::CSimHotplugMonitor(std::shared_ptr<CSimBus> pBus)
@@ -22,20 +23,18 @@ CSimHotplugMonitor::~CSimHotplugMonitor()
     Stop();
 }
 
-bool CSimHotplugMonitor::Start(HWND hTarget)
+bool CSimHotplugMonitor::Start(HotplugCallback callback)
 {
     Stop();
     if (!m_pBus)
         return false;
     auto pTarget = std::make_shared<STarget>();
-    pTarget->hWnd = hTarget;
+    pTarget->callback = std::move(callback);
     m_pTarget = pTarget;
     m_pBus->SetHotplugCallback([pTarget](bool bArrived, bool bIsAdapter) {
         std::lock_guard<std::mutex> lock(pTarget->mutex);
-        if (pTarget->hWnd == 0)
-            return;
-        PostMessage(pTarget->hWnd, WM_DEVICECHANGE, bArrived ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE,
-                    bIsAdapter ? DBT_DEVTYP_DEVICEINTERFACE : 0);
+        if (pTarget->callback)
+            pTarget->callback(bArrived ? EHotplugEvent::Arrived : EHotplugEvent::Removed, bIsAdapter);
     });
     return true;
 }
@@ -47,7 +46,7 @@ void CSimHotplugMonitor::Stop()
     m_pBus->SetHotplugCallback(nullptr);
     {
         std::lock_guard<std::mutex> lock(m_pTarget->mutex);
-        m_pTarget->hWnd = 0;
+        m_pTarget->callback = nullptr;
     }
     m_pTarget.reset();
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Hotplug events of the simulated bus, posted to the target window as WM_DEVICECHANGE:
-// lParam DBT_DEVTYP_DEVICEINTERFACE for the adapter, 0 for any other device. The bus calls
-// back on whichever thread plugged or unplugged; posting is thread-safe.
+// Hotplug events of the simulated bus, handed to the callback on whichever thread plugged or
+// unplugged, marked as the adapter's or another device's.
 
 #include "usb/HotplugMonitor.h"
 
@@ -17,7 +16,7 @@ public:
     CSimHotplugMonitor(const CSimHotplugMonitor&) = delete;
     CSimHotplugMonitor& operator=(const CSimHotplugMonitor&) = delete;
 
-    bool Start(HWND hTarget) override;
+    bool Start(HotplugCallback callback) override;
     void Stop() override;
 
 private:

@@ -31,7 +31,7 @@ void CSoakRunner::OpFirmwareRam()
             m_report.Violation(QStringLiteral("the soak cannot write its firmware file"));
     }
     auto* pDlg = new CUsbFirmwareDlg(m_pFrame);
-    pDlg->SetReportTarget(m_pFrame->Handle());
+    pDlg->SetLink(m_pFrame->Link().Controllers(), m_pFrame->Reports());
     pDlg->SetFileChooser([strFile](QWidget*, const SFileQuestion&) { return strFile; });
     pDlg->show();
     for (const int nId : {int(IDC_RADIO_RAM), int(IDC_FIRMWARE)}) {

@@ -6,8 +6,7 @@
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
 #include "platform/StatusCodes.h"
-#include "platform/Messages.h"
-#include "platform/RegisteredMessages.h"
+#include "drive/ReportRelay.h"
 #include "platform/Strings.h"
 #include "sim/SimBus.h"
 #include "usb/SharedController.h"
@@ -72,15 +71,17 @@ bool CSoakRunner::Start()
     m_pBus = std::make_shared<CSimBus>();
     m_pBus->AddOtherDevice();
     m_pAdapter = m_pBus->AddAdapter();
-    SetUsbTransport(m_pBus);
     STransportSetup setup;
     setup.bSimulated = true;
     setup.pSimBus = m_pBus;
+    setup.pTransport = m_pBus;
     m_pApp = std::make_unique<CMorvelApp>();
     if (!m_pApp->InitInstance(setup))
         return false;
     m_pFrame = m_pApp->MainFrame();
-    m_pFrame->installEventFilter(this);
+    // Counted as the frame handles them: queued behind the frame's own slots.
+    m_pFrame->Reports()->Connect(&CReportRelay::StatusReported, this, [this](unsigned nStatus) { m_codes.push_back(nStatus); });
+    m_pFrame->Reports()->Connect(&CReportRelay::LinkLost, this, [this] { ++m_nDisconnects; });
     m_pFrame->SetScriptFileChooser([this](QWidget*, const SFileQuestion&) { return m_strScriptPath; });
     Settle();
     const std::vector<CHexViewBase*> views = Views();
@@ -100,11 +101,10 @@ void CSoakRunner::Finish()
     if (!m_pApp)
         return;
     Settle();
-    m_pFrame->removeEventFilter(this);
+    m_pFrame->Reports()->disconnect(this);
     m_pFrame->close();
     m_pApp.reset();
     m_pFrame = nullptr;
-    SetUsbTransport(nullptr);
 }
 
 void CSoakRunner::PrintCounts() const
@@ -140,7 +140,8 @@ void CSoakRunner::RunStep(int nStep)
             break;
     }
     // A technician who sees "Disconnected" plugs the cable back in or reconnects soon.
-    const bool bConnected = g_pUsbController && g_pUsbController.Get()->IsOpen();
+    const UsbControllerPtr pCurrent = m_pFrame->Link().Current();
+    const bool bConnected = pCurrent && pCurrent->IsOpen();
     if (!bConnected && Chance(60))
         pInfo = &kOps[m_bPlugged ? int(EOp::Reconnect) : int(EOp::Replug)];
     const bool bPull = pInfo->bPullable && m_bPlugged && Chance(10);
@@ -242,7 +243,8 @@ void CSoakRunner::CheckStepEnd()
         m_report.Violation(QStringLiteral("the error pane shows \"%1\" after status %2")
                                .arg(m_pFrame->StatusError()->Text())
                                .arg(m_codes.back()));
-    const bool bOpen = g_pUsbController && g_pUsbController.Get()->IsOpen();
+    const UsbControllerPtr pCurrent = m_pFrame->Link().Current();
+    const bool bOpen = pCurrent && pCurrent->IsOpen();
     const bool bLed = m_pFrame->StatusLed()->IsConnected();
     if (bLed != bOpen)
         m_report.Violation(QStringLiteral("the LED shows %1 but the link is %2 (status %3, %4 disconnections)")
@@ -260,18 +262,6 @@ QString CSoakRunner::CodesText() const
     for (unsigned n : m_codes)
         list << QString::number(n);
     return list.isEmpty() ? QStringLiteral("none") : list.join(QLatin1Char(' '));
-}
-
-bool CSoakRunner::eventFilter(QObject* pWatched, QEvent* pEvent)
-{
-    if (pWatched == m_pFrame && pEvent->type() == CPostedMessageEvent::EventType()) {
-        const auto* pMsg = static_cast<const CPostedMessageEvent*>(pEvent);
-        if (pMsg->message == UWM_SET_ERROR)
-            m_codes.push_back(unsigned(pMsg->wParam));
-        else if (pMsg->message == UWM_SET_DISCONNECTED)
-            ++m_nDisconnects;
-    }
-    return QObject::eventFilter(pWatched, pEvent);
 }
 
 void CSoakRunner::Settle()

@@ -42,9 +42,6 @@ public:
     void PrintCounts() const;
     std::uint32_t FaultsStruck() const;
 
-protected:
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
-
 private:
     // The operations; each checks what it left in the drive's memory.
     void OpRepaint();
@@ -92,7 +89,7 @@ private:
     int m_nFile = 0;
 
     // Of the running step.
-    std::vector<unsigned> m_codes;  // status codes posted to the frame, in delivery order
+    std::vector<unsigned> m_codes;  // status codes reported to the frame, in delivery order
     int m_nDisconnects = 0;
     unsigned m_nExpected = 0;       // a status code the operation must have shown
     std::uint32_t m_nStruckBefore = 0;

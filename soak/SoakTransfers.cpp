@@ -28,7 +28,7 @@ namespace {
 template <class TDialog>
 TDialog* Answering(CMainFrame* pFrame, const QString& strAnswer)
 {
-    auto* pDlg = new TDialog(pFrame, pFrame->Handle());
+    auto* pDlg = new TDialog(pFrame, pFrame->DriveLink());
     pDlg->SetFileChooser([strAnswer](QWidget*, const SFileQuestion&) { return strAnswer; });
     return pDlg;
 }
@@ -233,9 +233,9 @@ void CSoakRunner::OpScript()
         if (bTryReconnect && !bReconnectTried) {
             bReconnectTried = true;
             m_bReconnected = true;  // should the run have ended meanwhile, it really reconnects
-            const UsbControllerPtr pBefore = g_pUsbController.Get();
+            const UsbControllerPtr pBefore = m_pFrame->Link().Current();
             m_pFrame->Actions(ID_USB_RECONNECT).front()->trigger();
-            if (g_pUsbController.Get() != pBefore && m_pFrame->IsScriptRunning())
+            if (m_pFrame->Link().Current() != pBefore && m_pFrame->IsScriptRunning())
                 m_report.Violation(QStringLiteral("Reconnect replaced the link under a running script"));
         }
         return false;

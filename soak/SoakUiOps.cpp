@@ -240,8 +240,8 @@ void CSoakRunner::OpBadRange()
         {true, "0x43FFF0", nullptr, "0x20", STATUS_INVALID_LENGTH},
     };
     const SBad& bad = kBad[Random(0, int(std::size(kBad)) - 1)];
-    CTransferDlgBase* pDlg = bad.bUpload ? static_cast<CTransferDlgBase*>(new CDriveUploadDlg(m_pFrame, m_pFrame->Handle()))
-                                         : new CDriveDownloadDlg(m_pFrame, m_pFrame->Handle());
+    CTransferDlgBase* pDlg = bad.bUpload ? static_cast<CTransferDlgBase*>(new CDriveUploadDlg(m_pFrame, m_pFrame->DriveLink()))
+                                         : new CDriveDownloadDlg(m_pFrame, m_pFrame->DriveLink());
     pDlg->show();
     SetText(pDlg, IDC_EDIT_START, QString::fromLatin1(bad.pszStart));
     Click(pDlg, bad.pszEnd ? IDC_END_ADDR : IDC_LENGTH);

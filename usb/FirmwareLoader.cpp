@@ -1,7 +1,6 @@
 #include "usb/FirmwareLoader.h"
 
 #include "platform/StatusCodes.h"
-#include "platform/RegisteredMessages.h"
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"
 
@@ -13,10 +12,11 @@
 namespace {
 
 // Runs one adapter operation on the current controller with its lock held throughout, then
-// closes the link. Posting happens after the lock is released.
-EStatusCode RunAndDisconnect(const std::function<void(CUsbController&)>& operation, HWND hMainWnd)
+// closes the link. Reports are made after the lock is released.
+EStatusCode RunAndDisconnect(const std::function<void(CUsbController&)>& operation, const CSharedController& link,
+                             ILinkReporter* pReporter)
 {
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = link.Get();
     bool bFailed = pController == nullptr;
     if (pController != nullptr) {
         auto lock = pController->Lock();
@@ -28,10 +28,11 @@ EStatusCode RunAndDisconnect(const std::function<void(CUsbController&)>& operati
         pController->Close();
     }
     if (bFailed) {
-        ReportUsbFailure(pController.get(), hMainWnd);
+        ReportUsbFailure(pController.get(), &link, pReporter);
         return STATUS_USB_ERROR;
     }
-    PostMessage(hMainWnd, UWM_SET_DISCONNECTED, 0, 0);
+    if (pReporter != nullptr)
+        pReporter->Disconnected();
     return STATUS_OK;
 }
 
@@ -82,21 +83,24 @@ EStatusCode ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFi
     return STATUS_OK;
 }
 
-EStatusCode LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd,
-                          const FirmwareConfirm& confirm)
+EStatusCode LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, const CSharedController& link,
+                             ILinkReporter* pReporter,
+                             const FirmwareConfirm& confirm)
 {
     SFirmwareImage image;
     const EStatusCode nStatus = ReadFirmwareFile(strPath, target, image);
     if (nStatus != STATUS_OK) {
-        PostMessage(hMainWnd, UWM_SET_ERROR, nStatus, 0);
+        if (pReporter != nullptr)
+            pReporter->Error(nStatus);
         return nStatus;
     }
     if (confirm && !confirm(strPath, image))
         return STATUS_OK;
-    return SendFirmwareImage(image, target, hMainWnd);
+    return SendFirmwareImage(image, target, link, pReporter);
 }
 
-EStatusCode SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, HWND hMainWnd)
+EStatusCode SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, const CSharedController& link,
+                              ILinkReporter* pReporter)
 {
     // The flash always takes a whole image; never let a short buffer be read past its end.
     std::vector<std::uint8_t> flashImage;
@@ -112,18 +116,18 @@ EStatusCode SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget targe
             else
                 controller.LoadRam(nRamLength, image.buffer.data());
         },
-        hMainWnd);
+        link, pReporter);
 }
 
-EStatusCode ExecuteAdapterFirmware(HWND hMainWnd)
+EStatusCode ExecuteAdapterFirmware(const CSharedController& link, ILinkReporter* pReporter)
 {
     return RunAndDisconnect(
         [](CUsbController& controller) { controller.SendCommand(ADAPTER_CMD_EXECUTE, ADAPTER_EXECUTE_ADDRESS); },
-        hMainWnd);
+        link, pReporter);
 }
 
-EStatusCode ResetAdapter(HWND hMainWnd)
+EStatusCode ResetAdapter(const CSharedController& link, ILinkReporter* pReporter)
 {
     return RunAndDisconnect([](CUsbController& controller) { controller.SendCommand(ADAPTER_CMD_RESET); },
-                            hMainWnd);
+                            link, pReporter);
 }

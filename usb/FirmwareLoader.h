@@ -4,11 +4,12 @@
 // closing the link and reporting the adapter as disconnected; a talk to the adapter after it
 // needs a new connection.
 //
-// Reports go to hMainWnd by posting (UWM_SET_ERROR with the status code, UWM_SET_DISCONNECTED);
-// hMainWnd may be 0 where nobody listens. The status code is returned as well.
+// Each runs on the controller in the link's slot; reports (the status code, the
+// disconnection) go to pReporter, which may be null where nobody listens. The status code is
+// returned as well.
 
-#include "platform/Messages.h"
 #include "platform/StatusCodes.h"
+#include "usb/SharedController.h"
 
 #include <QString>
 
@@ -42,7 +43,8 @@ EStatusCode ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFi
 
 // Sends a read image to the current controller: the whole 0xFF-padded buffer to the flash,
 // or exactly the file's bytes to the RAM.
-EStatusCode SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, HWND hMainWnd);
+EStatusCode SendFirmwareImage(const SFirmwareImage& image, EFirmwareTarget target, const CSharedController& link,
+                              ILinkReporter* pReporter);
 
 // Asked with the read file before anything is sent; false sends nothing.
 using FirmwareConfirm = std::function<bool(const QString& strPath, const SFirmwareImage& image)>;
@@ -51,9 +53,9 @@ using FirmwareConfirm = std::function<bool(const QString& strPath, const SFirmwa
 // flash, or exactly the file's bytes to the RAM. A file error sends nothing and leaves the
 // link alone. A confirm that answers false leaves everything as it was, posts nothing and
 // returns STATUS_OK.
-EStatusCode LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, HWND hMainWnd,
-                          const FirmwareConfirm& confirm = {});
+EStatusCode LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, const CSharedController& link,
+                             ILinkReporter* pReporter, const FirmwareConfirm& confirm = {});
 
 // Command 1 with the firmware's entry address, and command 0.
-EStatusCode ExecuteAdapterFirmware(HWND hMainWnd);
-EStatusCode ResetAdapter(HWND hMainWnd);
+EStatusCode ExecuteAdapterFirmware(const CSharedController& link, ILinkReporter* pReporter);
+EStatusCode ResetAdapter(const CSharedController& link, ILinkReporter* pReporter);

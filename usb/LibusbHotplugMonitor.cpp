@@ -8,7 +8,7 @@
 
 namespace {
 
-int LIBUSB_CALL HotplugCallback(libusb_context*, libusb_device*, libusb_hotplug_event event, void* pUser)
+int LIBUSB_CALL OnLibusbHotplug(libusb_context*, libusb_device*, libusb_hotplug_event event, void* pUser)
 {
     static_cast<CLibusbHotplugMonitor*>(pUser)->OnHotplug(event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED);
     return 0;  // stay registered
@@ -26,10 +26,10 @@ CLibusbHotplugMonitor::~CLibusbHotplugMonitor()
     Stop();
 }
 
-bool CLibusbHotplugMonitor::Start(HWND hTarget)
+bool CLibusbHotplugMonitor::Start(HotplugCallback callback)
 {
     Stop();
-    m_hTarget.store(hTarget);
+    m_callback = std::move(callback);
     m_nStop.store(0);
     // A machine without a usable USB stack has no adapter to watch for.
     if (libusb_init(&m_pContext) != LIBUSB_SUCCESS) {
@@ -43,7 +43,7 @@ bool CLibusbHotplugMonitor::Start(HWND hTarget)
     const int nResult = libusb_hotplug_register_callback(
         m_pContext,
         static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-        static_cast<libusb_hotplug_flag>(0), m_nVendorId, m_nProductId, LIBUSB_HOTPLUG_MATCH_ANY, &HotplugCallback, this,
+        static_cast<libusb_hotplug_flag>(0), m_nVendorId, m_nProductId, LIBUSB_HOTPLUG_MATCH_ANY, &OnLibusbHotplug, this,
         &m_hCallback);
     if (nResult != LIBUSB_SUCCESS) {
         libusb_exit(m_pContext);
@@ -59,9 +59,10 @@ bool CLibusbHotplugMonitor::Start(HWND hTarget)
 void CLibusbHotplugMonitor::Stop()
 {
     m_nStop.store(1);
-    m_hTarget.store(0);
-    if (m_pContext == nullptr)
+    if (m_pContext == nullptr) {
+        m_callback = nullptr;
         return;
+    }
     if (m_bRegistered) {
         // Deregistering wakes the event thread; the interrupt covers a wait already under way.
         libusb_hotplug_deregister_callback(m_pContext, m_hCallback);
@@ -72,6 +73,7 @@ void CLibusbHotplugMonitor::Stop()
         m_thread.join();
     libusb_exit(m_pContext);
     m_pContext = nullptr;
+    m_callback = nullptr;
 }
 
 void CLibusbHotplugMonitor::EventLoop()
@@ -85,9 +87,7 @@ void CLibusbHotplugMonitor::EventLoop()
 void CLibusbHotplugMonitor::OnHotplug(bool bArrived)
 {
     qCDebug(lcUsb, "hotplug: adapter %s", bArrived ? "arrived" : "removed");
-    const HWND hTarget = m_hTarget.load();
-    if (m_nStop.load() != 0 || hTarget == 0)
+    if (m_nStop.load() != 0 || !m_callback)
         return;
-    PostMessage(hTarget, WM_DEVICECHANGE, bArrived ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE,
-                DBT_DEVTYP_DEVICEINTERFACE);
+    m_callback(bArrived ? EHotplugEvent::Arrived : EHotplugEvent::Removed, true);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Hotplug events of the adapter (its vendor and product ID only) from libusb, received on an
-// event thread of the monitor's own and posted to the target window as WM_DEVICECHANGE with
-// lParam DBT_DEVTYP_DEVICEINTERFACE. Where libusb has no hotplug support, Start succeeds and
-// nothing is ever posted.
+// event thread of the monitor's own and handed to the callback there. Where libusb has no
+// hotplug support, Start succeeds and the callback is never called.
 
 #include "usb/HotplugMonitor.h"
 
@@ -20,7 +19,7 @@ public:
     CLibusbHotplugMonitor(const CLibusbHotplugMonitor&) = delete;
     CLibusbHotplugMonitor& operator=(const CLibusbHotplugMonitor&) = delete;
 
-    bool Start(HWND hTarget) override;
+    bool Start(HotplugCallback callback) override;
     void Stop() override;
 
     // True while an event thread runs (hotplug supported and registered).
@@ -37,7 +36,7 @@ private:
     libusb_context* m_pContext = nullptr;
     int m_hCallback = 0;
     bool m_bRegistered = false;
-    std::atomic<HWND> m_hTarget{0};
+    HotplugCallback m_callback;  // set before the event thread starts, cleared after it ends
     std::atomic<int> m_nStop{0};
     std::thread m_thread;
 };

@@ -1,32 +1,26 @@
 #include "usb/SharedController.h"
 
 #include "platform/Logging.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/StatusCodes.h"
 #include "usb/UsbException.h"
 
-CSharedController g_pUsbController;
-
-bool CloseFailedLink(CUsbController* pController)
+void ReportUsbFailure(CUsbController* pController, const CSharedController* pSlot, ILinkReporter* pReporter)
 {
     qCDebug(lcLink, "link failed: closing it, reporting Usb error");
     if (pController != nullptr)
         pController->Close();
-    // A worker whose link was replaced by a reconnect fails on the old one; the frame's link
+    // A worker whose link was replaced by a reconnect fails on the old one; the owner's link
     // is the new one, and the indicator must keep showing its state.
-    const UsbControllerPtr pCurrent = g_pUsbController.Get();
-    return pController == nullptr || pCurrent == nullptr || pCurrent.get() == pController;
-}
-
-void ReportUsbFailure(CUsbController* pController, std::uint64_t hMainWnd)
-{
-    const bool bReportDisconnection = CloseFailedLink(pController);
-    PostMessage(hMainWnd, UWM_SET_ERROR, STATUS_USB_ERROR, 0);
+    const UsbControllerPtr pCurrent = pSlot != nullptr ? pSlot->Get() : nullptr;
+    const bool bReportDisconnection = pController == nullptr || pCurrent == nullptr || pCurrent.get() == pController;
+    if (pReporter == nullptr)
+        return;
+    pReporter->Error(STATUS_USB_ERROR);
     if (bReportDisconnection)
-        PostMessage(hMainWnd, UWM_SET_DISCONNECTED, 0, 0);
+        pReporter->Disconnected();
 }
 
-bool RunOnLink(const UsbControllerPtr& pController, HWND hReportTo,
+bool RunOnLink(const UsbControllerPtr& pController, const CSharedController* pSlot, ILinkReporter* pReporter,
                const std::function<void(CUsbController& controller)>& operation)
 {
     try {
@@ -37,6 +31,6 @@ bool RunOnLink(const UsbControllerPtr& pController, HWND hReportTo,
     } catch (const CUsbException& e) {
         qCDebug(lcLink, "%s", e.what());
     }
-    ReportUsbFailure(pController.get(), hReportTo);
+    ReportUsbFailure(pController.get(), pSlot, pReporter);
     return false;
 }

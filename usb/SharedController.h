@@ -1,13 +1,13 @@
 #pragma once
-// g_pUsbController: the current controller, shared between the user-interface thread and a
-// worker. Each user takes its own reference, so a controller replaced by a reconnect is never
-// destroyed under a thread that is still using it. The user-interface thread reads the slot
-// again for each operation; a transfer worker keeps the reference it started with for its
-// whole run, so that it never continues over a new link without the access preamble.
+// The adapter link's controller slot, shared between the user-interface thread and a worker.
+// The link's owner (CAdapterLink) holds it and hands it to whoever needs the controller. Each
+// user takes its own reference, so a controller replaced by a reconnect is never destroyed
+// under a thread that is still using it. The user-interface thread reads the slot again for
+// each operation; a transfer worker keeps the reference it started with for its whole run, so
+// that it never continues over a new link without the access preamble.
 
+#include "usb/LinkReporter.h"
 #include "usb/UsbController.h"
-
-#include "platform/Messages.h"
 
 #include <functional>
 #include <memory>
@@ -38,19 +38,16 @@ private:
     UsbControllerPtr m_p;
 };
 
-extern CSharedController g_pUsbController;
+using SharedControllerPtr = std::shared_ptr<CSharedController>;
 
 // What every catcher of a CUsbException does: close the link it used, report status 150 and
-// the disconnection to hMainWnd. The disconnection is left out when pController is no longer
-// the installed controller: the frame has connected anew meanwhile.
-void ReportUsbFailure(CUsbController* pController, std::uint64_t hMainWnd);
-
-// The first half of that: closes the link and logs it; true when the disconnection is to be
-// reported (pController is still the installed controller, or there is none).
-bool CloseFailedLink(CUsbController* pController);
+// the disconnection. The disconnection is left out when pController is no longer the one in
+// pSlot: the owner has connected anew meanwhile. A null pSlot or pReporter: nobody to compare
+// with, nobody to tell.
+void ReportUsbFailure(CUsbController* pController, const CSharedController* pSlot, ILinkReporter* pReporter);
 
 // Runs an operation on pController and, when it throws CUsbException (or there is no
-// controller), does what every failure does: ReportUsbFailure to hReportTo, the cause logged.
-// The operation takes whatever lock it needs. True when it went through.
-bool RunOnLink(const UsbControllerPtr& pController, HWND hReportTo,
+// controller), does what every failure does (ReportUsbFailure), the cause logged. The
+// operation takes whatever lock it needs. True when it went through.
+bool RunOnLink(const UsbControllerPtr& pController, const CSharedController* pSlot, ILinkReporter* pReporter,
                const std::function<void(CUsbController& controller)>& operation);

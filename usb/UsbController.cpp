@@ -29,11 +29,7 @@ std::uint16_t AdapterProductId()
     return PALOMIR_USB_PID;
 }
 
-CUsbController::CUsbController() : CUsbController(UsbTransport())
-{
-}
-
-CUsbController::CUsbController(std::shared_ptr<IUsbTransport> pTransport)
+CUsbController::CUsbController(std::shared_ptr<IUsbTransport> pTransport, std::uint32_t nQueueDepth)
     : m_pCommand(new unsigned char[ADAPTER_CMD_SIZE]()),
       m_pTransport(std::move(pTransport)),
       m_device(*m_pTransport),
@@ -43,7 +39,7 @@ CUsbController::CUsbController(std::shared_ptr<IUsbTransport> pTransport)
       m_hDevList(nullptr),
       m_bOpen(false),
       m_bFailed(false),
-      m_nQueueDepth(UsbQueueDepth()),
+      m_nQueueDepth(ClampUsbQueueDepth(nQueueDepth)),
       m_pWindowBlocks(new unsigned char[ADAPTER_WRITE_WINDOW * ADAPTER_CMD_SIZE]()),
       m_windowTransfers(ADAPTER_WRITE_WINDOW)
 {

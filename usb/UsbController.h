@@ -49,8 +49,9 @@ std::uint16_t AdapterProductId();
 class CUsbController
 {
 public:
-    CUsbController();  // uses UsbTransport()
-    explicit CUsbController(std::shared_ptr<IUsbTransport> pTransport);
+    // nQueueDepth: transfers queued at once (PALOMIR_USB_QUEUE), clamped to 1..USB_QUEUE_DEPTH_MAX.
+    explicit CUsbController(std::shared_ptr<IUsbTransport> pTransport,
+                            std::uint32_t nQueueDepth = USB_QUEUE_DEPTH_DEFAULT);
     ~CUsbController();
     CUsbController(const CUsbController&) = delete;
     CUsbController& operator=(const CUsbController&) = delete;

@@ -1,6 +1,5 @@
 #include "usb/UsbFirmwareDlg.h"
 
-#include "platform/Messages.h"
 #include "platform/Strings.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
@@ -75,15 +74,15 @@ void CUsbFirmwareDlg::OnFirmware()
             return m_fnConfirm(this, windowTitle(), strText);
         };
     }
-    LoadFirmwareFile(strPath, bFlash ? EFirmwareTarget::Flash : EFirmwareTarget::Ram, m_hReportTo, confirm);
+    LoadFirmwareFile(strPath, bFlash ? EFirmwareTarget::Flash : EFirmwareTarget::Ram, *m_pLink, m_pReporter.get(), confirm);
 }
 
 void CUsbFirmwareDlg::OnExecute()
 {
-    ExecuteAdapterFirmware(m_hReportTo);
+    ExecuteAdapterFirmware(*m_pLink, m_pReporter.get());
 }
 
 void CUsbFirmwareDlg::OnReset()
 {
-    ResetAdapter(m_hReportTo);
+    ResetAdapter(*m_pLink, m_pReporter.get());
 }

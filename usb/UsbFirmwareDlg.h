@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "platform/Messages.h"
+#include "usb/SharedController.h"
 
 #include <functional>
 
@@ -26,8 +26,12 @@ public:
     void SetFileChooser(FileChooser chooser) { m_fnChooseFile = std::move(chooser); }
     void SetConfirmer(Confirmer confirmer) { m_fnConfirm = std::move(confirmer); }
     QString FirmwarePath() const { return m_strFirmwarePath; }
-    // Where status codes and the disconnection are posted: the main frame.
-    void SetReportTarget(HWND hReportTo) { m_hReportTo = hReportTo; }
+    // The link the buttons act on, and who hears of status codes and the disconnection.
+    void SetLink(SharedControllerPtr pLink, LinkReporterPtr pReporter)
+    {
+        m_pLink = std::move(pLink);
+        m_pReporter = std::move(pReporter);
+    }
 
 public slots:
     void OnFirmware();
@@ -40,5 +44,6 @@ private:
     QString m_strFirmwarePath;
     FileChooser m_fnChooseFile;
     Confirmer m_fnConfirm;
-    HWND m_hReportTo = 0;
+    SharedControllerPtr m_pLink = std::make_shared<CSharedController>();  // none: every button fails
+    LinkReporterPtr m_pReporter;
 };

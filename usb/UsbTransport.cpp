@@ -1,8 +1,6 @@
 #include "usb/UsbTransport.h"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 
 USBSTATUS IUsbHandle::BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t,
                                       std::uint32_t nTimeoutMs, std::uint32_t& nCompleted)
@@ -48,32 +46,14 @@ private:
     };
 };
 
-std::atomic<std::uint32_t> g_nQueueDepth{USB_QUEUE_DEPTH_DEFAULT};
-std::mutex g_transportMutex;
-std::shared_ptr<IUsbTransport> g_pTransport;
-
 } // namespace
 
-std::shared_ptr<IUsbTransport> UsbTransport()
+std::shared_ptr<IUsbTransport> NoUsbTransport()
 {
-    std::lock_guard<std::mutex> lock(g_transportMutex);
-    if (!g_pTransport)
-        g_pTransport = std::make_shared<CNoTransport>();
-    return g_pTransport;
+    return std::make_shared<CNoTransport>();
 }
 
-void SetUsbTransport(std::shared_ptr<IUsbTransport> pTransport)
+std::uint32_t ClampUsbQueueDepth(std::uint32_t nDepth)
 {
-    std::lock_guard<std::mutex> lock(g_transportMutex);
-    g_pTransport = std::move(pTransport);
-}
-
-std::uint32_t UsbQueueDepth()
-{
-    return g_nQueueDepth.load();
-}
-
-void SetUsbQueueDepth(std::uint32_t nDepth)
-{
-    g_nQueueDepth.store(std::clamp<std::uint32_t>(nDepth, 1, USB_QUEUE_DEPTH_MAX));
+    return std::clamp<std::uint32_t>(nDepth, 1, USB_QUEUE_DEPTH_MAX);
 }

@@ -116,10 +116,9 @@ public:
     virtual std::vector<SUsbDeviceInfo> ListDevices() = 0;
 };
 
-// The transport every new controller uses unless it is given one.
-std::shared_ptr<IUsbTransport> UsbTransport();
-void SetUsbTransport(std::shared_ptr<IUsbTransport> pTransport);
+// A transport that has no device: every open fails cleanly (a controller made before the
+// link chose its back end, or a test that wants no adapter).
+std::shared_ptr<IUsbTransport> NoUsbTransport();
 
-// The queue depth new controllers use (PALOMIR_USB_QUEUE); clamped to 1..USB_QUEUE_DEPTH_MAX.
-std::uint32_t UsbQueueDepth();
-void SetUsbQueueDepth(std::uint32_t nDepth);
+// A queue depth (PALOMIR_USB_QUEUE) clamped to 1..USB_QUEUE_DEPTH_MAX.
+std::uint32_t ClampUsbQueueDepth(std::uint32_t nDepth);

@@ -3,7 +3,6 @@
 #include "drive/WindowNumber.h"
 #include "platform/NumEdit.h"
 #include "platform/StatusCodes.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/Strings.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
@@ -42,7 +41,8 @@ void CDriveGotoDlg::OnOK()
         // In the dialog too: the status bar may be hidden, or covered by it.
         if (m_pError != nullptr)
             m_pError->setText(LoadString(nStatus));
-        PostMessage(m_hReportTo, UWM_SET_ERROR, nStatus, 0);
+        if (m_pReporter)
+            m_pReporter->Error(nStatus);
         return;
     }
     accept();

@@ -2,7 +2,7 @@
 // "Drive goto": asks for an address inside the view's region. A bad address reports
 // " Invalid address", in the status bar and under the edit, and keeps the dialog open.
 
-#include "platform/Messages.h"
+#include "usb/LinkReporter.h"
 
 #include <QDialog>
 
@@ -23,7 +23,7 @@ public:
     std::uint32_t m_nMinAddress = 0;  // lowest address accepted
     std::uint32_t m_nMaxAddress = 0;  // first address refused
     std::uint32_t m_nAddress = 0;     // valid after the dialog was accepted
-    HWND m_hReportTo = 0;             // where a refused address is reported too
+    LinkReporterPtr m_pReporter;      // where a refused address is reported too
 
     void OnGotoButton();
     virtual void OnOK();

@@ -2,7 +2,6 @@
 
 #include "drive/DriveMemory.h"
 #include "drive/HexLineFormat.h"
-#include "platform/Messages.h"
 #include "views/CaretValues.h"
 #include "views/HexHeaderBar.h"
 
@@ -165,12 +164,12 @@ std::uint32_t CHexViewBase::ReadLines(std::uint32_t nFirstLine, std::uint8_t* pB
 
 std::uint32_t CHexViewBase::ReadBytes(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount)
 {
-    return CDriveMemory::Current(m_hReportTo).Read(nAddress, pBuffer, nCount);
+    return m_link.Memory().Read(nAddress, pBuffer, nCount);
 }
 
 bool CHexViewBase::WriteByte(std::uint32_t nOffset, std::uint8_t byValue)
 {
-    return CDriveMemory::Current(m_hReportTo).WriteByte(m_layout.BaseAddress() + nOffset, byValue);
+    return m_link.Memory().WriteByte(m_layout.BaseAddress() + nOffset, byValue);
 }
 
 void CHexViewBase::UpdateCaretValues()

@@ -9,7 +9,7 @@
 #include "views/HexSelection.h"
 #include "views/HexViewLayout.h"
 
-#include "platform/Messages.h"
+#include "drive/DriveLink.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -41,8 +41,9 @@ public:
     explicit CHexViewBase(QWidget* pParent = nullptr);
     ~CHexViewBase() override;
 
-    // Where a failed read or write reports status 150 and the disconnection: the main frame.
-    void SetReportTarget(HWND hReportTo) { m_hReportTo = hReportTo; }
+    // The link the view reads and writes over; a failed read or write reports status 150 and
+    // the disconnection to its reports (the main frame's relay).
+    void SetDriveLink(CDriveLink link) { m_link = std::move(link); }
 
     // Repaints the whole viewport, which reads the visible lines from the drive again.
     void Invalidate();
@@ -142,7 +143,7 @@ private:
 
     CHexViewLayout m_layout;
     CHexCaretEditor m_editor;
-    HWND m_hReportTo = 0;
+    CDriveLink m_link;
     QFont m_font;
     CHexLinePainter m_painter;
     CHexHeaderBar* m_pHeader = nullptr;

@@ -116,7 +116,7 @@ void CHexViewBase::OnGoto()
 {
     QPointer<CHexViewBase> pSelf(this);
     QPointer<CDriveGotoDlg> pDlg = new CDriveGotoDlg(this);
-    pDlg->m_hReportTo = m_hReportTo;
+    pDlg->m_pReporter = m_link.Reports();
     pDlg->m_nMinAddress = m_layout.BaseAddress();
     pDlg->m_nMaxAddress = m_layout.EndAddress();
     const int nResult = pDlg->exec();

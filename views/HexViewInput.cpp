@@ -6,7 +6,6 @@
 #include "views/HexKeyMap.h"
 
 #include "drive/MemoryMap.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/StatusCodes.h"
 
 #include <QFocusEvent>
@@ -75,7 +74,8 @@ void CHexViewBase::OnChar(QChar ch)
     // is told why instead of seeing the caret move as if a byte had been written.
     if (!CanWriteAt(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret()))) {
         m_editor.Drop();
-        PostMessage(m_hReportTo, UWM_SET_ERROR, STATUS_INVALID_ADDRESS, 0);
+        if (m_link.Reports())
+            m_link.Reports()->Error(STATUS_INVALID_ADDRESS);
         return;
     }
 

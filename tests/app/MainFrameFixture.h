@@ -14,7 +14,6 @@
 #include "app/StatusProgress.h"
 #include "drive/DriveWriteDlgBar.h"
 #include "drive/ScriptWorker.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/Menus.h"
@@ -109,7 +108,7 @@ protected:
         OpenAppSettings().clear();
         m_pBus = std::make_shared<CSimBus>();
         m_pAdapter = m_pBus->AddAdapter();
-        SetUsbTransport(m_pBus);
+        m_pTransport.reset();
         m_nNewTypeChoice = 0;
         m_newTypeNames.clear();
     }
@@ -117,8 +116,9 @@ protected:
     void Cleanup()
     {
         m_pApp.reset();
-        QVERIFY(!g_pUsbController);
-        SetUsbTransport(nullptr);
+        // The frame released its link as it went.
+        QVERIFY(!m_pLink || !m_pLink->Get());
+        m_pLink.reset();
         m_pBus.reset();
     }
 
@@ -129,22 +129,28 @@ protected:
         STransportSetup setup;
         setup.bSimulated = true;
         setup.pSimBus = m_pBus;
+        setup.pTransport = m_pTransport;  // none: the bus itself
         m_pApp = std::make_unique<CMorvelApp>();
         m_pApp->SetNewTypeChooser([this](QWidget*, const QStringList& names) {
             m_newTypeNames = names;
             return m_nNewTypeChoice;
         });
         QVERIFY(m_pApp->InitInstance(setup));
+        m_pLink = Frame()->Link().Controllers();
         QVERIFY(QTest::qWaitForWindowExposed(Frame()));
         Deliver();
     }
 
     CMainFrame* Frame() const { return m_pApp->MainFrame(); }
+    // The controller the frame's link has installed now.
+    UsbControllerPtr Current() const { return m_pLink ? m_pLink->Get() : nullptr; }
     void Deliver() { QCoreApplication::sendPostedEvents(Frame()); }
 
     QTemporaryDir m_config;
     std::shared_ptr<CSimBus> m_pBus;
     std::shared_ptr<CSimAdapter> m_pAdapter;
+    std::shared_ptr<IUsbTransport> m_pTransport;  // set before Start: the way the frame reaches the bus
+    SharedControllerPtr m_pLink;
     std::unique_ptr<CMorvelApp> m_pApp;
     QStringList m_newTypeNames;
     int m_nNewTypeChoice = 0;

@@ -117,13 +117,11 @@ void TestFrameLayout::init()
     OpenAppSettings().clear();
     m_pBus = std::make_shared<CSimBus>();
     m_pBus->AddAdapter();
-    SetUsbTransport(m_pBus);
 }
 
 void TestFrameLayout::cleanup()
 {
     m_pApp.reset();
-    SetUsbTransport(nullptr);
     m_pBus.reset();
 }
 

@@ -6,7 +6,6 @@
 #include "app/MorvelApp.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/StatusCodes.h"
 #include "res/Menus.h"
 #include "sim/SimBus.h"
@@ -42,7 +41,6 @@ void TestLinkIndicator::initTestCase()
 void TestLinkIndicator::cleanup()
 {
     m_pApp.reset();
-    SetUsbTransport(nullptr);
     m_pBus.reset();
 }
 
@@ -51,14 +49,14 @@ void TestLinkIndicator::reportsOvertakenByAConnect_data()
     QTest::addColumn<QString>("events");
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("error");
-    // The removal is posted, the arrival right behind it: the frame handles the removal (and
-    // posts the LED's report) only after the arrival was queued.
+    // The removal is queued, the arrival right behind it: the frame handles the removal (and
+    // reports to the LED) only after the arrival was queued.
     QTest::newRow("cable out and back in") << "unplug plug" << true << "";
     QTest::newRow("worker failed, then Reconnect") << "fail reconnect" << true << " Usb error";
     QTest::newRow("Reconnect, then the new link failed") << "reconnect fail" << false << " Usb error";
     QTest::newRow("cable out") << "unplug" << false << "";
     // A worker found its link still installed, then Reconnect replaced it before the worker
-    // posted: the disconnection arrives after the new link opened.
+    // reported: the disconnection arrives after the new link opened.
     QTest::newRow("failure posted across a Reconnect") << "reconnect stale" << true << " Usb error";
 }
 
@@ -69,7 +67,6 @@ void TestLinkIndicator::reportsOvertakenByAConnect()
     QFETCH(QString, error);
     m_pBus = std::make_shared<CSimBus>();
     m_pBus->AddAdapter();
-    SetUsbTransport(m_pBus);
     STransportSetup setup;
     setup.bSimulated = true;
     setup.pSimBus = m_pBus;
@@ -89,16 +86,17 @@ void TestLinkIndicator::reportsOvertakenByAConnect()
         else if (event == QLatin1String("reconnect"))
             pFrame->Actions(ID_USB_RECONNECT).front()->trigger();
         else if (event == QLatin1String("fail"))  // what a worker does when its link fails
-            ReportUsbFailure(g_pUsbController.Get().get(), pFrame->Handle());
+            ReportUsbFailure(pFrame->Link().Current().get(), pFrame->Link().Controllers().get(),
+                             pFrame->Reports().get());
         else if (event == QLatin1String("stale")) {  // the tail of a failure on the old link
-            PostMessage(pFrame->Handle(), UWM_SET_ERROR, STATUS_USB_ERROR, 0);
-            PostMessage(pFrame->Handle(), UWM_SET_DISCONNECTED, 0, 0);
+            pFrame->Reports()->Error(STATUS_USB_ERROR);
+            pFrame->Reports()->Disconnected();
         }
     }
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents(pFrame);
 
-    QCOMPARE(g_pUsbController.Get()->IsOpen(), connected);
+    QCOMPARE(pFrame->Link().Current()->IsOpen(), connected);
     QCOMPARE(pFrame->StatusLed()->IsConnected(), connected);
     QCOMPARE(pFrame->StatusError()->Text(), error);
 }

@@ -16,7 +16,7 @@ private slots:
     void plugInAndPullOut();
     void otherDevicesChangeNothing();
     void reconnect();
-    void postedMessagesReachTheStatusBar();
+    void reportsReachTheStatusBar();
     void statusBarPanes();
     void menuSwitching_data();
     void menuSwitching();
@@ -40,7 +40,7 @@ void TestMainFrame::startWithoutAdapter()
     QVERIFY(!Frame()->StatusLed()->IsConnected());
     QVERIFY(!Frame()->StatusError()->IsShowing());  // the first connect is silent
     QVERIFY(Frame()->StatusError()->Text().isEmpty());
-    QVERIFY(g_pUsbController && !g_pUsbController.Get()->IsOpen());
+    QVERIFY(Current() && !Current()->IsOpen());
 
     QCOMPARE(Titles(Frame()), (QStringList{"ROM 1", "RAM internal 1", "RAM external 1"}));
     QVERIFY(Frame()->ActiveChild() != nullptr);
@@ -59,7 +59,7 @@ void TestMainFrame::noDeviceNotificationNoStart()
     m_pApp = std::make_unique<CMorvelApp>();
     QVERIFY(!m_pApp->InitInstance(setup));
     QVERIFY(m_pApp->MainFrame() == nullptr);
-    QVERIFY(!g_pUsbController);  // no connection was tried
+    QVERIFY(m_pAdapter->Commands().empty());  // nothing reached the adapter
 }
 
 void TestMainFrame::plugInAndPullOut()
@@ -71,7 +71,7 @@ void TestMainFrame::plugInAndPullOut()
     QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
     QVERIFY(!Frame()->StatusError()->IsShowing());
 
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = Current();
     m_pBus->UnplugAdapter();
     QTRY_VERIFY(!Frame()->StatusLed()->IsConnected());
     QVERIFY(!pController->IsOpen());
@@ -79,27 +79,26 @@ void TestMainFrame::plugInAndPullOut()
 
     m_pBus->PlugAdapter();
     QTRY_VERIFY(Frame()->StatusLed()->IsConnected());
-    QVERIFY(g_pUsbController.Get() != pController);
+    QVERIFY(Current() != pController);
 }
 
 void TestMainFrame::otherDevicesChangeNothing()
 {
     Start(true);
     QVERIFY(Frame()->StatusLed()->IsConnected());
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = Current();
 
     m_pBus->AddOtherDevice();
     m_pBus->UnplugOtherDevice();
     m_pBus->PlugOtherDevice();
-    // Events of another interface class, and other device events of the adapter's class.
-    PostMessage(Frame()->Handle(), WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
-    PostMessage(Frame()->Handle(), WM_DEVICECHANGE, 0x0007, DBT_DEVTYP_DEVICEINTERFACE);
-    PostMessage(Frame()->Handle(), WM_DEVICECHANGE, 0x8003, DBT_DEVTYP_DEVICEINTERFACE);
+    // Another device's events, as a monitor hands them over.
+    Frame()->OnDeviceChange(EHotplugEvent::Removed, false);
+    Frame()->OnDeviceChange(EHotplugEvent::Arrived, false);
     Deliver();
     Deliver();
 
     QVERIFY(Frame()->StatusLed()->IsConnected());
-    QCOMPARE(g_pUsbController.Get(), pController);
+    QCOMPARE(Current(), pController);
     QVERIFY(pController->IsOpen());
     QVERIFY(!Frame()->StatusError()->IsShowing());
 }
@@ -107,49 +106,51 @@ void TestMainFrame::otherDevicesChangeNothing()
 void TestMainFrame::reconnect()
 {
     Start(false);
-    const UsbControllerPtr pFirst = g_pUsbController.Get();
+    const UsbControllerPtr pFirst = Current();
     Trigger(Frame(), ID_USB_RECONNECT);
     Deliver();
     QVERIFY(Frame()->StatusError()->IsShowing());
     QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Usb error"));
     QVERIFY(!Frame()->StatusLed()->IsConnected());
-    QVERIFY(g_pUsbController.Get() != pFirst);
+    QVERIFY(Current() != pFirst);
     FireTimer(Frame()->StatusError());  // the 3 s are over
     QVERIFY(!Frame()->StatusError()->IsShowing());
 
     // With the adapter there, Reconnect replaces a working link by a new one.
     m_pBus->PlugAdapter();
     QTRY_VERIFY(Frame()->StatusLed()->IsConnected());
-    const UsbControllerPtr pOld = g_pUsbController.Get();
+    const UsbControllerPtr pOld = Current();
     Trigger(Frame(), ID_USB_RECONNECT);
     Deliver();
     QVERIFY(!pOld->IsOpen());
-    QVERIFY(g_pUsbController.Get()->IsOpen());
+    QVERIFY(Current()->IsOpen());
     QVERIFY(Frame()->StatusLed()->IsConnected());
     QVERIFY(!Frame()->StatusError()->IsShowing());
 }
 
-void TestMainFrame::postedMessagesReachTheStatusBar()
+void TestMainFrame::reportsReachTheStatusBar()
 {
     Start(true);
-    const HWND hMain = Frame()->Handle();
-    PostMessage(hMain, UWM_SET_ERROR, 152, 0);
-    PostMessage(hMain, UWM_SET_PROGRESS, 0, 0);
+    IWorkerSink& reports = *Frame()->Reports();
+    reports.Error(152);
+    reports.Progress();
     for (int i = 0; i < 3; ++i)
-        PostMessage(hMain, UWM_STEP_PROGRESS, 0, 0);
+        reports.Step();
+    // Queued: nothing shows until the frame's turn comes.
+    QVERIFY(Frame()->StatusError()->Text().isEmpty());
     Deliver();
     QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Invalid start address"));
     QCOMPARE(Frame()->StatusProgress()->value(), 30);
     // A worker's note travels with its text and stays in the message area for a while.
-    PostText(hMain, UWM_SET_NOTE, QStringLiteral("kept 16 of 32 bytes in f.bin.partial"));
+    reports.Note(QStringLiteral("kept 16 of 32 bytes in f.bin.partial"));
     Deliver();
     QCOMPARE(Frame()->statusBar()->currentMessage(), QStringLiteral("kept 16 of 32 bytes in f.bin.partial"));
 
-    PostMessage(hMain, UWM_SET_ERROR, 4711, 0);  // no such text: the old one stays
-    PostMessage(hMain, UWM_SET_PROGRESS, 0, 0);
-    // As every poster of a disconnection does, the link is closed first.
-    g_pUsbController.Get()->Close();
-    PostMessage(hMain, UWM_SET_DISCONNECTED, 0, 0);
+    reports.Error(4711);  // no such text: the old one stays
+    reports.Progress();
+    // As every reporter of a disconnection does, the link is closed first.
+    Current()->Close();
+    reports.Disconnected();
     Deliver();
     QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Invalid start address"));
     QCOMPARE(Frame()->StatusProgress()->value(), 0);
@@ -377,8 +378,8 @@ void TestMainFrame::lostLinkRepaintsEveryView()
     for (QMdiSubWindow* pWindow : windows)
         QTRY_VERIFY(static_cast<CChildFrame*>(pWindow)->View()->ChangeTracker().ReadCount() > 0);
 
-    g_pUsbController.Get()->Close();
-    PostMessage(Frame()->Handle(), UWM_SET_DISCONNECTED, 0, 0);
+    Current()->Close();
+    Frame()->Reports()->Disconnected();
     Deliver();
     QVERIFY(!Frame()->StatusLed()->IsConnected());
     for (QMdiSubWindow* pWindow : windows)
@@ -429,15 +430,15 @@ void TestMainFrame::fileOpenAndRecentFiles()
 void TestMainFrame::closeReleasesTheLink()
 {
     Start(true);
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = Current();
     QVERIFY(Frame()->close());
-    QVERIFY(!g_pUsbController);
+    QVERIFY(!Current());
     QVERIFY(!pController->IsOpen());
     // The device notification is gone: a later arrival reaches nobody.
     m_pBus->UnplugAdapter();
     m_pBus->PlugAdapter();
     Deliver();
-    QVERIFY(!g_pUsbController);
+    QVERIFY(!Current());
 }
 
 void TestMainFrame::aboutBox()

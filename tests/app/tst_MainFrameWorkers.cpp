@@ -89,7 +89,7 @@ void TestMainFrameWorkers::scriptRunLocksCommandsAndClose()
     // Closing is refused without a word while the worker lives.
     QVERIFY(!Frame()->close());
     QVERIFY(Frame()->isVisible());
-    QVERIFY(g_pUsbController && g_pUsbController.Get()->IsOpen());
+    QVERIFY(Current() && Current()->IsOpen());
 
     bRelease = true;
     QTRY_VERIFY(!Frame()->IsScriptRunning());
@@ -165,9 +165,9 @@ void TestMainFrameWorkers::scriptWithABadLineWritesNothing()
 void TestMainFrameWorkers::scriptOnAReplacedLink()
 {
     auto pTap = std::make_shared<CTapTransport>(m_pBus);
-    SetUsbTransport(pTap);
+    m_pTransport = pTap;
     Start(true);
-    const UsbControllerPtr pOld = g_pUsbController.Get();
+    const UsbControllerPtr pOld = Current();
     QTemporaryDir dir;
     const QString strPath = dir.filePath(QStringLiteral("run.txt"));
     QFile file(strPath);
@@ -185,9 +185,9 @@ void TestMainFrameWorkers::scriptOnAReplacedLink()
             return;
         bHolding = true;
         QDeadlineTimer deadline(10000);
-        while (g_pUsbController.Get() == pOld && !deadline.hasExpired())
+        while (Current() == pOld && !deadline.hasExpired())
             std::this_thread::yield();
-        bSwappedWhileHeld = g_pUsbController.Get() != pOld;
+        bSwappedWhileHeld = Current() != pOld;
     });
     Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
     // Waited for without the event loop: a view repainting now would wait for the held link.
@@ -195,16 +195,15 @@ void TestMainFrameWorkers::scriptOnAReplacedLink()
     while (!bHolding.load() && !deadline.hasExpired())
         std::this_thread::yield();
     QVERIFY(bHolding.load());
-    // Only the arrival is handed over, not the progress posted before it: its repaint would
+    // Only the arrival is handed over, not the progress reported before it: its repaint would
     // paint a view too.
-    CPostedMessageEvent arrival(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE);
-    QCoreApplication::sendEvent(Frame(), &arrival);
+    Frame()->OnDeviceChange(EHotplugEvent::Arrived, true);
     QTRY_VERIFY(!Frame()->IsScriptRunning());
     Deliver();
 
     QVERIFY(bSwappedWhileHeld.load());
     QVERIFY(!pOld->IsOpen());
-    QVERIFY(g_pUsbController.Get()->IsOpen());
+    QVERIFY(Current()->IsOpen());
     QCOMPARE(m_pAdapter->DriveByte(0x8001), std::uint8_t(0x3C));
     QCOMPARE(m_pAdapter->DriveByte(0x8002), std::uint8_t(0));  // not over the new link
     QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Usb error"));

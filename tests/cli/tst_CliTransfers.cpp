@@ -508,12 +508,11 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand()
     QFETCH(QString, file);
     QFETCH(int, exitCode);
     QFETCH(uint, queue);
-    SetUsbQueueDepth(queue);
-    SSimRig rig;  // its controller takes the depth
-    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    SSimRig rig(queue);
     SCliOptions options;
     options.bQuiet = true;
     CCliContext ctx(options, STransportSetup{});
+    ctx.Link().Controllers()->Exchange(rig.Current());  // the command runs on the rig's controller
     const std::uint32_t nStart = upload ? 0x400000 : 0x80000;
     const std::uint32_t nCount = upload ? 0x40000 : 0x20000;
     const std::uint32_t nChunk = (nCount + 9) / 10;
@@ -540,7 +539,7 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand()
 
     // That command, or the upload's window of write commands it opens, is finished and
     // nothing follows it; a download keeps its whole chunks.
-    const std::uint32_t nWindow = upload ? g_pUsbController.Get()->WriteWindow() : 1;
+    const std::uint32_t nWindow = upload ? rig.Current()->WriteWindow() : 1;
     QCOMPARE(nWindow, upload && queue > 1 ? ADAPTER_WRITE_WINDOW : 1u);
     QCOMPARE(nExit, exitCode);
     QCOMPARE(rig.Commands().size() - nCommandsBefore, std::size_t(nWindow));

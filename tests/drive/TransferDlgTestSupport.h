@@ -37,7 +37,7 @@ template <class TDialog>
 class CAnswering : public TDialog
 {
 public:
-    explicit CAnswering(HWND hReport) : TDialog(nullptr, hReport)
+    explicit CAnswering(CDriveLink link) : TDialog(nullptr, std::move(link))
     {
         this->SetFileChooser([this](QWidget*, const SFileQuestion& question) {
             m_asked << question.strFolder;
@@ -195,6 +195,7 @@ protected:
         QVERIFY(m_pDir->isValid());
         m_pRig = std::make_unique<SSimRig>();
         m_pLog = std::make_unique<CMessageLog>();
+        m_pLog->SetLink(m_pRig->pLink);
     }
     void Cleanup()
     {
@@ -203,6 +204,8 @@ protected:
         m_pDir.reset();
     }
     QString Path(const QString& name) const { return m_pDir->filePath(name); }
+    // The rig's link, reporting to the log as a frame's does.
+    CDriveLink Link() const { return CDriveLink(m_pRig->pLink, m_pLog->Relay()); }
 
     std::unique_ptr<QTemporaryDir> m_pDir;
     std::unique_ptr<SSimRig> m_pRig;

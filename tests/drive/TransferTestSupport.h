@@ -1,12 +1,11 @@
 #pragma once
-// Shared fixtures of the transfer and script tests: a recorder of posted messages, a
-// transport tap that sees every command block before the simulated adapter does, and a rig
-// that puts an open controller on a simulated bus into g_pUsbController.
+// Shared fixtures of the transfer and script tests: a recorder of reports, a transport tap
+// that sees every command block before the simulated adapter does, and a rig that puts an
+// open controller on a simulated bus into a link slot of its own.
 
 #include "drive/ScriptWorker.h"
 #include "drive/TransferJob.h"
-#include "platform/Messages.h"
-#include "platform/RegisteredMessages.h"
+#include "drive/ReportRelay.h"
 #include "sim/SimBus.h"
 #include "tests/usb/ForwardingUsbHandle.h"
 #include "usb/SharedController.h"
@@ -22,13 +21,38 @@
 #include <functional>
 #include <mutex>
 
-// Records what workers post, as short names: "progress", "step", "error 150", "disconnected",
-// "update", "finished1".."finished3"; a note as its text.
+// Records what workers report, as short names: "progress", "step", "error 150",
+// "disconnected", "connected", "update", "finished script" / "finished download" /
+// "finished upload"; a note as its text. Reports arrive queued, as the frame's do: Deliver()
+// hands over what has been reported so far.
 class CMessageLog : public QObject
 {
 public:
-    CMessageLog() : m_hWnd(this) {}
-    HWND Handle() const { return m_hWnd.Handle(); }
+    CMessageLog() : m_pRelay(CReportRelay::Create())
+    {
+        CReportRelay& r = *m_pRelay;
+        r.Connect(&CReportRelay::ProgressStarted, this, [this] { m_names << QStringLiteral("progress"); });
+        r.Connect(&CReportRelay::ProgressStepped, this, [this] { m_names << QStringLiteral("step"); });
+        r.Connect(&CReportRelay::StatusReported, this, [this](unsigned n) { m_names << QStringLiteral("error %1").arg(n); });
+        r.Connect(&CReportRelay::LinkLost, this, [this] { m_names << QStringLiteral("disconnected"); });
+        r.Connect(&CReportRelay::LinkConnected, this, [this] { m_names << QStringLiteral("connected"); });
+        r.Connect(&CReportRelay::ViewUpdateRequested, this, [this] { m_names << QStringLiteral("update"); });
+        r.Connect(&CReportRelay::NoteReported, this, [this](const QString& strText) { m_names << strText; });
+        r.Connect(&CReportRelay::WorkerFinished, this, [this](EWorker worker) {
+            m_names << (worker == EWorker::Script     ? QStringLiteral("finished script")
+                        : worker == EWorker::Download ? QStringLiteral("finished download")
+                                                      : QStringLiteral("finished upload"));
+        });
+    }
+
+    // The relay itself: where link code reports.
+    const std::shared_ptr<CReportRelay>& Relay() const { return m_pRelay; }
+    ILinkReporter* Reporter() const { return m_pRelay.get(); }
+    // A worker's sink as the frame makes it (a refused script line becomes a note).
+    WorkerSinkPtr Sink() const { return std::make_shared<CRoutedSink>(m_pRelay); }
+    // The link whose slot LogJob puts in its jobs.
+    void SetLink(SharedControllerPtr pLink) { m_pLink = std::move(pLink); }
+    const SharedControllerPtr& Link() const { return m_pLink; }
 
     QStringList Names() const { return m_names; }
     int Count(const QString& name) const { return int(m_names.count(name)); }
@@ -36,35 +60,13 @@ public:
     void Clear() { m_names.clear(); }
     void Deliver() { QCoreApplication::sendPostedEvents(this); }
 
-protected:
-    bool event(QEvent* pEvent) override
-    {
-        if (pEvent->type() != CPostedMessageEvent::EventType())
-            return QObject::event(pEvent);
-        const auto* p = static_cast<CPostedMessageEvent*>(pEvent);
-        m_names << (p->message == UWM_SET_NOTE ? p->text : Name(p->message, p->wParam));
-        return true;
-    }
-
 private:
-    static QString Name(UINT msg, WPARAM w)
-    {
-        if (msg == UWM_SET_PROGRESS) return QStringLiteral("progress");
-        if (msg == UWM_STEP_PROGRESS) return QStringLiteral("step");
-        if (msg == UWM_SET_ERROR) return QStringLiteral("error %1").arg(w);
-        if (msg == UWM_SET_DISCONNECTED) return QStringLiteral("disconnected");
-        if (msg == UWM_UPDATE_VIEW) return QStringLiteral("update");
-        if (msg == UWM_THREAD1_FINISHED) return QStringLiteral("finished1");
-        if (msg == UWM_THREAD2_FINISHED) return QStringLiteral("finished2");
-        if (msg == UWM_THREAD3_FINISHED) return QStringLiteral("finished3");
-        return QStringLiteral("message %1").arg(msg);
-    }
-
+    std::shared_ptr<CReportRelay> m_pRelay;
+    SharedControllerPtr m_pLink;
     QStringList m_names;
-    CWindowHandle m_hWnd;
 };
 
-// A job whose reports reach the log as the frame's messages would.
+// A job whose reports reach the log as the frame's would, on the log's link.
 inline STransferJob LogJob(const CMessageLog& log, const QString& strPath, std::uint32_t nStart, std::uint32_t nEnd,
                            const CCancelToken& cancel = CCancelToken())
 {
@@ -73,19 +75,20 @@ inline STransferJob LogJob(const CMessageLog& log, const QString& strPath, std::
     job.nStart = nStart;
     job.nEnd = nEnd;
     job.cancel = cancel;
-    job.pSink = std::make_shared<CWindowSink>(log.Handle());
+    job.pSink = log.Sink();
+    job.pLink = log.Link();
     return job;
 }
 
-// Posts as the frame's sink does, and keeps the script line the worker refused.
-class CLineKeepingSink : public CWindowSink
+// Reports as the frame's sink does, and keeps the script line the worker refused.
+class CLineKeepingSink : public CRoutedSink
 {
 public:
-    using CWindowSink::CWindowSink;
+    using CRoutedSink::CRoutedSink;
     void LineRefused(std::uint32_t nLine) override
     {
         m_nLine.store(nLine);
-        CWindowSink::LineRefused(nLine);
+        CRoutedSink::LineRefused(nLine);
     }
     std::uint32_t Line() const { return m_nLine.load(); }
 
@@ -187,7 +190,7 @@ private:
     std::atomic<std::uint32_t> m_nTransfers{0};
 };
 
-// An open controller on a simulated bus with one adapter, installed as g_pUsbController.
+// An open controller on a simulated bus with one adapter, installed in the rig's link slot.
 struct SSimRig
 {
     std::shared_ptr<CSimBus> pBus = std::make_shared<CSimBus>();
@@ -196,20 +199,19 @@ struct SSimRig
     // The way a controller made by Arrival() or Replace() reaches the same bus, so that its
     // transfers can be told from the first controller's.
     std::shared_ptr<CTapTransport> pNewTap = std::make_shared<CTapTransport>(pBus);
+    SharedControllerPtr pLink = std::make_shared<CSharedController>();
 
-    SSimRig()
+    // nQueueDepth: the controllers' (PALOMIR_USB_QUEUE).
+    explicit SSimRig(std::uint32_t nQueueDepth = USB_QUEUE_DEPTH_DEFAULT) : m_nQueueDepth(nQueueDepth)
     {
-        SetUsbTransport(pTap);
-        auto pController = std::make_shared<CUsbController>(pTap);
+        auto pController = std::make_shared<CUsbController>(pTap, m_nQueueDepth);
         pController->Open();
-        g_pUsbController.Exchange(pController);
+        pLink->Exchange(pController);
         pAdapter->ClearLog();
     }
-    ~SSimRig()
-    {
-        g_pUsbController.Reset();
-        SetUsbTransport(nullptr);
-    }
+    ~SSimRig() { pLink->Reset(); }
+
+    UsbControllerPtr Current() const { return pLink->Get(); }
 
     // The commands the adapter received since the rig was set up.
     std::vector<SSimCommand> Commands() const { return pAdapter->Commands(); }
@@ -218,7 +220,7 @@ struct SSimRig
     void Removal()
     {
         pBus->UnplugAdapter();
-        if (auto p = g_pUsbController.Get())
+        if (auto p = pLink->Get())
             p->Close();
     }
     // What the frame does when the adapter arrives: a new, open controller replaces the old.
@@ -231,12 +233,14 @@ struct SSimRig
     // one opens.
     void Replace()
     {
-        auto pFresh = std::make_shared<CUsbController>(pNewTap);
-        if (auto pOld = g_pUsbController.Exchange(pFresh))
+        auto pFresh = std::make_shared<CUsbController>(pNewTap, m_nQueueDepth);
+        if (auto pOld = pLink->Exchange(pFresh))
             pOld->Close();
         try {
             pFresh->Open();
         } catch (const CUsbException&) {
         }
     }
+
+    const std::uint32_t m_nQueueDepth;
 };

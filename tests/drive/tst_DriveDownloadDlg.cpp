@@ -26,7 +26,7 @@ private slots:
 
 void TestDriveDownloadDlg::downloadEndToEnd()
 {
-    CDownloadDlg dlg(m_pLog->Handle());
+    CDownloadDlg dlg(Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto* pDownload = GetDlgItemAs<QPushButton>(&dlg, IDC_DOWNLOAD);
@@ -88,7 +88,7 @@ void TestDriveDownloadDlg::downloadChecks()
     QFETCH(QString, endOrLength);
     QFETCH(QString, message);
 
-    CDownloadDlg dlg(m_pLog->Handle());
+    CDownloadDlg dlg(Link());
     dlg.show();
     if (lengthMode)
         Click(&dlg, IDC_LENGTH);
@@ -117,7 +117,7 @@ void TestDriveDownloadDlg::downloadCancel()
     QFETCH(bool, escape);
     const std::uint32_t nChunk = (0x20000 + 9) / 10;
     m_pRig->pBus->SetLinkDelay(2000);
-    CDownloadDlg dlg(m_pLog->Handle());
+    CDownloadDlg dlg(Link());
     std::atomic<int> nAfterCancel{0};
     m_pRig->pTap->SetHook([&](const SSimCommand&) {
         if (dlg.CancelToken().IsCancelled())
@@ -157,7 +157,7 @@ void TestDriveDownloadDlg::downloadFailureKeepsTheFile()
     const QString strFile = Path("keep.bin");
     QVERIFY(WriteFileBytes(strFile, "the previous download"));
     m_pRig->pBus->ArmFault(ESimFault::Fail, 5);  // the second chunk's read command
-    CDownloadDlg dlg(m_pLog->Handle());
+    CDownloadDlg dlg(Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto* pNote = GetDlgItemAs<QLabel>(&dlg, IDC_DOWNLOAD_NOTE);
@@ -188,7 +188,7 @@ void TestDriveDownloadDlg::downloadFailureKeepsTheFile()
 
 void TestDriveDownloadDlg::downloadCloseAndEnterWhileRunning()
 {
-    CDownloadDlg dlg(m_pLog->Handle());
+    CDownloadDlg dlg(Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     Type(&dlg, IDC_EDIT_START, "0x80000");
@@ -219,7 +219,7 @@ void TestDriveDownloadDlg::downloadSaveQuestion()
 #endif
     const QString strOld = Path("old.bin");
     QVERIFY(WriteFileBytes(strOld, "old contents"));
-    CDriveDownloadDlg dlg(nullptr, m_pLog->Handle());
+    CDriveDownloadDlg dlg(nullptr, Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     Type(&dlg, IDC_EDIT_START, "0x80000");

@@ -1,6 +1,7 @@
 // The drive memory service without a widget, on the simulated adapter: what goes on the
 // wire for a read and a write, and what a failure at each transfer leaves behind.
 
+#include "drive/DriveLink.h"
 #include "drive/DriveMemory.h"
 #include "drive/DriveWrite.h"
 #include "drive/MemoryMap.h"
@@ -62,8 +63,12 @@ private:
     std::shared_ptr<CSimBus> m_pBus;
     std::shared_ptr<CSimAdapter> m_pAdapter;
     UsbControllerPtr m_pController;
+    SharedControllerPtr m_pLink;
     std::unique_ptr<CMessageLog> m_pLog;
     int m_nOpenLines = 0;
+
+    // Memory on the test's controller, reporting to the log.
+    CDriveMemory Memory() const { return CDriveMemory(m_pController, m_pLink, m_pLog->Relay()); }
 };
 
 void TestDriveMemory::init()
@@ -74,7 +79,8 @@ void TestDriveMemory::init()
     m_pAdapter = m_pBus->AddAdapter();
     m_pController = std::make_shared<CUsbController>(std::make_shared<CTraceTransport>(m_pBus, m_strTrace));
     m_pController->Open();
-    g_pUsbController.Exchange(m_pController);
+    m_pLink = std::make_shared<CSharedController>();
+    m_pLink->Exchange(m_pController);
     m_pAdapter->ClearLog();
     m_nOpenLines = 0;
     m_nOpenLines = int(TraceSinceOpen().size());
@@ -83,7 +89,7 @@ void TestDriveMemory::init()
 
 void TestDriveMemory::cleanup()
 {
-    g_pUsbController.Reset();
+    m_pLink.reset();
     m_pController.reset();
     m_pLog.reset();
 }
@@ -123,7 +129,7 @@ void TestDriveMemory::readOnTheWire()
 {
     m_pAdapter->SetDriveBytes(RAM, {0xDE, 0xAD, 0xBE, 0xEF});
     std::uint8_t bytes[4] = {};
-    QCOMPARE(CDriveMemory(m_pController, m_pLog->Handle()).Read(RAM, bytes, 4), 4u);
+    QCOMPARE(Memory().Read(RAM, bytes, 4), 4u);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(bytes), 4), QByteArray("\xDE\xAD\xBE\xEF", 4));
     const QStringList expected = {
         PREAMBLE_LINE_1,
@@ -138,7 +144,7 @@ void TestDriveMemory::readOnTheWire()
 
 void TestDriveMemory::writeByteOnTheWire()
 {
-    QVERIFY(Run(CDriveMemory(m_pController, m_pLog->Handle()), EOperation::WriteByte));
+    QVERIFY(Run(Memory(), EOperation::WriteByte));
     const QStringList expected = {
         PREAMBLE_LINE_1,
         PREAMBLE_LINE_2,
@@ -150,7 +156,7 @@ void TestDriveMemory::writeByteOnTheWire()
 // The write bar's write goes out alone, its 16-bit value with the bytes exchanged.
 void TestDriveMemory::writeOnTheWire()
 {
-    QVERIFY(Run(CDriveMemory(m_pController, m_pLog->Handle()), EOperation::Write));
+    QVERIFY(Run(Memory(), EOperation::Write));
     const QStringList expected = {
         "out 24 24 00000000 21436587e803000020800000123400000200000000000000",
     };
@@ -159,7 +165,7 @@ void TestDriveMemory::writeOnTheWire()
 
 void TestDriveMemory::readSpanningBlocks()
 {
-    QVERIFY(Run(CDriveMemory(m_pController, m_pLog->Handle()), EOperation::BlockRead));
+    QVERIFY(Run(Memory(), EOperation::BlockRead));
     const std::vector<SSimCommand> commands = m_pAdapter->Commands();
     QCOMPARE(commands.size(), std::size_t(4));
     QCOMPARE(commands[2].nCode, ADAPTER_CMD_READ_MEMORY);
@@ -190,7 +196,7 @@ void TestDriveMemory::failureAtEachTransfer()
     QFETCH(int, transfer);
     const std::uint32_t nBefore = m_pBus->TransferCount();
     m_pBus->ArmFault(ESimFault::Fail, std::uint32_t(transfer));
-    QVERIFY(!Run(CDriveMemory(m_pController, m_pLog->Handle()), op));
+    QVERIFY(!Run(Memory(), op));
     // The failing transfer was the last: nothing more went out.
     QCOMPARE(m_pBus->TransferCount() - nBefore, std::uint32_t(transfer));
     QVERIFY(!m_pController->IsOpen());
@@ -212,9 +218,9 @@ void TestDriveMemory::withoutController()
 {
     QFETCH(EOperation, op);
     QFETCH(QStringList, posted);
-    g_pUsbController.Reset();
+    m_pLink->Reset();
     const std::uint32_t nBefore = m_pBus->TransferCount();
-    QVERIFY(!Run(CDriveMemory::Current(m_pLog->Handle()), op));
+    QVERIFY(!Run(CDriveLink(m_pLink, m_pLog->Relay()).Memory(), op));
     QCOMPARE(m_pBus->TransferCount(), nBefore);
     m_pLog->Deliver();
     QCOMPARE(m_pLog->Names(), posted);
@@ -225,7 +231,7 @@ void TestDriveMemory::closedControllerReadsNothing()
     m_pController->Close();
     const std::uint32_t nBefore = m_pBus->TransferCount();
     std::uint8_t bytes[4] = {};
-    QCOMPARE(CDriveMemory::Current(m_pLog->Handle()).Read(RAM, bytes, 4), 0u);
+    QCOMPARE(CDriveLink(m_pLink, m_pLog->Relay()).Memory().Read(RAM, bytes, 4), 0u);
     QCOMPARE(m_pBus->TransferCount(), nBefore);
     m_pLog->Deliver();
     QVERIFY(m_pLog->Names().isEmpty());
@@ -233,7 +239,7 @@ void TestDriveMemory::closedControllerReadsNothing()
 
 void TestDriveMemory::withPreambleRunsTheAccessAfterIt()
 {
-    const CDriveMemory memory(m_pController, m_pLog->Handle());
+    const CDriveMemory memory = Memory();
     int nCalls = 0;
     QVERIFY(memory.WithPreamble([&](CUsbController& controller, CDriveMemory::Lock& lock) {
         ++nCalls;
@@ -258,9 +264,9 @@ void TestDriveMemory::withPreambleRunsTheAccessAfterIt()
 // A worker's old link failing after a reconnect must not mark the new one disconnected.
 void TestDriveMemory::failureOnAReplacedLinkLeavesTheIndicator()
 {
-    const CDriveMemory memory(m_pController, m_pLog->Handle());
+    const CDriveMemory memory = Memory();
     auto pFresh = std::make_shared<CUsbController>(m_pBus);
-    g_pUsbController.Exchange(pFresh);
+    m_pLink->Exchange(pFresh);
     m_pBus->ArmFault(ESimFault::Fail, 1);
     QVERIFY(!memory.WriteByte(RAM, 1));
     m_pLog->Deliver();

@@ -33,16 +33,15 @@ void TestDriveUploadDlg::uploadCancel_data()
 void TestDriveUploadDlg::uploadCancel()
 {
     QFETCH(uint, queue);
-    SetUsbQueueDepth(queue);
     m_pRig.reset();
-    m_pRig = std::make_unique<SSimRig>();  // its controller takes the depth
-    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
-    const std::uint32_t nWindow = g_pUsbController.Get()->WriteWindow();
+    m_pRig = std::make_unique<SSimRig>(queue);
+    m_pLog->SetLink(m_pRig->pLink);
+    const std::uint32_t nWindow = m_pRig->Current()->WriteWindow();
     QCOMPARE(nWindow, queue == 1 ? 1u : ADAPTER_WRITE_WINDOW);
     // A chunk of the external RAM window is 26215 one-byte commands.
     QVERIFY(WriteFileBytes(Path("big.bin"), QByteArray(0x40000, char(0x5A))));
     m_pRig->pBus->SetLinkDelay(50);
-    CUploadDlg dlg(m_pLog->Handle());
+    CUploadDlg dlg(Link());
     std::atomic<int> nAfterCancel{0};
     m_pRig->pTap->SetHook([&](const SSimCommand&) {
         if (dlg.CancelToken().IsCancelled())
@@ -76,7 +75,7 @@ void TestDriveUploadDlg::uploadOpenQuestion()
 #endif
     const QString strFile = Path("up.bin");
     QVERIFY(WriteFileBytes(strFile, QByteArray(16, char(0x5A))));
-    CDriveUploadDlg dlg(nullptr, m_pLog->Handle());
+    CDriveUploadDlg dlg(nullptr, Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     Type(&dlg, IDC_EDIT_START, "0x8000");
@@ -108,7 +107,7 @@ void TestDriveUploadDlg::uploadOpenQuestion()
 
 void TestDriveUploadDlg::uploadInitialState()
 {
-    CUploadDlg dlg(m_pLog->Handle());
+    CUploadDlg dlg(Link());
     QVERIFY(GetDlgItemAs<QRadioButton>(&dlg, IDC_FILE_LENGTH)->isChecked());
     QVERIFY(Edit(&dlg, IDC_EDIT_START)->isEnabled());
     QVERIFY(!Edit(&dlg, IDC_EDIT_END)->isEnabled());
@@ -151,7 +150,7 @@ void TestDriveUploadDlg::uploadChecks()
     QFETCH(int, questions);
     QFETCH(int, bytesWritten);
 
-    CUploadDlg dlg(m_pLog->Handle());
+    CUploadDlg dlg(Link());
     dlg.show();
     if (fileSize >= 0) {
         QFile f(Path("up.bin"));
@@ -184,16 +183,16 @@ void TestDriveUploadDlg::uploadChecks()
 void TestDriveUploadDlg::uploadVerifyBoxRemembered()
 {
     {
-        CUploadDlg dlg(m_pLog->Handle());
+        CUploadDlg dlg(Link());
         auto* pVerify = GetDlgItemAs<QCheckBox>(&dlg, IDC_VERIFY);
         QVERIFY(pVerify != nullptr);
         QVERIFY(!pVerify->isChecked());
         pVerify->click();
     }
-    CUploadDlg again(m_pLog->Handle());
+    CUploadDlg again(Link());
     QVERIFY(GetDlgItemAs<QCheckBox>(&again, IDC_VERIFY)->isChecked());
     GetDlgItemAs<QCheckBox>(&again, IDC_VERIFY)->click();
-    CUploadDlg third(m_pLog->Handle());
+    CUploadDlg third(Link());
     QVERIFY(!GetDlgItemAs<QCheckBox>(&third, IDC_VERIFY)->isChecked());
 }
 
@@ -229,7 +228,7 @@ void TestDriveUploadDlg::uploadVerify()
                 m_pRig->pAdapter->SetDriveBytes(0x400021, {0x00});
         });
     }
-    CUploadDlg dlg(m_pLog->Handle());
+    CUploadDlg dlg(Link());
     dlg.show();
     dlg.setToolTip(QStringLiteral("left from before"));
     if (verify)

@@ -29,6 +29,7 @@ private:
 
     std::shared_ptr<CSimBus> m_pBus;
     std::shared_ptr<CSimAdapter> m_pAdapter;
+    SharedControllerPtr m_pLink;
     std::unique_ptr<CMessageLog> m_pLog;
     std::unique_ptr<CDriveWriteDlgBar> m_pBar;
 };
@@ -37,15 +38,15 @@ void TestDriveWriteDlgBar::init()
 {
     m_pBus = std::make_shared<CSimBus>();
     m_pAdapter = m_pBus->AddAdapter();
-    SetUsbTransport(m_pBus);
     auto pController = std::make_shared<CUsbController>(m_pBus);
     pController->Open();
-    g_pUsbController.Exchange(pController);
+    m_pLink = std::make_shared<CSharedController>();
+    m_pLink->Exchange(pController);
     m_pAdapter->ClearLog();
 
     m_pLog = std::make_unique<CMessageLog>();
     m_pBar = std::make_unique<CDriveWriteDlgBar>();
-    m_pBar->SetReportTarget(m_pLog->Handle());
+    m_pBar->SetLink(CDriveLink(m_pLink, m_pLog->Relay()));
     m_pBar->show();
 }
 
@@ -53,9 +54,8 @@ void TestDriveWriteDlgBar::cleanup()
 {
     m_pBar.reset();
     m_pLog.reset();
-    if (UsbControllerPtr p = g_pUsbController.Exchange(nullptr))
+    if (UsbControllerPtr p = m_pLink->Exchange(nullptr))
         p->Close();
-    SetUsbTransport(nullptr);
 }
 
 void TestDriveWriteDlgBar::Type(const QString& strAddress, const QString& strData, bool b16Bits)
@@ -132,7 +132,7 @@ void TestDriveWriteDlgBar::write()
 
 void TestDriveWriteDlgBar::unpluggedAdapterReports150()
 {
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = m_pLink->Get();
     m_pBus->UnplugAdapter();
     Type(QStringLiteral("0x8000"), QStringLiteral("1"), false);
     Click();
@@ -143,7 +143,7 @@ void TestDriveWriteDlgBar::unpluggedAdapterReports150()
 
 void TestDriveWriteDlgBar::noControllerReports150()
 {
-    g_pUsbController.Exchange(nullptr);
+    m_pLink->Exchange(nullptr);
     Type(QStringLiteral("0x8000"), QStringLiteral("1"), false);
     Click();
     m_pLog->Deliver();

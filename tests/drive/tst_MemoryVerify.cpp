@@ -91,6 +91,7 @@ void TestMemoryVerify::init()
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
+    m_pLog->SetLink(m_pRig->pLink);
     m_cancel = CCancelToken();
 }
 
@@ -184,7 +185,7 @@ void TestMemoryVerify::verifyFile()
         want << Steps(10);
     if (!error.isEmpty())
         want << error;
-    want << "progress" << "finished2";
+    want << "progress" << "finished download";
     QCOMPARE(m_pLog->Names(), want);
     if (changedAt >= 0) {
         QCOMPARE(pReport->nDifferent, 1u);
@@ -236,7 +237,7 @@ void TestMemoryVerify::verifyReadFailure()
     QFETCH(int, steps);
     // The file differs from the drive: a partial read must still give no verdict.
     QVERIFY(WriteFile(Path("f.bin"), QByteArray(0x100, char(0x77))));
-    const auto pController = g_pUsbController.Get();
+    const auto pController = m_pRig->Current();
     m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
     auto pReport = std::make_shared<SVerifyReport>();
 
@@ -245,7 +246,7 @@ void TestMemoryVerify::verifyReadFailure()
 
     QVERIFY(!pReport->bCompared);
     const QStringList want = QStringList{"progress"} + Steps(steps) + QStringList{"error 150", "disconnected"}
-        + QStringList{"progress", "finished2"};
+        + QStringList{"progress", "finished download"};
     QCOMPARE(m_pLog->Names(), want);
     QVERIFY(!pController->IsOpen());
 }
@@ -320,7 +321,7 @@ void TestMemoryVerify::verifyPreambleAddresses()
     } else {
         QVERIFY(pReport->Identical());
     }
-    want << "progress" << "finished2";
+    want << "progress" << "finished download";
     QStringList names = m_pLog->Names();
     names.removeAll("step");
     QCOMPARE(names, want);
@@ -361,7 +362,7 @@ void TestMemoryVerify::uploadReadBack()
     } else {
         QVERIFY(pReport->Identical());
     }
-    want << "progress" << "update" << "finished3";
+    want << "progress" << "update" << "finished upload";
     QCOMPARE(m_pLog->Names(), want);
     const auto cmds = m_pRig->Commands();
     QCOMPARE(CountCode(cmds, 1000), 2 + 0x100 + 2);  // upload preamble, bytes, read-back preamble

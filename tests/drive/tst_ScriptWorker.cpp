@@ -46,7 +46,7 @@ QStringList Run(int nSteps, unsigned nStatus = 0)
         out << QStringLiteral("error %1").arg(nStatus);
     if (nStatus == 150)
         out << "disconnected";
-    return out << "progress" << "finished1";
+    return out << "progress" << "finished script";
 }
 
 // Names the reports as the message log does, into a list that the tap's hook writes to as
@@ -60,7 +60,7 @@ public:
     void Error(unsigned nStatus) override { m_trace << QStringLiteral("error %1").arg(nStatus); }
     void Disconnected() override { m_trace << "disconnected"; }
     void UpdateView() override { m_trace << "update"; }
-    void Finished(EWorker) override { m_trace << "finished1"; }
+    void Finished(EWorker) override { m_trace << "finished script"; }
     void Note(const QString& strText) override { m_trace << strText; }
 
 private:
@@ -110,6 +110,7 @@ void TestScriptWorker::init()
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
+    m_pLog->SetLink(m_pRig->pLink);
 }
 
 void TestScriptWorker::cleanup()
@@ -130,8 +131,8 @@ QString TestScriptWorker::WriteScript(const QByteArray& content)
 
 std::uint32_t TestScriptWorker::RunScript(const QString& strPath)
 {
-    const auto pSink = std::make_shared<CLineKeepingSink>(m_pLog->Handle());
-    ScriptThreadProc(SScriptJob{strPath, pSink});
+    const auto pSink = std::make_shared<CLineKeepingSink>(m_pLog->Relay());
+    ScriptThreadProc(SScriptJob{strPath, pSink, m_pRig->pLink});
     m_pLog->Deliver();
     return pSink->Line();
 }
@@ -251,7 +252,7 @@ void TestScriptWorker::run()
     QCOMPARE(Wire(m_pRig->Commands()), wire);  // no access preamble before a script
     const QStringList names = m_pLog->Names();
     QCOMPARE(names.first(), QString("progress"));
-    QCOMPARE(names.mid(names.size() - 2), (QStringList{"progress", "finished1"}));
+    QCOMPARE(names.mid(names.size() - 2), (QStringList{"progress", "finished script"}));
     QCOMPARE(names.filter("error"), status ? QStringList{QStringLiteral("error %1").arg(status)} : QStringList());
     QCOMPARE(uint(nFailedLine), failedLine);
     // The frame's sink names the line in the status bar, right after its status.
@@ -273,12 +274,12 @@ void TestScriptWorker::sizeLimit_data()
     const QString strLimitNote = QStringLiteral(
         "note: a script may have at most 64 MiB (67,108,864 bytes); this one has more and was not run");
     QTest::newRow("one byte over the limit")
-        << kLimit + 1 << QStringList{"progress", strLimitNote, "error 151", "progress", "finished1"};
+        << kLimit + 1 << QStringList{"progress", strLimitNote, "error 151", "progress", "finished script"};
     // Read whole: its second line, of zeros, is refused.
     QTest::newRow("at the limit")
         << kLimit
         << QStringList{"progress", "error 157", "line 2: Invalid address; the script wrote nothing", "progress",
-                       "finished1"};
+                       "finished script"};
 }
 
 // Sparse files: the one over the limit costs no reading at all.
@@ -304,19 +305,19 @@ void TestScriptWorker::progress_data()
     QTest::newRow("25 bytes in three lines")
         << QByteArray("32768 1\n32769 2\n0x8002 3\n")
         << QStringList{"progress", "step", "write 8000", "step", "write 8001", "step", "write 8002", "step",
-                       "progress", "finished1"};
+                       "progress", "finished script"};
     QTest::newRow("empty file") << QByteArray() << Run(1);
     // 26 bytes, thresholds every 3: each skipped line read passes one, and its step goes out
     // before the next write.
     QTest::newRow("skipped lines count")
         << QByteArray("# c\n0x8000 1\n# c\n0x8001 2\n")
         << QStringList{"progress", "step", "step", "write 8000", "step", "step", "write 8001", "step", "progress",
-                       "finished1"};
+                       "finished script"};
     // An 80-byte first line passes four thresholds of 17 but yields one step.
     const QByteArray longLine = "32768 " + QByteArray(72, '0') + "1\n";
     QTest::newRow("one step per line read")
         << longLine + "0x8001 1\n"
-        << QStringList{"progress", "step", "write 8000", "step", "write 8001", "step", "progress", "finished1"};
+        << QStringList{"progress", "step", "write 8000", "step", "write 8001", "step", "progress", "finished script"};
     // Checked before the first write: no step for lines that were never written.
     QByteArray script = longLine + "0x7FFF 1\n";
     for (int i = 0; i < 9; ++i)
@@ -334,7 +335,7 @@ void TestScriptWorker::progress()
             seen << QStringLiteral("write %1").arg(c.nParam[0], 0, 16);
     });
 
-    ScriptThreadProc(SScriptJob{WriteScript(script), std::make_shared<CTraceSink>(seen)});
+    ScriptThreadProc(SScriptJob{WriteScript(script), std::make_shared<CTraceSink>(seen), m_pRig->pLink});
     m_pRig->pTap->SetHook(nullptr);
 
     QCOMPARE(seen, trace);
@@ -372,7 +373,7 @@ void TestScriptWorker::usbFailure()
 {
     QFETCH(uint, failingTransfer);
     QFETCH(QStringList, wire);
-    const auto pController = g_pUsbController.Get();
+    const auto pController = m_pRig->Current();
     if (failingTransfer == 0)
         pController->Close();
     else
@@ -404,13 +405,13 @@ void TestScriptWorker::hotplugDuringRun()
     const QString strPath = WriteScript(script);
     m_pRig->pBus->SetLinkDelay(100);
 
-    std::thread worker(ScriptThreadProc, SScriptJob{strPath, std::make_shared<CWindowSink>(m_pLog->Handle())});
+    std::thread worker(ScriptThreadProc, SScriptJob{strPath, m_pLog->Sink(), m_pRig->pLink});
     const bool bStarted = QTest::qWaitFor([&] { return m_pRig->Commands().size() > 100; }, 20000);
     if (arrival)
         m_pRig->Arrival();
     else
         m_pRig->Removal();
-    QTRY_VERIFY_WITH_TIMEOUT(m_pLog->Has("finished1"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_pLog->Has("finished script"), 60000);
     worker.join();
     QVERIFY(bStarted);
 
@@ -419,7 +420,7 @@ void TestScriptWorker::hotplugDuringRun()
     QStringList tail{"error 150"};
     if (!arrival)
         tail << "disconnected";
-    tail << "progress" << "finished1";
+    tail << "progress" << "finished script";
     QCOMPARE(names.mid(names.size() - tail.size()), tail);
     QCOMPARE(names.filter("error").size(), 1);
     QCOMPARE(m_pRig->pNewTap->Transfers(), 0u);
@@ -436,7 +437,7 @@ void TestScriptWorker::linkReplacedBetweenLines_data()
 void TestScriptWorker::linkReplacedBetweenLines()
 {
     QFETCH(bool, reconnect);
-    const auto pFirst = g_pUsbController.Get();
+    const auto pFirst = m_pRig->Current();
     // Once the first line's write is done (transfers 1002 and 1000), on the worker's thread.
     m_pRig->pTap->SetAfterHook([&](std::uint32_t nTransfer) {
         if (nTransfer != 2)
@@ -453,7 +454,7 @@ void TestScriptWorker::linkReplacedBetweenLines()
     QCOMPARE(m_pRig->pTap->Transfers(), 2u);
     QCOMPARE(m_pRig->pNewTap->Transfers(), 0u);
     QVERIFY(!pFirst->IsOpen());
-    QCOMPARE(g_pUsbController.Get()->IsOpen(), reconnect);
+    QCOMPARE(m_pRig->Current()->IsOpen(), reconnect);
     // The replaced link's failure leaves the indicator to the new one.
     QStringList expected = Run(2, 150);
     if (reconnect)

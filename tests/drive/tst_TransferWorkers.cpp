@@ -119,12 +119,12 @@ void TestTransferWorkers::init()
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
+    m_pLog->SetLink(m_pRig->pLink);
     m_cancel = CCancelToken();
 }
 
 void TestTransferWorkers::cleanup()
 {
-    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
     m_pLog.reset();
     m_pRig.reset();
     m_pDir.reset();
@@ -171,7 +171,7 @@ void TestTransferWorkers::download()
 
     QCOMPARE(ReadFile(strFile), DriveBytes(*m_pRig->pAdapter, start, nCount));
     QCOMPARE(QDir(m_pDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dump.bin"});
-    QCOMPARE(m_pLog->Names(), Run(int(chunks.size()), {"progress", "finished2"}));
+    QCOMPARE(m_pLog->Names(), Run(int(chunks.size()), {"progress", "finished download"}));
 }
 
 void TestTransferWorkers::downloadCancel_data()
@@ -227,7 +227,7 @@ void TestTransferWorkers::downloadCancel()
         QCOMPARE(cmds.size() - nCommandsBefore, std::size_t(1));  // the read in hand, no more
     else
         QCOMPARE(cmds.size(), std::size_t(2));
-    QStringList tail{"progress", "finished2"};
+    QStringList tail{"progress", "finished download"};
     if (nSaved > 0)
         tail.prepend(QStringLiteral("kept %1 of 131,072 bytes in %2.partial")
                          .arg(QLocale(QLocale::English).toString(nSaved), strFile));
@@ -257,7 +257,7 @@ void TestTransferWorkers::downloadUsbFailure()
     const QString strFile = Path("ram.bin");
     const QByteArray old = Pattern(0x8000, 1);
     QVERIFY(WriteFile(strFile, old));
-    const auto pController = g_pUsbController.Get();
+    const auto pController = m_pRig->Current();
     m_pRig->pBus->ArmFault(ESimFault::Fail, failingTransfer);
 
     DownloadThreadProc(LogJob(*m_pLog, strFile, 0x8000, 0xFFFF, m_cancel));
@@ -265,7 +265,7 @@ void TestTransferWorkers::downloadUsbFailure()
 
     QCOMPARE(ReadFile(strFile), old);
     QCOMPARE(QFile::exists(strFile + ".partial"), savedBytes > 0);
-    QStringList tail{"error 150", "disconnected", "progress", "finished2"};
+    QStringList tail{"error 150", "disconnected", "progress", "finished download"};
     if (savedBytes > 0) {
         const QByteArray saved = ReadFile(strFile + ".partial");
         QCOMPARE(saved.size(), savedBytes);
@@ -289,7 +289,7 @@ void TestTransferWorkers::downloadWithoutAdapter_data()
 void TestTransferWorkers::downloadWithoutAdapter()
 {
     QFETCH(bool, controllerExists);
-    g_pUsbController.Exchange(controllerExists ? std::make_shared<CUsbController>(m_pRig->pTap) : nullptr);
+    m_pRig->pLink->Exchange(controllerExists ? std::make_shared<CUsbController>(m_pRig->pTap) : nullptr);
     const QString strFile = Path("old.bin");
     QVERIFY(WriteFile(strFile, "old contents"));
 
@@ -297,7 +297,7 @@ void TestTransferWorkers::downloadWithoutAdapter()
     m_pLog->Deliver();
 
     QCOMPARE(ReadFile(strFile), QByteArray("old contents"));  // not even touched
-    QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 150", "disconnected", "progress", "finished2"}));
+    QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 150", "disconnected", "progress", "finished download"}));
     QVERIFY(m_pRig->Commands().empty());
 }
 
@@ -319,7 +319,7 @@ void TestTransferWorkers::downloadFileError()
     m_pLog->Deliver();
 
     QVERIFY(m_pRig->Commands().empty());
-    QCOMPARE(m_pLog->Names(), Run(0, {"error 151", "progress", "finished2"}));
+    QCOMPARE(m_pLog->Names(), Run(0, {"error 151", "progress", "finished download"}));
     QCOMPARE(QDir(m_pDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -416,8 +416,8 @@ void TestTransferWorkers::upload()
     const std::uint32_t nAfter = start + std::uint32_t(written.size());
     if (FindWindow(nAfter, EDriveOperation::Upload) != nullptr)
         QCOMPARE(m_pRig->pAdapter->DriveByte(nAfter), std::uint8_t(0xEE));
-    const QStringList tail = note.isEmpty() ? QStringList{"progress", "update", "finished3"}
-                                            : QStringList{note, "progress", "update", "finished3"};
+    const QStringList tail = note.isEmpty() ? QStringList{"progress", "update", "finished upload"}
+                                            : QStringList{note, "progress", "update", "finished upload"};
     QCOMPARE(m_pLog->Names(), Run(steps, tail));
 }
 
@@ -427,7 +427,7 @@ void TestTransferWorkers::uploadUnreadableFile()
     m_pLog->Deliver();
 
     QVERIFY(m_pRig->Commands().empty());  // not even the preamble
-    QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 151", "progress", "update", "finished3"}));
+    QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 151", "progress", "update", "finished upload"}));
 }
 
 void TestTransferWorkers::uploadCancel_data()
@@ -453,9 +453,9 @@ void TestTransferWorkers::uploadCancel()
     QFETCH(uint, queue);
     QFETCH(int, cancelAt);
     QFETCH(int, steps);
-    SetUsbQueueDepth(queue);
     m_pRig.reset();
-    m_pRig = std::make_unique<SSimRig>();  // its controller takes the depth
+    m_pRig = std::make_unique<SSimRig>(queue);
+    m_pLog->SetLink(m_pRig->pLink);
     const QString strFile = Path("up.bin");
     QVERIFY(WriteFile(strFile, Pattern(0x8000, 4)));
     SetDrive(*m_pRig->pAdapter, 0x8000, QByteArray(0x8000, char(0xEE)));
@@ -474,7 +474,7 @@ void TestTransferWorkers::uploadCancel()
 
     // The window in hand is finished; nothing after it. One at a time, that is the byte in
     // hand.
-    const int nWindow = int(g_pUsbController.Get()->WriteWindow());
+    const int nWindow = int(m_pRig->Current()->WriteWindow());
     QCOMPARE(nWindow, queue == 1 ? 1 : int(ADAPTER_WRITE_WINDOW));
     const int nChunkStart = (steps - 1) * 3277;
     const int nChunkEnd = std::min(nChunkStart + 3277, 0x8000);
@@ -483,7 +483,7 @@ void TestTransferWorkers::uploadCancel()
     QCOMPARE(m_pRig->Commands().size() - nCommandsBefore, std::size_t(nWritten - cancelAt));
     QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, std::uint32_t(nWritten)), Pattern(nWritten, 4));
     QCOMPARE(m_pRig->pAdapter->DriveByte(0x8000 + std::uint32_t(nWritten)), std::uint8_t(0xEE));
-    QCOMPARE(m_pLog->Names(), Run(steps, {"progress", "update", "finished3"}));
+    QCOMPARE(m_pLog->Names(), Run(steps, {"progress", "update", "finished upload"}));
 }
 
 void TestTransferWorkers::linkReplacedMidRun_data()
@@ -517,13 +517,13 @@ void TestTransferWorkers::linkReplacedMidRun()
     QFETCH(int, steps);
     QFETCH(int, done);
     QFETCH(uint, queue);
-    SetUsbQueueDepth(queue);
     m_pRig.reset();
-    m_pRig = std::make_unique<SSimRig>();  // its controller takes the depth
+    m_pRig = std::make_unique<SSimRig>(queue);
+    m_pLog->SetLink(m_pRig->pLink);
     const QString strFile = Path(upload ? "up.bin" : "rom.bin");
     if (upload)
         QVERIFY(WriteFile(strFile, Pattern(100, 6)));
-    const auto pFirst = g_pUsbController.Get();
+    const auto pFirst = m_pRig->Current();
 
     // The frame's reconnect or removal, between two of the worker's commands: the hook runs
     // on the worker's thread once the transfer is done, as the frame's Close would once it
@@ -547,8 +547,8 @@ void TestTransferWorkers::linkReplacedMidRun()
     QCOMPARE(m_pRig->pNewTap->Transfers(), 0u);
     QVERIFY(!pFirst->IsOpen());
     if (reconnect) {
-        QVERIFY(g_pUsbController.Get() != pFirst);
-        QVERIFY(g_pUsbController.Get()->IsOpen());
+        QVERIFY(m_pRig->Current() != pFirst);
+        QVERIFY(m_pRig->Current()->IsOpen());
     }
     if (upload) {
         QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, 100), Pattern(done, 6) + QByteArray(100 - done, '\0'));
@@ -567,7 +567,7 @@ void TestTransferWorkers::linkReplacedMidRun()
     tail << "progress";
     if (upload)
         tail << "update";
-    tail << (upload ? "finished3" : "finished2");
+    tail << (upload ? "finished upload" : "finished download");
     QCOMPARE(m_pLog->Names(), Run(steps, tail));
 }
 
@@ -583,7 +583,7 @@ void TestTransferWorkers::uploadUsbFailure()
     m_pLog->Deliver();
 
     QCOMPARE(DriveBytes(*m_pRig->pAdapter, 0x8000, 35), Pattern(34, 1) + QByteArray(1, '\0'));
-    QCOMPARE(m_pLog->Names(), Run(4, {"error 150", "disconnected", "progress", "update", "finished3"}));
+    QCOMPARE(m_pLog->Names(), Run(4, {"error 150", "disconnected", "progress", "update", "finished upload"}));
 }
 
 void TestTransferWorkers::hotplugDuringUpload_data()
@@ -606,7 +606,7 @@ void TestTransferWorkers::hotplugDuringUpload()
         m_pRig->Arrival();
     else
         m_pRig->Removal();
-    QTRY_VERIFY_WITH_TIMEOUT(m_pLog->Has("finished3"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_pLog->Has("finished upload"), 60000);
     worker.join();
     QVERIFY(bStarted);
 
@@ -615,7 +615,7 @@ void TestTransferWorkers::hotplugDuringUpload()
     QStringList tail{"error 150"};
     if (!arrival)
         tail << "disconnected";
-    tail << "progress" << "update" << "finished3";
+    tail << "progress" << "update" << "finished upload";
     QCOMPARE(names.mid(names.size() - tail.size()), tail);
     QCOMPARE(m_pRig->pNewTap->Transfers(), 0u);
     QCOMPARE(m_pRig->pAdapter->DriveByte(0xFFFF), std::uint8_t(0));

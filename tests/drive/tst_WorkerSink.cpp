@@ -1,6 +1,6 @@
 // What the workers report, seen through a sink without any window: the calls in order, and
-// the same run through the frame's window sink, which must post exactly the messages the
-// frame has always received.
+// the same run through the frame's sink and relay, which must deliver exactly the reports
+// the frame has always received, in that order.
 
 #include "TransferTestSupport.h"
 
@@ -28,9 +28,9 @@ public:
     void UpdateView() override { Add(QStringLiteral("update")); }
     void Finished(EWorker worker) override
     {
-        Add(worker == EWorker::Script     ? QStringLiteral("finished1")
-                : worker == EWorker::Download ? QStringLiteral("finished2")
-                                              : QStringLiteral("finished3"));
+        Add(worker == EWorker::Script     ? QStringLiteral("finished script")
+                : worker == EWorker::Download ? QStringLiteral("finished download")
+                                              : QStringLiteral("finished upload"));
     }
     void LineRefused(std::uint32_t nLine) override { Add(QStringLiteral("line %1").arg(nLine)); }
 
@@ -97,22 +97,22 @@ void TestWorkerSink::reports_data()
 
     QTest::newRow("download") << int(ERun::Download) << QByteArray()
                               << QStringList{"progress", "step", "step", "step", "step", "step", "step", "step",
-                                             "step", "step", "step", "progress", "finished2"};
+                                             "step", "step", "step", "progress", "finished download"};
     QTest::newRow("upload") << int(ERun::Upload) << QByteArray(20, '\x5A')
                             << QStringList{"progress", "step", "step", "step", "step", "step", "step", "step",
-                                           "step", "step", "step", "progress", "update", "finished3"};
+                                           "step", "step", "step", "progress", "update", "finished upload"};
     QTest::newRow("upload, file missing")
-        << int(ERun::Upload) << QByteArray() << QStringList{"progress", "error 151", "progress", "update", "finished3"};
+        << int(ERun::Upload) << QByteArray() << QStringList{"progress", "error 151", "progress", "update", "finished upload"};
     QTest::newRow("upload, no adapter")
         << int(ERun::UploadNoAdapter) << QByteArray(20, '\x5A')
-        << QStringList{"progress", "error 150", "disconnected", "progress", "update", "finished3"};
+        << QStringList{"progress", "error 150", "disconnected", "progress", "update", "finished upload"};
     QTest::newRow("upload, cancelled") << int(ERun::UploadCancelled) << QByteArray(20, '\x5A')
                                        << QStringList{"progress", "step", "step", "step", "progress", "update",
-                                                      "finished3"};
+                                                      "finished upload"};
     // Checked whole first: no step, no write.
     QTest::newRow("script, second line without a value")
         << int(ERun::Script) << QByteArray("0x400010 0x5A\n0x400011\n0x400012 0x01\n")
-        << QStringList{"progress", "line 2", "error 158", "progress", "finished1"};
+        << QStringList{"progress", "line 2", "error 158", "progress", "finished script"};
 }
 
 void TestWorkerSink::reports()
@@ -130,10 +130,10 @@ void TestWorkerSink::reports()
     }
     SSimRig rig;
     if (ERun(run) == ERun::UploadNoAdapter)
-        g_pUsbController.Reset();
+        rig.pLink->Reset();
     CMessageLog log;
     CRecordingSink recorder;
-    CWindowSink window(log.Handle());
+    CRoutedSink window(log.Relay());
     // Shared, as a job holds it; the two sinks it feeds live on this stack.
     const auto pTee = std::make_shared<CTeeSink>(recorder, window);
 
@@ -146,22 +146,22 @@ void TestWorkerSink::reports()
     }
     switch (ERun(run)) {
     case ERun::Download:
-        DownloadThreadProc(STransferJob{strPath, 0x80000, 0x80009, nullptr, cancel, pTee, nullptr});
+        DownloadThreadProc(STransferJob{strPath, 0x80000, 0x80009, nullptr, cancel, pTee, nullptr, rig.pLink});
         break;
     case ERun::Upload:
     case ERun::UploadCancelled:
     case ERun::UploadNoAdapter:
-        UploadThreadProc(STransferJob{strPath, 0x8000, 0x8013, nullptr, cancel, pTee, nullptr});
+        UploadThreadProc(STransferJob{strPath, 0x8000, 0x8013, nullptr, cancel, pTee, nullptr, rig.pLink});
         break;
     case ERun::Script:
-        ScriptThreadProc(SScriptJob{strPath, pTee});
+        ScriptThreadProc(SScriptJob{strPath, pTee, rig.pLink});
         break;
     }
     log.Deliver();
 
     QCOMPARE(recorder.Names(), expected);
-    // The window sink posts the same, but for the line, which no message carries: it posts a
-    // note naming it after the status.
+    // The frame's sink reports the same, but for the line, which no report carries: it
+    // reports a note naming it after the status.
     QStringList posted;
     QString strLine;
     for (const QString& name : expected) {

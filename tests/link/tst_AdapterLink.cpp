@@ -2,16 +2,17 @@
 // adapter's arrival and removal, and the release that closes before it saves.
 
 #include "link/AdapterLink.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/StatusCodes.h"
 #include "sim/SimBus.h"
-#include "tests/usb/PostedMessageLog.h"
+#include "tests/usb/LinkTestLogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(EHotplugEvent)
 
 namespace {
 
@@ -20,18 +21,8 @@ STransportSetup Simulated(const QString& strDir = {})
     STransportOptions options;
     options.bSimulate = true;
     options.strSimDir = strDir;
-    return InstallTransport(options);
+    return CreateTransport(options);
 }
-
-QVector<SPostedMessage> Delivered(CPostedMessageLog& log)
-{
-    QCoreApplication::sendPostedEvents(&log, CPostedMessageEvent::EventType());
-    return std::exchange(log.m_messages, {});
-}
-
-// Functions, not constants: the registered message numbers are set during static start-up.
-SPostedMessage UsbError() { return {UWM_SET_ERROR, STATUS_USB_ERROR, 0}; }
-SPostedMessage Disconnected() { return {UWM_SET_DISCONNECTED, 0, 0}; }
 
 } // namespace
 
@@ -40,36 +31,34 @@ class TestAdapterLink : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { g_pUsbController.Reset(); }
-
     void connectReportsOnlyWhenAsked_data()
     {
         QTest::addColumn<bool>("present");
         QTest::addColumn<bool>("reported");
-        QTest::addColumn<QVector<SPostedMessage>>("expected");
-        QTest::newRow("present, silent") << true << false << QVector<SPostedMessage>{};
-        QTest::newRow("present, reported") << true << true << QVector<SPostedMessage>{};
-        QTest::newRow("absent, silent") << false << false << QVector<SPostedMessage>{};
-        QTest::newRow("absent, reported") << false << true << QVector<SPostedMessage>{UsbError(), Disconnected()};
+        QTest::addColumn<QVector<SLinkReport>>("expected");
+        QTest::newRow("present, silent") << true << false << QVector<SLinkReport>{};
+        QTest::newRow("present, reported") << true << true << QVector<SLinkReport>{};
+        QTest::newRow("absent, silent") << false << false << QVector<SLinkReport>{};
+        QTest::newRow("absent, reported") << false << true << QVector<SLinkReport>{UsbErrorReport(), DisconnectedReport()};
     }
 
     void connectReportsOnlyWhenAsked()
     {
         QFETCH(bool, present);
         QFETCH(bool, reported);
-        QFETCH(QVector<SPostedMessage>, expected);
+        QFETCH(QVector<SLinkReport>, expected);
         CAdapterLink link(Simulated());
         if (!present)
             link.Setup().pSimBus->UnplugAdapter();
-        CPostedMessageLog log;
-        const UsbControllerPtr pController = link.Connect(
-            reported ? CAdapterLink::EFailure::Reported : CAdapterLink::EFailure::Silent, log.Handle());
+        CLinkReportLog log;
+        const UsbControllerPtr pController =
+            link.Connect(reported ? CAdapterLink::EFailure::Reported : CAdapterLink::EFailure::Silent, &log);
         QCOMPARE(pController != nullptr, present);
         // Installed either way, so that a later command fails on a closed link, not on none.
-        const UsbControllerPtr pInstalled = g_pUsbController.Get();
+        const UsbControllerPtr pInstalled = link.Current();
         QVERIFY(pInstalled != nullptr);
         QCOMPARE(pInstalled->IsOpen(), present);
-        QCOMPARE(Delivered(log), expected);
+        QCOMPARE(log.Take(), expected);
     }
 
     void reconnectClosesTheOldControllerAfterInstallingTheNew()
@@ -80,48 +69,48 @@ private slots:
         const UsbControllerPtr pSecond = link.Connect(CAdapterLink::EFailure::Silent);
         QVERIFY(pSecond && pSecond->IsOpen());
         QVERIFY(!pFirst->IsOpen());
-        QCOMPARE(g_pUsbController.Get(), pSecond);
+        QCOMPARE(link.Current(), pSecond);
     }
 
     void deviceChanges_data()
     {
-        QTest::addColumn<quint64>("event");
-        QTest::addColumn<quint64>("deviceType");
+        QTest::addColumn<EHotplugEvent>("event");
+        QTest::addColumn<bool>("adapter");
         QTest::addColumn<bool>("adapterPresent");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("openAfter");
-        QTest::addColumn<QVector<SPostedMessage>>("expected");
+        QTest::addColumn<QVector<SLinkReport>>("expected");
         using E = CAdapterLink::EDeviceChange;
-        const quint64 nInterface = DBT_DEVTYP_DEVICEINTERFACE;
-        QTest::newRow("arrival") << quint64(DBT_DEVICEARRIVAL) << nInterface << true << int(E::Connected) << true
-                                 << QVector<SPostedMessage>{};
-        QTest::newRow("arrival that cannot open") << quint64(DBT_DEVICEARRIVAL) << nInterface << false
-                                                  << int(E::ConnectFailed) << false
-                                                  << QVector<SPostedMessage>{UsbError(), Disconnected()};
-        QTest::newRow("removal") << quint64(DBT_DEVICEREMOVECOMPLETE) << nInterface << true << int(E::Removed)
-                                 << false << QVector<SPostedMessage>{Disconnected()};
-        QTest::newRow("another device type") << quint64(DBT_DEVICEARRIVAL) << quint64(3) << true << int(E::Ignored)
-                                             << true << QVector<SPostedMessage>{};
-        QTest::newRow("another event") << quint64(0x0007) << nInterface << true << int(E::Ignored) << true
-                                       << QVector<SPostedMessage>{};
+        const EHotplugEvent arrived = EHotplugEvent::Arrived;
+        const EHotplugEvent removed = EHotplugEvent::Removed;
+        QTest::newRow("arrival") << arrived << true << true << int(E::Connected) << true
+                                 << QVector<SLinkReport>{ConnectedReport()};
+        QTest::newRow("arrival that cannot open") << arrived << true << false << int(E::ConnectFailed) << false
+                                                  << QVector<SLinkReport>{UsbErrorReport(), DisconnectedReport()};
+        QTest::newRow("removal") << removed << true << true << int(E::Removed) << false
+                                 << QVector<SLinkReport>{DisconnectedReport()};
+        QTest::newRow("another device arrives") << arrived << false << true << int(E::Ignored) << true
+                                                << QVector<SLinkReport>{};
+        QTest::newRow("another device leaves") << removed << false << true << int(E::Ignored) << true
+                                               << QVector<SLinkReport>{};
     }
 
     void deviceChanges()
     {
-        QFETCH(quint64, event);
-        QFETCH(quint64, deviceType);
+        QFETCH(EHotplugEvent, event);
+        QFETCH(bool, adapter);
         QFETCH(bool, adapterPresent);
         QFETCH(int, result);
         QFETCH(bool, openAfter);
-        QFETCH(QVector<SPostedMessage>, expected);
+        QFETCH(QVector<SLinkReport>, expected);
         CAdapterLink link(Simulated());
         QVERIFY(link.Connect(CAdapterLink::EFailure::Silent));
         if (!adapterPresent)
             link.Setup().pSimBus->UnplugAdapter();
-        CPostedMessageLog log;
-        QCOMPARE(int(link.OnDeviceChange(event, deviceType, log.Handle())), result);
-        QCOMPARE(g_pUsbController.Get()->IsOpen(), openAfter);
-        QCOMPARE(Delivered(log), expected);
+        CLinkReportLog log;
+        QCOMPARE(int(link.OnDeviceChange(event, adapter, &log)), result);
+        QCOMPARE(link.Current()->IsOpen(), openAfter);
+        QCOMPARE(log.Take(), expected);
     }
 
     void releaseClosesThenSavesOnce()
@@ -129,8 +118,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         CAdapterLink link(Simulated(dir.path()));
-        CPostedMessageLog log;
-        QVERIFY(link.StartHotplug(log.Handle()));
+        CHotplugLog log;
+        QVERIFY(link.StartHotplug(log.Callback()));
         const UsbControllerPtr pController = link.Connect(CAdapterLink::EFailure::Silent);
         QVERIFY(pController);
         pController->WriteMemory(0x8000, 0x5A, 1);
@@ -139,18 +128,57 @@ private slots:
 
         QVERIFY(link.Release());
         QVERIFY(!pController->IsOpen());
-        QVERIFY(g_pUsbController.Get() == nullptr);
+        QVERIFY(link.Current() == nullptr);
         QFile file(strRam);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(quint8(file.readAll().at(0)), quint8(0x5A));
         file.close();
 
-        // Released once: no second save over a file changed since, and no more hotplug posts.
+        // Released once: no second save over a file changed since, and no more hotplug events.
         QVERIFY(QFile::remove(strRam));
         QVERIFY(link.Release());
         QVERIFY(!QFileInfo::exists(strRam));
         link.Setup().pSimBus->UnplugAdapter();
-        QVERIFY(Delivered(log).isEmpty());
+        QCOMPARE(log.Count(), 0);
+    }
+
+    // Each link owns its slot, transport and queue depth: two in one process (two fixtures,
+    // or one day two adapters) never see each other's controller.
+    void twoLinksShareNothing()
+    {
+        CAdapterLink first(Simulated());
+        STransportSetup second = Simulated();
+        second.nQueueDepth = 1;
+        CAdapterLink other(second);
+        const UsbControllerPtr pFirst = first.Connect(CAdapterLink::EFailure::Silent);
+        const UsbControllerPtr pOther = other.Connect(CAdapterLink::EFailure::Silent);
+        QVERIFY(pFirst && pOther);
+        QVERIFY(pFirst != pOther);
+        QVERIFY(first.Controllers() != other.Controllers());
+        QCOMPARE(first.Current(), pFirst);
+        QCOMPARE(other.Current(), pOther);
+        QCOMPARE(pFirst->QueueDepth(), USB_QUEUE_DEPTH_DEFAULT);
+        QCOMPARE(pOther->QueueDepth(), 1u);
+
+        // Each talks to its own simulated adapter.
+        pFirst->WriteMemory(0x8000, 0x11, 1);
+        pOther->WriteMemory(0x8000, 0x22, 1);
+        std::uint8_t byFirst = 0;
+        std::uint8_t byOther = 0;
+        pFirst->ReadMemory(0x8000, &byFirst, 1);
+        pOther->ReadMemory(0x8000, &byOther, 1);
+        QCOMPARE(byFirst, std::uint8_t(0x11));
+        QCOMPARE(byOther, std::uint8_t(0x22));
+
+        // Releasing or losing one leaves the other open.
+        CLinkReportLog log;
+        QCOMPARE(other.OnDeviceChange(EHotplugEvent::Removed, true, &log), CAdapterLink::EDeviceChange::Removed);
+        QVERIFY(!pOther->IsOpen());
+        QVERIFY(pFirst->IsOpen());
+        QVERIFY(other.Release());
+        QCOMPARE(first.Current(), pFirst);
+        QVERIFY(pFirst->IsOpen());
+        QVERIFY(first.Release());
     }
 };
 

@@ -169,30 +169,28 @@ void TestTransportFactory::linkAndQueueFromEnvironment()
     QCOMPARE(options.strQueueError.startsWith(QLatin1String("PALOMIR_USB_QUEUE: ")), queueRefused);
 
     options.bSimulate = true;
-    const STransportSetup setup = InstallTransport(options);
+    const STransportSetup setup = CreateTransport(options);
     QCOMPARE(setup.pSimBus->FullSpeedLink() != nullptr, fullSpeed);
-    QCOMPARE(UsbQueueDepth(), depth);
-    CUsbController controller;
+    QCOMPARE(setup.nQueueDepth, depth);
+    CUsbController controller(setup.pTransport, setup.nQueueDepth);
     QCOMPARE(controller.QueueDepth(), depth);
     QCOMPARE(controller.WriteWindow(), depth == 1 ? 1u : ADAPTER_WRITE_WINDOW);
-    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
-    SetUsbTransport(nullptr);
 }
 
 void TestTransportFactory::libusbUnlessSimulationIsAsked()
 {
-    STransportSetup setup = InstallTransport(STransportOptions{});
+    STransportSetup setup = CreateTransport(STransportOptions{});
     QVERIFY(!setup.bSimulated);
-    QVERIFY(dynamic_cast<CLibusbTransport*>(UsbTransport().get()) != nullptr);
+    QVERIFY(dynamic_cast<CLibusbTransport*>(setup.pTransport.get()) != nullptr);
     QVERIFY(dynamic_cast<CLibusbHotplugMonitor*>(CreateHotplugMonitor(setup).get()) != nullptr);
     QVERIFY(SaveSimulatorState(setup));
 
-    setup = InstallTransport(Simulated());
+    setup = CreateTransport(Simulated());
     QVERIFY(setup.bSimulated);
-    QCOMPARE(UsbTransport(), std::static_pointer_cast<IUsbTransport>(setup.pSimBus));
+    QCOMPARE(setup.pTransport, std::static_pointer_cast<IUsbTransport>(setup.pSimBus));
     QVERIFY(dynamic_cast<CSimHotplugMonitor*>(CreateHotplugMonitor(setup).get()) != nullptr);
     // Built-in contents: the ROM pattern, and nothing to save.
-    CUsbController controller;
+    CUsbController controller(setup.pTransport, setup.nQueueDepth);
     controller.Open();
     QCOMPARE(controller.Instance(), 0u);
     unsigned char byte = 0;
@@ -206,11 +204,11 @@ void TestTransportFactory::simulatorFolderIsCreatedLoadedAndSaved()
     QTemporaryDir base;
     const QString strDir = base.filePath("state/run");
     {
-        const STransportSetup setup = InstallTransport(Simulated(strDir));
+        const STransportSetup setup = CreateTransport(Simulated(strDir));
         QVERIFY(QFileInfo(strDir).isDir());
         QCOMPARE(setup.strSimDir, strDir);
         QVERIFY(setup.simProblems.isEmpty());
-        CUsbController controller;
+        CUsbController controller(setup.pTransport, setup.nQueueDepth);
         controller.Open();
         controller.WriteMemory(0x8001, 0x5A, 1);
         QVERIFY(SaveSimulatorState(setup));
@@ -223,9 +221,9 @@ void TestTransportFactory::simulatorFolderIsCreatedLoadedAndSaved()
     QVERIFY(!QFile::exists(QDir(strDir).filePath("rom.bin")));
 
     // The next run sees the write, and takes its own files without a word.
-    const STransportSetup setup = InstallTransport(Simulated(strDir));
+    const STransportSetup setup = CreateTransport(Simulated(strDir));
     QVERIFY(setup.simProblems.isEmpty());
-    CUsbController controller;
+    CUsbController controller(setup.pTransport, setup.nQueueDepth);
     controller.Open();
     unsigned char byte = 0;
     controller.ReadMemory(0x8001, &byte, 1);
@@ -285,7 +283,7 @@ void TestTransportFactory::unusableMemoryFileIsRefusedAndKept()
     if (file != QLatin1String("ram-external.bin"))
         QVERIFY(WriteFile(dir.filePath("ram-external.bin"), external));
 
-    const STransportSetup setup = InstallTransport(Simulated(base.path()));
+    const STransportSetup setup = CreateTransport(Simulated(base.path()));
     QCOMPARE(setup.simProblems.size(), 1);
     const QString strProblem = setup.simProblems.first();
     QVERIFY2(strProblem.startsWith(QDir::toNativeSeparators(strPath) + QLatin1Char(' ') + why), qPrintable(strProblem));
@@ -301,7 +299,7 @@ void TestTransportFactory::unusableMemoryFileIsRefusedAndKept()
     else
         QCOMPARE(pAdapter->DriveByte(0x400000), std::uint8_t(0));
 
-    CUsbController controller;
+    CUsbController controller(setup.pTransport, setup.nQueueDepth);
     controller.Open();
     controller.WriteMemory(0x8000, 0x77, 1);
     controller.WriteMemory(0x400001, 0x44, 1);
@@ -332,9 +330,9 @@ void TestTransportFactory::romIsReadButNeverWritten()
     QVERIFY(WriteFile(strRom, rom));
     const QDateTime modified = QFileInfo(strRom).lastModified();
 
-    const STransportSetup setup = InstallTransport(Simulated(base.path()));
+    const STransportSetup setup = CreateTransport(Simulated(base.path()));
     QVERIFY(setup.simProblems.isEmpty());
-    CUsbController controller;
+    CUsbController controller(setup.pTransport, setup.nQueueDepth);
     controller.Open();
     std::vector<unsigned char> buffer(0x20000);
     controller.ReadMemory(0x80000, buffer.data(), 0x20000);
@@ -378,9 +376,9 @@ void TestTransportFactory::linkPlantedAfterLoadIsNotFollowed()
     const QByteArray victim("a file of the user's, never to be written");
     QVERIFY(WriteFile(strVictim, victim));
 
-    const STransportSetup setup = InstallTransport(Simulated(strLinkedDir));
+    const STransportSetup setup = CreateTransport(Simulated(strLinkedDir));
     QVERIFY(setup.simProblems.isEmpty());
-    CUsbController controller;
+    CUsbController controller(setup.pTransport, setup.nQueueDepth);
     controller.Open();
     controller.WriteMemory(0x8000, 0x77, 1);
     controller.WriteMemory(0x400000, 0x66, 1);
@@ -428,9 +426,9 @@ void TestTransportFactory::faultsStrikeAtTheirTransfer()
     STransportOptions options = Simulated();
     QString strError;
     QVERIFY(ParseSimFaults(spec, options.simFaults, strError));
-    const STransportSetup setup = InstallTransport(options);
+    const STransportSetup setup = CreateTransport(options);
 
-    CUsbController controller;
+    CUsbController controller(setup.pTransport, setup.nQueueDepth);
     controller.Open();
     std::uint32_t nFailedAt = 0;
     std::vector<unsigned char> buffer(16, 0xAA);
@@ -451,11 +449,11 @@ void TestTransportFactory::traceWrapsTheSimulatedAdapter()
 {
     QTemporaryDir base;
     const QString strTrace = base.filePath("wire.txt");
-    const STransportSetup setup = InstallTransport(Simulated({}, strTrace));
+    const STransportSetup setup = CreateTransport(Simulated({}, strTrace));
     QVERIFY(!setup.bTraceFailed);
-    QVERIFY(dynamic_cast<CTraceTransport*>(UsbTransport().get()) != nullptr);
+    QVERIFY(dynamic_cast<CTraceTransport*>(setup.pTransport.get()) != nullptr);
     QVERIFY(setup.pSimBus != nullptr);
-    CUsbController controller;
+    CUsbController controller(setup.pTransport, setup.nQueueDepth);
     controller.Open();
     QFile file(strTrace);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -469,9 +467,9 @@ void TestTransportFactory::unopenableTraceWarnsAndRunsUntraced()
     QTemporaryDir base;
     const QString strTrace = base.filePath("missing/wire.txt");
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Cannot open the trace file ") + strTrace));
-    const STransportSetup setup = InstallTransport(Simulated({}, strTrace));
+    const STransportSetup setup = CreateTransport(Simulated({}, strTrace));
     QVERIFY(setup.bTraceFailed);
-    CUsbController controller;
+    CUsbController controller(setup.pTransport, setup.nQueueDepth);
     controller.Open();
     unsigned char byte = 0;
     controller.ReadMemory(0x80123, &byte, 1);

@@ -118,6 +118,7 @@ void TestFaultSweep::init()
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
+    m_pLog->SetLink(m_pRig->pLink);
 }
 
 void TestFaultSweep::cleanup()
@@ -159,7 +160,7 @@ void TestFaultSweep::download()
 {
     QFETCH(uint, k);
     const QString strFile = m_pDir->filePath("dump.bin");
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = m_pRig->Current();
     const std::uint32_t nBefore = Arm();
 
     DownloadThreadProc(LogJob(*m_pLog, strFile, kDownloadStart, kDownloadStart + kDownloadCount - 1));
@@ -175,7 +176,7 @@ void TestFaultSweep::download()
     if (nSaved > 0)
         QCOMPARE(ReadFile(strSaved), Bytes(m_pRig->pAdapter->DriveBytes(kDownloadStart, nSaved)));
     const int nSteps = k == 0 ? 8 : nFailedChunk + 1;
-    QStringList tail{"progress", "finished2"};
+    QStringList tail{"progress", "finished download"};
     if (k != 0 && nSaved > 0)
         tail.prepend(QStringLiteral("kept %1 of 23 bytes in %2").arg(nSaved).arg(strSaved));
     QCOMPARE(m_pLog->Names(), Run(nSteps, k != 0, tail));
@@ -195,7 +196,7 @@ void TestFaultSweep::upload()
     QVERIFY(WriteFile(strFile, file));
     const QByteArray old(int(kUploadCount) + 4, char(0xEE));
     m_pRig->pAdapter->SetDriveBytes(kUploadStart, std::vector<std::uint8_t>(old.begin(), old.end()));
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = m_pRig->Current();
     const std::uint32_t nBefore = Arm();
 
     UploadThreadProc(LogJob(*m_pLog, strFile, kUploadStart, kUploadStart + kUploadCount - 1));
@@ -206,7 +207,7 @@ void TestFaultSweep::upload()
     QCOMPARE(Bytes(m_pRig->pAdapter->DriveBytes(kUploadStart, kUploadCount + 4)),
              file.left(nWritten) + old.mid(nWritten));
     const int nSteps = k == 0 ? 9 : k <= 2 ? 0 : nWritten / int(kUploadChunk) + 1;
-    QCOMPARE(m_pLog->Names(), Run(nSteps, k != 0, {"progress", "update", "finished3"}));
+    QCOMPARE(m_pLog->Names(), Run(nSteps, k != 0, {"progress", "update", "finished upload"}));
     VerifyLinkAfter(nBefore, pController);
 }
 
@@ -222,10 +223,10 @@ void TestFaultSweep::firmwareFlash()
     const QByteArray image = Pattern(0x8000, 11);
     QVERIFY(WriteFile(strFile, image));
     const QByteArray flashBefore = Bytes(m_pRig->pAdapter->Flash());
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = m_pRig->Current();
     const std::uint32_t nBefore = Arm();
 
-    const unsigned nStatus = LoadFirmwareFile(strFile, EFirmwareTarget::Flash, m_pLog->Handle());
+    const unsigned nStatus = LoadFirmwareFile(strFile, EFirmwareTarget::Flash, *m_pRig->pLink, m_pLog->Reporter());
     m_pLog->Deliver();
 
     QCOMPARE(nStatus, k == 0 ? 0u : 150u);
@@ -256,7 +257,7 @@ void TestFaultSweep::viewPaint()
 {
     QFETCH(uint, k);
     std::unique_ptr<CHexViewBase> pView(CreateRegionView(IDR_ROM_VIEW, nullptr));
-    pView->SetReportTarget(m_pLog->Handle());
+    pView->SetDriveLink(CDriveLink(m_pRig->pLink, m_pLog->Relay()));
     pView->resize(700, 200);
     pView->show();
     QVERIFY(QTest::qWaitForWindowExposed(pView.get()));
@@ -267,7 +268,7 @@ void TestFaultSweep::viewPaint()
     m_pLog->Deliver();
     m_pLog->Clear();
     m_pRig->pAdapter->ClearLog();
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = m_pRig->Current();
     const std::uint32_t nBefore = Arm();
 
     const QImage painted = pView->viewport()->grab().toImage();
@@ -316,7 +317,7 @@ void TestFaultSweep::scriptThroughMainFrame()
     QCoreApplication::processEvents();
 
     pFrame->SetScriptFileChooser([&](QWidget*, const SFileQuestion&) { return strScript; });
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = m_pRig->Current();
     const std::uint32_t nBefore = Arm();
     pFrame->Actions(ID_DRIVE_WRITE_SCRIPT).front()->trigger();
     QVERIFY(pFrame->IsScriptRunning());

@@ -97,6 +97,7 @@ void TestFileFailures::init()
     QVERIFY(m_pDir->isValid());
     m_pRig = std::make_unique<SSimRig>();
     m_pLog = std::make_unique<CMessageLog>();
+    m_pLog->SetLink(m_pRig->pLink);
 }
 
 void TestFileFailures::cleanup()
@@ -158,7 +159,7 @@ void TestFileFailures::downloadTarget()
 
     QVERIFY(m_pLog->Has("error 151"));
     QCOMPARE(m_pLog->Names().filter("error").size(), 1);
-    QCOMPARE(m_pLog->Names().mid(m_pLog->Names().size() - 2), (QStringList{"progress", "finished2"}));
+    QCOMPARE(m_pLog->Names().mid(m_pLog->Names().size() - 2), (QStringList{"progress", "finished download"}));
     switch (target) {
     case ETarget::FullDevice:
         QVERIFY(IsCharDevice(strFile));  // written to, not replaced by a regular file
@@ -217,7 +218,7 @@ void TestFileFailures::partialDownloadTarget()
 
     const QStringList names = m_pLog->Names();
     reports.replaceInStrings("{file}", strFile);
-    QCOMPARE(names.mid(names.indexOf("error 150")), reports + QStringList({"progress", "finished2"}));
+    QCOMPARE(names.mid(names.indexOf("error 150")), reports + QStringList({"progress", "finished download"}));
     if (device) {
         QVERIFY(IsCharDevice(strFile));
     } else {
@@ -248,19 +249,19 @@ void TestFileFailures::unreadableUpload()
     m_pLog->Deliver();
 
     QVERIFY(m_pRig->Commands().empty());  // not even the preamble
-    QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 151", "progress", "update", "finished3"}));
-    QVERIFY(g_pUsbController.Get()->IsOpen());
+    QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 151", "progress", "update", "finished upload"}));
+    QVERIFY(m_pRig->Current()->IsOpen());
 }
 
 void TestFileFailures::unreadableScript()
 {
-    ScriptThreadProc(SScriptJob{QStringLiteral("/proc/self/mem"), std::make_shared<CWindowSink>(m_pLog->Handle())});
+    ScriptThreadProc(SScriptJob{QStringLiteral("/proc/self/mem"), m_pLog->Sink(), m_pRig->pLink});
     m_pLog->Deliver();
 
     QVERIFY(m_pRig->Commands().empty());
     QVERIFY(m_pLog->Has("error 151"));
     QCOMPARE(m_pLog->Names().filter("error").size(), 1);
-    QCOMPARE(m_pLog->Names().mid(m_pLog->Names().size() - 2), (QStringList{"progress", "finished1"}));
+    QCOMPARE(m_pLog->Names().mid(m_pLog->Names().size() - 2), (QStringList{"progress", "finished script"}));
 }
 
 QTEST_GUILESS_MAIN(TestFileFailures)

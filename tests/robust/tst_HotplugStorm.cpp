@@ -84,6 +84,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     std::shared_ptr<CSimBus> m_pBus;
+    SharedControllerPtr m_pLink;
     std::unique_ptr<CMorvelApp> m_pApp;
 };
 
@@ -96,8 +97,9 @@ void TestHotplugStorm::initTestCase()
 void TestHotplugStorm::cleanup()
 {
     m_pApp.reset();
-    QVERIFY(!g_pUsbController);
-    SetUsbTransport(nullptr);
+    // The frame released its link as it went.
+    QVERIFY(!m_pLink || !m_pLink->Get());
+    m_pLink.reset();
     m_pBus.reset();
 }
 
@@ -108,7 +110,6 @@ void TestHotplugStorm::stormDuringScriptsAndRepaints()
     m_pBus->AddOtherDevice();
     const auto pAdapter = m_pBus->AddAdapter();
     m_pBus->SetLinkDelay(20);
-    SetUsbTransport(m_pBus);
 
     const QString strScript = m_dir.filePath("long.txt");
     {
@@ -121,9 +122,11 @@ void TestHotplugStorm::stormDuringScriptsAndRepaints()
     STransportSetup setup;
     setup.bSimulated = true;
     setup.pSimBus = m_pBus;
+    setup.pTransport = m_pBus;
     m_pApp = std::make_unique<CMorvelApp>();
     QVERIFY(m_pApp->InitInstance(setup));
     CMainFrame* pFrame = m_pApp->MainFrame();
+    m_pLink = pFrame->Link().Controllers();
     QVERIFY(QTest::qWaitForWindowExposed(pFrame));
     QVERIFY(pFrame->StatusLed()->IsConnected());
     pFrame->SetScriptFileChooser([&](QWidget*, const SFileQuestion&) { return strScript; });
@@ -177,8 +180,8 @@ void TestHotplugStorm::stormDuringScriptsAndRepaints()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(pFrame);
     QCOMPARE(pFrame->StatusLed()->IsConnected(), bConnected);
-    QVERIFY(g_pUsbController);
-    QCOMPARE(g_pUsbController.Get()->IsOpen(), bConnected);
+    QVERIFY(m_pLink->Get());
+    QCOMPARE(m_pLink->Get()->IsOpen(), bConnected);
     QVERIFY(CommandsEnabled(pFrame));
 
     // The link still works when the adapter is there: one more run writes the drive.

@@ -1,23 +1,22 @@
-// The simulated bus's hotplug monitor: what it posts, from which thread, and silence after Stop.
+// The simulated bus's hotplug monitor: what it calls back, on which thread, and silence after
+// Stop.
 
 #include "sim/SimBus.h"
 #include "sim/SimHotplugMonitor.h"
-#include "tests/usb/PostedMessageLog.h"
+#include "tests/usb/LinkTestLogs.h"
 #include "usb/UsbController.h"
 #include "usb/UsbException.h"
 
-#include <QCoreApplication>
 #include <QTest>
 
 #include <thread>
 
 namespace {
 
-const SPostedMessage kArrival{WM_DEVICECHANGE, DBT_DEVICEARRIVAL, LPARAM(DBT_DEVTYP_DEVICEINTERFACE)};
-const SPostedMessage kRemoval{WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, LPARAM(DBT_DEVTYP_DEVICEINTERFACE)};
-const SPostedMessage kOtherArrival{WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0};
-const SPostedMessage kOtherRemoval{WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0};
-const UINT kSentinel = 0x7FFF;
+const SHotplugSeen kArrival{EHotplugEvent::Arrived, true};
+const SHotplugSeen kRemoval{EHotplugEvent::Removed, true};
+const SHotplugSeen kOtherArrival{EHotplugEvent::Arrived, false};
+const SHotplugSeen kOtherRemoval{EHotplugEvent::Removed, false};
 
 } // namespace
 
@@ -26,71 +25,67 @@ class TestSimHotplugMonitor : public QObject
     Q_OBJECT
 
 private slots:
-    void postsEachEventWithItsKind();
-    void unplugDuringTransferIsPostedFromTheWorker();
-    void nothingIsPostedAfterStop();
+    void reportsEachEventWithItsKind();
+    void unplugDuringTransferIsReportedFromTheWorker();
+    void nothingIsReportedAfterStop();
 };
 
-void TestSimHotplugMonitor::postsEachEventWithItsKind()
+void TestSimHotplugMonitor::reportsEachEventWithItsKind()
 {
     auto pBus = std::make_shared<CSimBus>();
     pBus->AddOtherDevice();
     pBus->AddAdapter();
-    CPostedMessageLog window;
+    CHotplugLog log;
     CSimHotplugMonitor monitor(pBus);
-    QVERIFY(monitor.Start(window.Handle()));
+    QVERIFY(monitor.Start(log.Callback()));
 
     pBus->UnplugAdapter();
     pBus->UnplugOtherDevice();
     pBus->PlugOtherDevice();
     pBus->PlugAdapter();
-    QTRY_COMPARE(window.m_messages.size(), 4);
-    QCOMPARE(window.m_messages, (QVector<SPostedMessage>{kRemoval, kOtherRemoval, kOtherArrival, kArrival}));
+    QCOMPARE(log.Seen(), (QVector<SHotplugSeen>{kRemoval, kOtherRemoval, kOtherArrival, kArrival}));
 }
 
-void TestSimHotplugMonitor::unplugDuringTransferIsPostedFromTheWorker()
+void TestSimHotplugMonitor::unplugDuringTransferIsReportedFromTheWorker()
 {
     auto pBus = std::make_shared<CSimBus>();
     pBus->AddAdapter();
-    CPostedMessageLog window;
+    CHotplugLog log;
     CSimHotplugMonitor monitor(pBus);
-    QVERIFY(monitor.Start(window.Handle()));
+    QVERIFY(monitor.Start(log.Callback()));
     CUsbController controller(pBus);
     controller.Open();
-
     pBus->ArmFault(ESimFault::Unplug, 1);
+    std::thread::id workerId;
     std::thread worker([&] {
+        workerId = std::this_thread::get_id();
         try {
             controller.Command1002();
         } catch (const CUsbException&) {
         }
     });
     worker.join();
-    QTRY_COMPARE(window.m_messages.size(), 1);
-    QCOMPARE(window.m_messages[0], kRemoval);
+    QCOMPARE(log.Seen(), QVector<SHotplugSeen>{kRemoval});
+    // Called on the thread that pulled the cable: the callback's owner must hand it over.
+    QCOMPARE(log.Threads().front(), workerId);
 }
 
-void TestSimHotplugMonitor::nothingIsPostedAfterStop()
+void TestSimHotplugMonitor::nothingIsReportedAfterStop()
 {
     auto pBus = std::make_shared<CSimBus>();
     pBus->AddAdapter();
-    CPostedMessageLog window;
+    CHotplugLog log;
     CSimHotplugMonitor monitor(pBus);
-    QVERIFY(monitor.Start(window.Handle()));
+    QVERIFY(monitor.Start(log.Callback()));
     monitor.Stop();
-
     pBus->UnplugAdapter();
     pBus->PlugAdapter();
-    // Posted messages arrive in order: once the sentinel is in, nothing else is queued.
-    PostMessage(window.Handle(), kSentinel, 0, 0);
-    QTRY_COMPARE(window.m_messages.size(), 1);
-    QCOMPARE(window.m_messages[0].message, kSentinel);
+    QCOMPARE(log.Count(), 0);
 
     // Started again, it reports again.
-    QVERIFY(monitor.Start(window.Handle()));
+    QVERIFY(monitor.Start(log.Callback()));
     pBus->UnplugAdapter();
-    QTRY_COMPARE(window.m_messages.size(), 2);
-    QCOMPARE(window.m_messages[1], kRemoval);
+    QCOMPARE(log.Seen(), QVector<SHotplugSeen>{kRemoval});
 }
 
 QTEST_GUILESS_MAIN(TestSimHotplugMonitor)

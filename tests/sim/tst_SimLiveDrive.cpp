@@ -211,8 +211,8 @@ void TestSimLiveDrive::offUnlessAsked()
         STransportOptions options;
         options.bSimulate = true;
         options.bSimLive = bLive;
-        const STransportSetup setup = InstallTransport(options);
-        CUsbController controller;
+        const STransportSetup setup = CreateTransport(options);
+        CUsbController controller(setup.pTransport, setup.nQueueDepth);
         controller.Open();
         std::array<unsigned char, 16> first{};
         std::array<unsigned char, 16> second{};
@@ -226,7 +226,6 @@ void TestSimLiveDrive::offUnlessAsked()
             QCOMPARE(Bytes(first.begin(), first.end()), Bytes(16, 0));
             QCOMPARE(Bytes(second.begin(), second.end()), Bytes(16, 0));
         }
-        SetUsbTransport(nullptr);
     }
 }
 

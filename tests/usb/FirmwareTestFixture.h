@@ -1,9 +1,7 @@
 #pragma once
-// A simulated adapter installed as the current controller, a folder for firmware files and a
-// window that records what is posted to it.
+// A simulated adapter installed as the current controller of a link slot, a folder for
+// firmware files and a reporter that records what the link reports.
 
-#include "platform/Messages.h"
-#include "platform/RegisteredMessages.h"
 #include "sim/SimBus.h"
 #include "usb/SharedController.h"
 
@@ -14,50 +12,57 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
-class CMessageSink : public QObject
+enum class EReport
+{
+    Error,
+    Disconnected,
+};
+
+using MessageList = QList<std::pair<EReport, unsigned>>;
+
+// Records the link's reports in order, on whatever thread they come.
+class CMessageSink : public ILinkReporter
 {
 public:
-    CMessageSink() : m_handle(this) {}
-    HWND Handle() const { return m_handle.Handle(); }
-
-    // Delivers what is queued and hands back (message, wParam) pairs in posting order.
-    QList<std::pair<UINT, WPARAM>> Take()
+    // What was reported so far, handed back once.
+    MessageList Take()
     {
-        QCoreApplication::sendPostedEvents(this);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return std::exchange(m_messages, {});
     }
 
-    bool event(QEvent* pEvent) override
+    void Error(unsigned nStatus) override
     {
-        if (pEvent->type() != CPostedMessageEvent::EventType())
-            return QObject::event(pEvent);
-        const auto* pMsg = static_cast<CPostedMessageEvent*>(pEvent);
-        m_messages.emplace_back(pMsg->message, pMsg->wParam);
-        return true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_messages.append({EReport::Error, nStatus});
+    }
+    void Disconnected() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_messages.append({EReport::Disconnected, 0});
     }
 
 private:
-    CWindowHandle m_handle;
-    QList<std::pair<UINT, WPARAM>> m_messages;
+    std::mutex m_mutex;
+    MessageList m_messages;
 };
-
-using MessageList = QList<std::pair<UINT, WPARAM>>;
 
 inline MessageList Disconnected()
 {
-    return {{UWM_SET_DISCONNECTED, 0}};
+    return {{EReport::Disconnected, 0}};
 }
 
-inline MessageList Error(WPARAM nStatus)
+inline MessageList Error(unsigned nStatus)
 {
-    return {{UWM_SET_ERROR, nStatus}};
+    return {{EReport::Error, nStatus}};
 }
 
 inline MessageList UsbFailure()
 {
-    return {{UWM_SET_ERROR, 150}, {UWM_SET_DISCONNECTED, 0}};
+    return {{EReport::Error, 150}, {EReport::Disconnected, 0}};
 }
 
 inline QByteArray Pattern(qint64 nSize)
@@ -75,10 +80,10 @@ struct SFirmwareRig
           pController(std::make_shared<CUsbController>(pBus))
     {
         pController->Open();
-        g_pUsbController.Exchange(pController);
+        pLink->Exchange(pController);
         pAdapter->ClearLog();
     }
-    ~SFirmwareRig() { g_pUsbController.Reset(); }
+    ~SFirmwareRig() { pLink->Reset(); }
 
     // A file of nSize pattern bytes; sizes past 1 MiB are left sparse.
     QString WriteFile(const QString& strName, qint64 nSize) const
@@ -97,4 +102,5 @@ struct SFirmwareRig
     std::shared_ptr<CSimBus> pBus;
     std::shared_ptr<CSimAdapter> pAdapter;
     std::shared_ptr<CUsbController> pController;
+    SharedControllerPtr pLink = std::make_shared<CSharedController>();
 };

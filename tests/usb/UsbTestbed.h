@@ -138,9 +138,19 @@ private:
     std::vector<std::unique_ptr<SNode>> m_nodes;
 };
 
-// The main of a test that runs under umockdev-wrapper, with g_pTestbed the test file's pointer
-// to the testbed: the testbed comes before any thread and before libusb is initialised, and
-// outside the wrapper the test is skipped (exit 77).
+// The testbed of the running test program, set by its main below.
+inline CUsbTestbed*& TestbedSlot()
+{
+    static CUsbTestbed* s_pTestbed = nullptr;
+    return s_pTestbed;
+}
+inline CUsbTestbed& Testbed()
+{
+    return *TestbedSlot();
+}
+
+// The main of a test that runs under umockdev-wrapper: the testbed comes before any thread
+// and before libusb is initialised, and outside the wrapper the test is skipped (exit 77).
 #define PALOMIR_USB_TESTBED_MAIN(TestClass)                                  \
     int main(int argc, char** argv)                                          \
     {                                                                        \
@@ -149,7 +159,7 @@ private:
             std::fprintf(stderr, "not under umockdev-wrapper; skipped\n");   \
             return 77;                                                       \
         }                                                                    \
-        g_pTestbed = &testbed;                                               \
+        TestbedSlot() = &testbed;                                            \
         QCoreApplication app(argc, argv);                                    \
         TestClass test;                                                      \
         return QTest::qExec(&test, argc, argv);                              \

@@ -96,13 +96,13 @@ private slots:
 
 private:
     std::unique_ptr<SFirmwareRig> m_pRig;
-    std::unique_ptr<CMessageSink> m_pMainWnd;
+    std::shared_ptr<CMessageSink> m_pMainWnd;
 };
 
 void TestFirmwareDlg::init()
 {
     m_pRig = std::make_unique<SFirmwareRig>();
-    m_pMainWnd = std::make_unique<CMessageSink>();
+    m_pMainWnd = std::make_shared<CMessageSink>();
 }
 
 void TestFirmwareDlg::cleanup()
@@ -114,7 +114,7 @@ void TestFirmwareDlg::cleanup()
 void TestFirmwareDlg::layout()
 {
     CUsbFirmwareDlg dlg;
-    dlg.SetReportTarget(m_pMainWnd->Handle());
+    dlg.SetLink(m_pRig->pLink, m_pMainWnd);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Usb firmware"));
     auto* pFlash = GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_FLASH);
     auto* pRam = GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_RAM);
@@ -154,7 +154,7 @@ void TestFirmwareDlg::firmware()
     QFETCH(int, nQuestions);
 
     CUsbFirmwareDlg dlg;
-    dlg.SetReportTarget(m_pMainWnd->Handle());
+    dlg.SetLink(m_pRig->pLink, m_pMainWnd);
     CFakeChooser chooser(dlg);
     CFakeConfirmer confirmer(dlg);
     confirmer.Answer(bYes);
@@ -214,7 +214,7 @@ void TestFirmwareDlg::firmware()
 void TestFirmwareDlg::flashQuestionDefaultsToNo()
 {
     CUsbFirmwareDlg dlg;
-    dlg.SetReportTarget(m_pMainWnd->Handle());
+    dlg.SetLink(m_pRig->pLink, m_pMainWnd);
     CFakeChooser chooser(dlg);
     dlg.show();
     const QString strPath = m_pRig->WriteFile("new fw.bin", 100);
@@ -258,7 +258,7 @@ void TestFirmwareDlg::flashQuestionDefaultsToNo()
 void TestFirmwareDlg::cancelledChoiceChangesNothing()
 {
     CUsbFirmwareDlg dlg;
-    dlg.SetReportTarget(m_pMainWnd->Handle());
+    dlg.SetLink(m_pRig->pLink, m_pMainWnd);
     CFakeChooser chooser(dlg);
     dlg.show();
     const QString strTooLong = m_pRig->WriteFile("big.bin", 40000);
@@ -290,7 +290,7 @@ void TestFirmwareDlg::executeAndReset()
     QFETCH(int, nSecond);
 
     CUsbFirmwareDlg dlg;
-    dlg.SetReportTarget(m_pMainWnd->Handle());
+    dlg.SetLink(m_pRig->pLink, m_pMainWnd);
     dlg.show();
     Click(dlg, nFirst);
     QCOMPARE(m_pMainWnd->Take(), Disconnected());
@@ -309,7 +309,7 @@ void TestFirmwareDlg::executeAndReset()
 void TestFirmwareDlg::onlyCancelCloses()
 {
     CUsbFirmwareDlg dlg;
-    dlg.SetReportTarget(m_pMainWnd->Handle());
+    dlg.SetLink(m_pRig->pLink, m_pMainWnd);
     CFakeChooser chooser(dlg);
     bool bEnterIgnored = false;
     QTimer driver;

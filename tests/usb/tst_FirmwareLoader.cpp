@@ -106,7 +106,7 @@ void TestFirmwareLoader::loadFile()
     const std::vector<std::uint8_t> flashBefore = rig.pAdapter->Flash();
 
     const EFirmwareTarget target = bFlash ? EFirmwareTarget::Flash : EFirmwareTarget::Ram;
-    QCOMPARE(LoadFirmwareFile(strPath, target, sink.Handle()), nStatus);
+    QCOMPARE(LoadFirmwareFile(strPath, target, *rig.pLink, &sink), nStatus);
 
     if (nStatus != 0) {
         QCOMPARE(sink.Take(), Error(nStatus));
@@ -156,7 +156,7 @@ void TestFirmwareLoader::unreadableFile()
         QSKIP("running with rights that read any file");
 
     for (EFirmwareTarget target : {EFirmwareTarget::Flash, EFirmwareTarget::Ram})
-        QCOMPARE(LoadFirmwareFile(rig.dir.filePath(strName), target, sink.Handle()), 151u);
+        QCOMPARE(LoadFirmwareFile(rig.dir.filePath(strName), target, *rig.pLink, &sink), 151u);
     QCOMPARE(sink.Take(), Error(151) + Error(151));
     QVERIFY(rig.pAdapter->OutTransferSizes().empty());
     QVERIFY(rig.pController->IsOpen());
@@ -177,7 +177,7 @@ void TestFirmwareLoader::adapterCommands()
 
     SFirmwareRig rig;
     CMessageSink sink;
-    const auto run = [&] { return bExecute ? ExecuteAdapterFirmware(sink.Handle()) : ResetAdapter(sink.Handle()); };
+    const auto run = [&] { return bExecute ? ExecuteAdapterFirmware(*rig.pLink, &sink) : ResetAdapter(*rig.pLink, &sink); };
 
     QCOMPARE(run(), 0u);
     QCOMPARE(CommandsOf(*rig.pAdapter), Wire{command});
@@ -214,12 +214,11 @@ void TestFirmwareLoader::closedLink()
     const QString strPath = rig.WriteFile("fw.bin", 100);
     rig.pController->Close();
     if (bNoController)
-        g_pUsbController.Reset();
+        rig.pLink->Reset();
 
-    const HWND h = sink.Handle();
-    const std::function<unsigned()> operations[] = {
-        [&] { return LoadFirmwareFile(strPath, EFirmwareTarget::Flash, h); },
-        [&] { return LoadFirmwareFile(strPath, EFirmwareTarget::Ram, h); },
+        const std::function<unsigned()> operations[] = {
+        [&] { return LoadFirmwareFile(strPath, EFirmwareTarget::Flash, *rig.pLink, &sink); },
+        [&] { return LoadFirmwareFile(strPath, EFirmwareTarget::Ram, *rig.pLink, &sink); },
         [&] { return ExecuteAdapterFirmware(h); },
         [&] { return ResetAdapter(h); },
     };
@@ -236,7 +235,7 @@ void TestFirmwareLoader::failureMidFlash()
 
     // Begin, then the 0xF000 block goes through; the 0xE000 block's data phase fails.
     rig.pBus->ArmFault(ESimFault::Fail, 6);
-    QCOMPARE(LoadFirmwareFile(strPath, EFirmwareTarget::Flash, sink.Handle()), 150u);
+    QCOMPARE(LoadFirmwareFile(strPath, EFirmwareTarget::Flash, *rig.pLink, &sink), 150u);
     QCOMPARE(sink.Take(), UsbFailure());
     QVERIFY(!rig.pController->IsOpen());
     QVERIFY(rig.pController->IsLatched());

@@ -1,6 +1,6 @@
 // The libusb hotplug monitor and a vanishing adapter, against emulated devices.
 
-#include "tests/usb/PostedMessageLog.h"
+#include "tests/usb/LinkTestLogs.h"
 #include "tests/usb/UsbTestbed.h"
 #include "usb/LibusbHotplugMonitor.h"
 #include "usb/LibusbTransport.h"
@@ -22,7 +22,6 @@ namespace {
 constexpr int kAdapterDevNum = 2;
 constexpr int kOtherDevNum = 3;
 
-CUsbTestbed* g_pTestbed = nullptr;
 
 bool TransportSeesAdapter(IUsbTransport& transport)
 {
@@ -43,7 +42,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void adapterArrivesAndLeavesOtherDevicesIgnored();
-    void nothingIsPostedAfterStop();
+    void nothingIsReportedAfterStop();
 
 private:
     std::shared_ptr<CSimAdapter> m_pSim;
@@ -66,15 +65,14 @@ void TestLibusbHotplug::cleanupTestCase()
 
 void TestLibusbHotplug::adapterArrivesAndLeavesOtherDevicesIgnored()
 {
-    CPostedMessageLog window;
+    CHotplugLog window;
     CLibusbHotplugMonitor monitor(AdapterVendorId(), AdapterProductId());
-    QVERIFY(monitor.Start(window.Handle()));
+    QVERIFY(monitor.Start(window.Callback()));
     QVERIFY(monitor.IsWatching());
 
-    CUrbAdapter& adapter = g_pTestbed->AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
-    QTRY_COMPARE(window.m_messages.size(), 1);
-    QCOMPARE(window.m_messages[0],
-             (SPostedMessage{WM_DEVICECHANGE, DBT_DEVICEARRIVAL, LPARAM(DBT_DEVTYP_DEVICEINTERFACE)}));
+    CUrbAdapter& adapter = Testbed().AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
+    QTRY_COMPARE(window.Count(), 1);
+    QCOMPARE(window.Seen()[0], (SHotplugSeen{EHotplugEvent::Arrived, true}));
 
     // The transport made before the arrival finds the new adapter.
     QTemporaryDir dir;
@@ -95,9 +93,9 @@ void TestLibusbHotplug::adapterArrivesAndLeavesOtherDevicesIgnored()
     QTRY_COMPARE(adapter.UrbsInFlight(), 1);
     // Events arrive in order: anything posted for the other device would come before the
     // adapter's removal.
-    g_pTestbed->AddDevice(kOtherDevNum, 0x046D, 0xC077, nullptr);
-    g_pTestbed->RemoveDevice(kOtherDevNum);
-    g_pTestbed->RemoveDevice(kAdapterDevNum);
+    Testbed().AddDevice(kOtherDevNum, 0x046D, 0xC077, nullptr);
+    Testbed().RemoveDevice(kOtherDevNum);
+    Testbed().RemoveDevice(kAdapterDevNum);
     reader.join();
     QVERIFY(bThrew.load());
     QVERIFY(pController->IsLatched());
@@ -105,27 +103,26 @@ void TestLibusbHotplug::adapterArrivesAndLeavesOtherDevicesIgnored()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("\nin 8 0 e0001001\n"));
 
-    QTRY_VERIFY(window.m_messages.size() >= 2);
-    QCOMPARE(window.m_messages[1],
-             (SPostedMessage{WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, LPARAM(DBT_DEVTYP_DEVICEINTERFACE)}));
+    QTRY_VERIFY(window.Count() >= 2);
+    QCOMPARE(window.Seen()[1], (SHotplugSeen{EHotplugEvent::Removed, true}));
     pController->Close();
     monitor.Stop();
 }
 
-void TestLibusbHotplug::nothingIsPostedAfterStop()
+void TestLibusbHotplug::nothingIsReportedAfterStop()
 {
-    CPostedMessageLog window;
+    CHotplugLog window;
     {
         CLibusbHotplugMonitor monitor(AdapterVendorId(), AdapterProductId());
-        QVERIFY(monitor.Start(window.Handle()));
+        QVERIFY(monitor.Start(window.Callback()));
         monitor.Stop();
     }
-    g_pTestbed->AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
+    Testbed().AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
     // Once libusb has taken in the arrival, any post would already be queued.
     QTRY_VERIFY(TransportSeesAdapter(*m_pTransport));
     QCoreApplication::processEvents();
-    QVERIFY(window.m_messages.isEmpty());
-    g_pTestbed->RemoveDevice(kAdapterDevNum);
+    QCOMPARE(window.Count(), 0);
+    Testbed().RemoveDevice(kAdapterDevNum);
 }
 
 PALOMIR_USB_TESTBED_MAIN(TestLibusbHotplug)

@@ -27,7 +27,6 @@ namespace {
 constexpr int kAdapterDevNum = 2;
 constexpr int kOtherDevNum = 3;
 
-CUsbTestbed* g_pTestbed = nullptr;
 
 QList<QByteArray> OutLines(const QString& strPath)
 {
@@ -93,8 +92,8 @@ void TestLibusbTransport::initTestCase()
 {
     m_pSim = std::make_shared<CSimAdapter>();
     // Another device first, so the adapter does not have to be the only one probed.
-    m_pOther = &g_pTestbed->AddDevice(kOtherDevNum, 0x046D, 0xC077, nullptr);
-    m_pAdapter = &g_pTestbed->AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
+    m_pOther = &Testbed().AddDevice(kOtherDevNum, 0x046D, 0xC077, nullptr);
+    m_pAdapter = &Testbed().AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
     m_pTransport = std::make_shared<CLibusbTransport>();
     QVERIFY(m_pTransport->IsInitialised());
 }
@@ -317,10 +316,8 @@ void TestLibusbTransport::queuedWritesGoOutInOrder()
     QVERIFY(dir.isValid());
     QList<QByteArray> traces[2];
     for (const std::uint32_t nDepth : {32u, 1u}) {
-        SetUsbQueueDepth(nDepth);
         const QString strTrace = dir.filePath(QStringLiteral("trace%1.txt").arg(nDepth));
-        CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
-        SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+        CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace), nDepth);
         QCOMPARE(controller.QueueDepth(), nDepth);
         controller.Open();
         m_pSim->ClearLog();
@@ -370,9 +367,7 @@ void TestLibusbTransport::queuedFailureCancelsTheRest()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString strTrace = dir.filePath("trace.txt");
-    SetUsbQueueDepth(32);
-    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
-    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace), 32);
     controller.Open();
     m_pSim->ClearLog();
     m_pAdapter->FailOutUrb(at, errnum);
@@ -407,9 +402,7 @@ void TestLibusbTransport::queuedTransferTimesOutOnlyOnceOldest()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString strTrace = dir.filePath("trace.txt");
-    SetUsbQueueDepth(32);
-    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace));
-    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace), 32);
     controller.Open();
     m_pSim->ClearLog();
 
@@ -442,9 +435,7 @@ void TestLibusbTransport::queuedRunGivesUpWhenEventsKeepFailing()
 {
     constexpr int kReapsFailing = 5000;
     const std::vector<unsigned char> bytes = Bytes(40);
-    SetUsbQueueDepth(32);
-    CUsbController controller(m_pTransport);
-    SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT);
+    CUsbController controller(m_pTransport, 32);
     controller.Open();
 
     m_pAdapter->FailReaps(kReapsFailing);

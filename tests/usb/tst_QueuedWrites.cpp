@@ -34,13 +34,6 @@ private:
     std::chrono::nanoseconds m_now;
 };
 
-// Restores the process-wide queue depth after a test changes it.
-struct SQueueDepth
-{
-    explicit SQueueDepth(std::uint32_t nDepth) { SetUsbQueueDepth(nDepth); }
-    ~SQueueDepth() { SetUsbQueueDepth(USB_QUEUE_DEPTH_DEFAULT); }
-};
-
 using Ops = std::function<void(CUsbController&)>;
 
 QStringList OutLines(const QString& strPath)
@@ -107,13 +100,12 @@ void TestQueuedWrites::frameModelTiming()
     QFETCH(int, startMicros);
     QFETCH(Ops, ops);
     QFETCH(int, frames);
-    const SQueueDepth queue(depth);
 
     auto pClock = std::make_shared<CFakeClock>(std::chrono::microseconds(startMicros));
     auto pBus = std::make_shared<CSimBus>();
     pBus->AddAdapter();
     pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(1ms, pClock));
-    CUsbController controller(pBus);
+    CUsbController controller(pBus, depth);
     controller.Open();
     ops(controller);
     QCOMPARE(pClock->Now(), std::chrono::nanoseconds(std::chrono::milliseconds(frames)));
@@ -144,7 +136,6 @@ void TestQueuedWrites::failureMidRun()
     QFETCH(ESimFault, fault);
     QFETCH(uint, at);
     QFETCH(QString, status);
-    const SQueueDepth queue(depth);
     constexpr unsigned kCount = 200;
 
     QTemporaryDir dir;
@@ -154,7 +145,7 @@ void TestQueuedWrites::failureMidRun()
     auto pAdapter = pBus->AddAdapter();
     pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(1ms, pClock));
     auto pTrace = std::make_shared<CTraceTransport>(pBus, strTrace);
-    CUsbController controller(pTrace);
+    CUsbController controller(pTrace, depth);
     controller.Open();
     pAdapter->ClearLog();
 
@@ -217,10 +208,9 @@ private:
 // before (inside the window), and not only when the whole call ends.
 void TestQueuedWrites::windowHoldsTheLinkOnce()
 {
-    const SQueueDepth queue(32);
     auto pBus = std::make_shared<CSimBus>();
     auto pAdapter = pBus->AddAdapter();
-    CUsbController controller(pBus);
+    CUsbController controller(pBus, 32);
     controller.Open();
     pAdapter->ClearLog();
     QCOMPARE(controller.WriteWindow(), ADAPTER_WRITE_WINDOW);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kAdapterDevNum = 2;
 
-CUsbTestbed* g_pTestbed = nullptr;
 
 // Root ignores file modes; without these two capabilities the calling thread (libusb opens
 // devices on it) meets the node's mode as any user would. Restored on destruction.
@@ -94,7 +93,7 @@ void TestSetupDoctorUsb::initTestCase()
 {
     QVERIFY(m_root.isValid());
     m_pSim = std::make_shared<CSimAdapter>();
-    g_pTestbed->AddDevice(3, 0x046D, 0xC077, nullptr);
+    Testbed().AddDevice(3, 0x046D, 0xC077, nullptr);
 }
 
 void TestSetupDoctorUsb::noAdapter()
@@ -108,8 +107,8 @@ void TestSetupDoctorUsb::noAdapter()
 
 void TestSetupDoctorUsb::adapterWithoutPermission()
 {
-    m_pAdapter = &g_pTestbed->AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
-    const std::string strNode = g_pTestbed->DeviceNodeFile(kAdapterDevNum);
+    m_pAdapter = &Testbed().AddDevice(kAdapterDevNum, AdapterVendorId(), AdapterProductId(), m_pSim);
+    const std::string strNode = Testbed().DeviceNodeFile(kAdapterDevNum);
     struct stat st = {};
     QCOMPARE(::stat(strNode.c_str(), &st), 0);
     QCOMPARE(::chmod(strNode.c_str(), 0), 0);

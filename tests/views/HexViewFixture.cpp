@@ -1,7 +1,6 @@
 #include "HexViewFixture.h"
 
 #include "drive/HexLineFormat.h"
-#include "platform/RegisteredMessages.h"
 #include "usb/SharedController.h"
 
 #include <QApplication>
@@ -10,14 +9,10 @@
 #include <QTest>
 #include <QTimer>
 
-bool CMessageLog::event(QEvent* pEvent)
+CMessageLog::CMessageLog() : m_pRelay(CReportRelay::Create())
 {
-    if (pEvent->type() == CPostedMessageEvent::EventType()) {
-        const auto* p = static_cast<CPostedMessageEvent*>(pEvent);
-        m_messages.append({p->message, p->wParam});
-        return true;
-    }
-    return QObject::event(pEvent);
+    m_pRelay->Connect(&CReportRelay::StatusReported, this, [this](unsigned n) { m_messages.append({EReport::Error, n}); });
+    m_pRelay->Connect(&CReportRelay::LinkLost, this, [this] { m_messages.append({EReport::Disconnected, 0u}); });
 }
 
 void Settle()
@@ -59,7 +54,8 @@ void CHexViewFixture::InitFixture()
     m_pAdapter = m_pBus->AddAdapter();
     auto pController = std::make_shared<CUsbController>(m_pBus);
     pController->Open();
-    g_pUsbController.Exchange(pController);
+    m_pLink = std::make_shared<CSharedController>();
+    m_pLink->Exchange(pController);
     m_pLog = std::make_unique<CMessageLog>();
 
     // Internal RAM with a pattern that differs from line to line.
@@ -75,7 +71,7 @@ void CHexViewFixture::CleanupFixture()
     delete m_pView;
     m_pView = nullptr;
     m_pLog.reset();
-    g_pUsbController.Reset();
+    m_pLink.reset();
     m_pAdapter.reset();
     m_pBus.reset();
 }
@@ -83,7 +79,7 @@ void CHexViewFixture::CleanupFixture()
 CHexViewBase* CHexViewFixture::MakeView(unsigned nId, int nWidth)
 {
     m_pView = CreateRegionView(nId, nullptr);
-    m_pView->SetReportTarget(m_pLog->Handle());
+    m_pView->SetDriveLink(CDriveLink(m_pLink, m_pLog->Relay()));
     m_pView->resize(nWidth, 300);
     m_pView->show();
     if (!QTest::qWaitForWindowExposed(m_pView))
@@ -132,9 +128,9 @@ QList<SSimCommand> CHexViewFixture::Writes() const
     return writes;
 }
 
-QList<QPair<UINT, WPARAM>> CHexViewFixture::UsbFailureMessages()
+ReportList CHexViewFixture::UsbFailureMessages()
 {
-    return {{UWM_SET_ERROR, 150}, {UWM_SET_DISCONNECTED, 0}};
+    return {{EReport::Error, 150u}, {EReport::Disconnected, 0u}};
 }
 
 void CHexViewFixture::OpenMenu(QContextMenuEvent::Reason reason, const QPoint& ptGlobal,

@@ -1,8 +1,9 @@
 #pragma once
-// Shared by the hex view suites: a simulated adapter behind g_pUsbController, a main window
-// that collects posted messages, and one region view under test.
+// Shared by the hex view suites: a simulated adapter in a link slot of the fixture's own, a
+// log of what the view reports (queued, as the main window gets it), and one region view
+// under test.
 
-#include "platform/Messages.h"
+#include "drive/ReportRelay.h"
 #include "sim/SimBus.h"
 #include "views/HexLinePainter.h"
 #include "views/RegionViews.h"
@@ -23,19 +24,23 @@ class QMenu;
 
 constexpr std::uint32_t RAM_BASE = 0x8000;
 
-// Collects what is posted to the main window.
+enum class EReport
+{
+    Error,
+    Disconnected,
+};
+using ReportList = QList<QPair<EReport, unsigned>>;
+
+// Collects what the view reports to the main window, as the window gets it.
 class CMessageLog : public QObject
 {
 public:
-    CMessageLog() : m_handle(this) {}
-    HWND Handle() const { return m_handle.Handle(); }
-    QList<QPair<UINT, WPARAM>> m_messages;
-
-protected:
-    bool event(QEvent* pEvent) override;
+    CMessageLog();
+    const std::shared_ptr<CReportRelay>& Relay() const { return m_pRelay; }
+    ReportList m_messages;
 
 private:
-    CWindowHandle m_handle;
+    std::shared_ptr<CReportRelay> m_pRelay;
 };
 
 // Lets posted update requests and messages run; no time passes.
@@ -67,7 +72,7 @@ protected:
     bool Activate();
     int Reads() const;
     QList<SSimCommand> Writes() const;  // byte writes other than the preamble, each after one
-    static QList<QPair<UINT, WPARAM>> UsbFailureMessages();
+    static ReportList UsbFailureMessages();
     void OpenMenu(QContextMenuEvent::Reason reason, const QPoint& ptGlobal,
                   const std::function<void(QMenu*)>& inspect);
     // A paint of the viewport (it reads the drive).
@@ -82,6 +87,7 @@ protected:
 
     std::shared_ptr<CSimBus> m_pBus;
     std::shared_ptr<CSimAdapter> m_pAdapter;
+    SharedControllerPtr m_pLink;
     std::unique_ptr<CMessageLog> m_pLog;
     CHexViewBase* m_pView = nullptr;
 };

@@ -2,9 +2,8 @@
 // dialog as well as in the status bar.
 
 #include "platform/DialogTemplate.h"
-#include "platform/RegisteredMessages.h"
 #include "res/DialogTemplates.h"
-#include "tests/usb/PostedMessageLog.h"
+#include "tests/usb/LinkTestLogs.h"
 #include "views/DriveGotoDlg.h"
 #include "platform/NumEdit.h"
 
@@ -62,25 +61,24 @@ void TestDriveGotoDlg::refusedAddressIsExplained()
 {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
-    CPostedMessageLog log;
+    const auto pLog = std::make_shared<CLinkReportLog>();
     CDriveGotoDlg dlg;
-    dlg.m_hReportTo = log.Handle();
+    dlg.m_pReporter = pLog;
     dlg.m_nMinAddress = 0x8000;
     dlg.m_nMaxAddress = 0x10000;
     dlg.show();
     dlg.m_pEditAddress->setText(text);
     GetDlgItemAs<QPushButton>(&dlg, IDC_GOTO)->click();
-    QCoreApplication::sendPostedEvents(&log);
 
     if (accepted) {
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(dlg.ErrorLine()->text().isEmpty());
-        QVERIFY(log.m_messages.isEmpty());
+        QVERIFY(pLog->Take().isEmpty());
     } else {
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral(" Invalid address"));
         // The status bar hears of it as before.
-        QCOMPARE(log.m_messages, (QVector<SPostedMessage>{{UWM_SET_ERROR, 157, 0}}));
+        QCOMPARE(pLog->Take(), (QVector<SLinkReport>{{SLinkReport::Error, 157}}));
         // Correcting the address takes the reason away; the next refusal brings it back.
         QTest::keyClicks(dlg.m_pEditAddress, QStringLiteral("0"));
         QVERIFY(dlg.ErrorLine()->text().isEmpty());

@@ -4,7 +4,6 @@
 #include "HexViewFixture.h"
 
 #include "platform/NumEdit.h"
-#include "platform/RegisteredMessages.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "usb/SharedController.h"
@@ -220,7 +219,7 @@ void CHexViewCommandsTest::gotoDialog()
 
     QString strCaption;
     bool bStayedOpen = false;
-    QList<QPair<UINT, WPARAM>> messagesWhileOpen;
+    ReportList messagesWhileOpen;
     WhenVisible(
         [] { return qobject_cast<CDriveGotoDlg*>(QApplication::activeModalWidget()); },
         [&](QWidget* pWidget) {
@@ -252,7 +251,7 @@ void CHexViewCommandsTest::gotoDialog()
         QRect rc;
         QVERIFY(layout.CaretPlacement(rc));  // the caret is on the page
     } else {
-        QCOMPARE(messagesWhileOpen, (QList<QPair<UINT, WPARAM>>{{UWM_SET_ERROR, 157}}));
+        QCOMPARE(messagesWhileOpen, (ReportList{{EReport::Error, 157u}}));
         QCOMPARE(layout.Caret(), nCaretBefore);
         QCOMPARE(layout.ScrollY(), nScrollBefore);
     }

@@ -3,7 +3,6 @@
 #include "HexViewFixture.h"
 
 #include "drive/HexLineFormat.h"
-#include "platform/RegisteredMessages.h"
 #include "usb/SharedController.h"
 
 #include <QApplication>
@@ -122,9 +121,9 @@ void CHexViewDisplayTest::paintReadsAndDrawsVisibleRows()
         m_pView->verticalScrollBar()->setSliderPosition(m_pView->verticalScrollBar()->maximum());
     m_pView->clearFocus();  // no caret in the picture
     if (link == "closed")
-        g_pUsbController.Get()->Close();
+        m_pLink->Get()->Close();
     else if (link == "none")
-        g_pUsbController.Reset();
+        m_pLink->Reset();
     Settle();
     m_pAdapter->ClearLog();
 
@@ -185,7 +184,7 @@ void CHexViewDisplayTest::usbFailureDuringPaint()
     QCOMPARE(m_pView->viewport()->height(), lines * lh);
     m_pView->clearFocus();
     Settle();
-    const UsbControllerPtr pController = g_pUsbController.Get();
+    const UsbControllerPtr pController = m_pLink->Get();
 
     m_pBus->ArmFault(ESimFault::Fail, failingTransfer);
     const QImage image = Grab();

@@ -4,7 +4,6 @@
 #include "HexViewFixture.h"
 
 #include "platform/NumEdit.h"
-#include "platform/RegisteredMessages.h"
 #include "res/DialogTemplates.h"
 #include "usb/SharedController.h"
 #include "views/DriveGotoDlg.h"
@@ -231,7 +230,7 @@ void CHexViewSelectionTest::caretValues()
     QCOMPARE(m_pView->CaretValuesText(), FormatCaretValues(0xFFFF, &byLast, 1));
 
     // Nothing read: the address alone.
-    g_pUsbController.Get()->Close();
+    m_pLink->Get()->Close();
     m_pView->Invalidate();
     Settle();
     QCOMPARE(m_pView->CaretValuesText(), FormatCaretValues(0xFFFF, nullptr, 0));

@@ -4,7 +4,6 @@
 #include "HexViewFixture.h"
 
 #include "platform/NumEdit.h"
-#include "platform/RegisteredMessages.h"
 #include "res/DialogTemplates.h"
 #include "usb/SharedController.h"
 #include "views/DriveGotoDlg.h"
@@ -269,7 +268,7 @@ void CHexViewTypingTest::usbFailureWhileTyping()
     m_pBus->ArmFault(ESimFault::Fail, 2);  // the second preamble write
     QTest::keyClicks(m_pView, "2");
     QTRY_COMPARE(m_pLog->m_messages, UsbFailureMessages());
-    QVERIFY(!g_pUsbController.Get()->IsOpen());
+    QVERIFY(!m_pLink->Get()->IsOpen());
     QCOMPARE(m_pView->Layout().Caret(), 1);  // typing goes on
 
     // With the link closed every finished byte reports again; nothing is sent.
@@ -294,7 +293,7 @@ void CHexViewTypingTest::romRefusesDigits()
     QTest::keyClicks(m_pView, "4a");
     QTRY_COMPARE(m_pLog->m_messages.size(), 2);
     for (const auto& msg : m_pLog->m_messages)
-        QCOMPARE(msg, qMakePair(UWM_SET_ERROR, WPARAM(157)));
+        QCOMPARE(msg, qMakePair(EReport::Error, 157u));
     QCOMPARE(m_pView->Layout().Caret(), 1);
     QCOMPARE(m_pView->Nibble(), 0u);
     Settle();

@@ -1,0 +1,56 @@
+#pragma once
+// Turns reports into Qt signals. Link code and workers call it on any thread; receivers on
+// the user-interface thread connect with Qt::QueuedConnection (Connect does), so that each
+// report is handled after the handler that caused it returns (a read that fails inside a
+// paint is handled outside it), reports keep their order (one event queue), Finished comes
+// last as the worker sends it last, and a receiver that is gone simply gets nothing.
+//
+// A relay receives nothing itself and belongs to no thread, so the last reference may drop
+// on a worker's thread. Make it with Create().
+
+#include "drive/WorkerSink.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CReportRelay : public QObject, public IWorkerSink
+{
+    Q_OBJECT
+
+public:
+    static std::shared_ptr<CReportRelay> Create();
+
+    void Progress() override;
+    void Step() override;
+    void Error(unsigned nStatus) override;
+    void Disconnected() override;
+    void Connected() override;
+    void UpdateView() override;
+    void Finished(EWorker worker) override;
+    void Note(const QString& strText) override;
+
+    // Connects a signal to a receiver's slot, queued.
+    template <typename Signal, typename Receiver, typename Slot>
+    QMetaObject::Connection Connect(Signal signal, const Receiver* pReceiver, Slot slot)
+    {
+        return QObject::connect(this, signal, pReceiver, slot, Qt::QueuedConnection);
+    }
+
+signals:
+    void ProgressStarted();
+    void ProgressStepped();
+    void StatusReported(unsigned nStatus);
+    void LinkLost();
+    void LinkConnected();
+    void ViewUpdateRequested();
+    void WorkerFinished(EWorker worker);
+    void NoteReported(const QString& strText);
+
+private:
+    CReportRelay();
+    // Tells ThreadSanitizer that what was done before a report happens before its delivery
+    // (Qt's event queue is not instrumented); nothing in other builds.
+    void BeforeEmit();
+};
