@@ -5,6 +5,7 @@
 
 #include "app/MainFrame.h"
 #include "app/StatusLed.h"
+#include "drive/ReportRelay.h"
 #include "platform/StatusCodes.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"

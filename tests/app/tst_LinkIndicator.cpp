@@ -3,6 +3,7 @@
 // must not show "Disconnected" over the link connected since.
 
 #include "app/MainFrame.h"
+#include "drive/ReportRelay.h"
 #include "app/MorvelApp.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"

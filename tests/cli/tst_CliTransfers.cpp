@@ -472,6 +472,7 @@ void TestCliTransfers::uploadVerifySeesALostWrite()
     SCliOptions options;
     options.bQuiet = true;
     CCliContext ctx(options, STransportSetup{});
+    ctx.Link().Controllers()->Exchange(rig.Current());  // the command runs on the rig's controller
     QVERIFY(WriteFile(Path("in.bin"), Pattern(0x40)));
     rig.pTap->SetHook([&](const SSimCommand& c) {
         if (c.nCode == 1001)

@@ -306,6 +306,7 @@ void TestFaultSweep::scriptThroughMainFrame()
     STransportSetup setup;
     setup.bSimulated = true;
     setup.pSimBus = m_pRig->pBus;
+    setup.pTransport = m_pRig->pTap;
     m_pApp = std::make_unique<CMorvelApp>();
     QVERIFY(m_pApp->InitInstance(setup));
     CMainFrame* pFrame = m_pApp->MainFrame();
@@ -317,7 +318,7 @@ void TestFaultSweep::scriptThroughMainFrame()
     QCoreApplication::processEvents();
 
     pFrame->SetScriptFileChooser([&](QWidget*, const SFileQuestion&) { return strScript; });
-    const UsbControllerPtr pController = m_pRig->Current();
+    const UsbControllerPtr pController = pFrame->Link().Current();
     const std::uint32_t nBefore = Arm();
     pFrame->Actions(ID_DRIVE_WRITE_SCRIPT).front()->trigger();
     QVERIFY(pFrame->IsScriptRunning());

@@ -215,12 +215,11 @@ void TestFirmwareLoader::closedLink()
     rig.pController->Close();
     if (bNoController)
         rig.pLink->Reset();
-
-        const std::function<unsigned()> operations[] = {
+    const std::function<unsigned()> operations[] = {
         [&] { return LoadFirmwareFile(strPath, EFirmwareTarget::Flash, *rig.pLink, &sink); },
         [&] { return LoadFirmwareFile(strPath, EFirmwareTarget::Ram, *rig.pLink, &sink); },
-        [&] { return ExecuteAdapterFirmware(h); },
-        [&] { return ResetAdapter(h); },
+        [&] { return ExecuteAdapterFirmware(*rig.pLink, &sink); },
+        [&] { return ResetAdapter(*rig.pLink, &sink); },
     };
     QCOMPARE(operations[nOperation](), 150u);
     QCOMPARE(sink.Take(), UsbFailure());
