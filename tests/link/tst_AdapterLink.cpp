@@ -5,6 +5,7 @@
 #include "platform/RegisteredMessages.h"
 #include "platform/StatusCodes.h"
 #include "sim/SimBus.h"
+#include "tests/link/SimBusOf.h"
 #include "tests/usb/PostedMessageLog.h"
 
 #include <QCoreApplication>
@@ -60,7 +61,7 @@ private slots:
         QFETCH(QVector<SPostedMessage>, expected);
         CAdapterLink link(Simulated());
         if (!present)
-            link.Setup().pSimBus->UnplugAdapter();
+            SimBusOf(link.Setup())->UnplugAdapter();
         CPostedMessageLog log;
         const UsbControllerPtr pController = link.Connect(
             reported ? CAdapterLink::EFailure::Reported : CAdapterLink::EFailure::Silent, log.Handle());
@@ -117,7 +118,7 @@ private slots:
         CAdapterLink link(Simulated());
         QVERIFY(link.Connect(CAdapterLink::EFailure::Silent));
         if (!adapterPresent)
-            link.Setup().pSimBus->UnplugAdapter();
+            SimBusOf(link.Setup())->UnplugAdapter();
         CPostedMessageLog log;
         QCOMPARE(int(link.OnDeviceChange(event, deviceType, log.Handle())), result);
         QCOMPARE(g_pUsbController.Get()->IsOpen(), openAfter);
@@ -149,7 +150,7 @@ private slots:
         QVERIFY(QFile::remove(strRam));
         QVERIFY(link.Release());
         QVERIFY(!QFileInfo::exists(strRam));
-        link.Setup().pSimBus->UnplugAdapter();
+        SimBusOf(link.Setup())->UnplugAdapter();
         QVERIFY(Delivered(log).isEmpty());
     }
 };
