@@ -1,7 +1,7 @@
 #include "app/FrameLayout.h"
 
-#include "app/AppSettings.h"
 #include "app/WindowPlacement.h"
+#include "platform/AppSettings.h"
 #include "views/HexViewBase.h"
 
 #include <QFontMetrics>
@@ -24,8 +24,6 @@ constexpr int kMinRows = 6;
 // QStatusBar draws a prompt from 6 pixels in to 2 pixels short of the first fixed pane.
 constexpr int kMessageMargins = 8;
 
-const QString kGeometryKey = QStringLiteral("Main Frame/Geometry");
-const QString kStateKey = QStringLiteral("Main Frame/State");
 constexpr int kStateVersion = 1;
 
 QList<QRect> AvailableScreens()
@@ -119,10 +117,10 @@ void TileViewWindows(QMdiArea* pArea)
 bool RestoreMainWindow(QMainWindow* pFrame)
 {
     const QSettings settings = OpenAppSettings();
-    const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
+    const QByteArray geometry = settings.value(SETTINGS_MAIN_FRAME_GEOMETRY).toByteArray();
     if (geometry.isEmpty() || !pFrame->restoreGeometry(geometry))
         return false;
-    pFrame->restoreState(settings.value(kStateKey).toByteArray(), kStateVersion);
+    pFrame->restoreState(settings.value(SETTINGS_MAIN_FRAME_STATE).toByteArray(), kStateVersion);
     if (pFrame->isMaximized() || pFrame->isFullScreen())
         return true;
     const QRect rc = PullOntoScreens(pFrame->geometry(), AvailableScreens());
@@ -134,6 +132,6 @@ bool RestoreMainWindow(QMainWindow* pFrame)
 void SaveMainWindow(const QMainWindow* pFrame)
 {
     QSettings settings = OpenAppSettings();
-    settings.setValue(kGeometryKey, pFrame->saveGeometry());
-    settings.setValue(kStateKey, pFrame->saveState(kStateVersion));
+    settings.setValue(SETTINGS_MAIN_FRAME_GEOMETRY, pFrame->saveGeometry());
+    settings.setValue(SETTINGS_MAIN_FRAME_STATE, pFrame->saveState(kStateVersion));
 }

@@ -1,24 +1,15 @@
 #include "app/RecentFileList.h"
 
-#include "app/AppSettings.h"
+#include "platform/AppSettings.h"
 
 #include <QFileInfo>
-
-namespace {
-
-QString EntryKey(int nIndex)
-{
-    return QStringLiteral("Recent File List/File%1").arg(nIndex + 1);
-}
-
-} // namespace
 
 void CRecentFileList::ReadList()
 {
     const QSettings settings = OpenAppSettings();
     m_files.clear();
     for (int i = 0; i < SIZE; ++i) {
-        const QString strPath = settings.value(EntryKey(i)).toString();
+        const QString strPath = settings.value(RecentFileSettingsKey(i)).toString();
         if (!strPath.isEmpty())
             m_files.append(strPath);
     }
@@ -29,9 +20,9 @@ void CRecentFileList::WriteList() const
     QSettings settings = OpenAppSettings();
     for (int i = 0; i < SIZE; ++i) {
         if (i < m_files.size())
-            settings.setValue(EntryKey(i), m_files[i]);
+            settings.setValue(RecentFileSettingsKey(i), m_files[i]);
         else
-            settings.remove(EntryKey(i));
+            settings.remove(RecentFileSettingsKey(i));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The recent-file list of File, Open: four entries, newest first, kept in the settings under
-// "Local AppWizard-Generated Applications" / "Morvel".
+// The recent-file list of File, Open: four entries, newest first, kept in the program's
+// settings (platform/AppSettings.h).
 
 #include <QStringList>
 

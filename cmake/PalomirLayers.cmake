@@ -26,14 +26,19 @@ function(palomir_layer_header FOLDER TEMPLATE NAME)
     configure_file(${TEMPLATE} ${PALOMIR_LAYER_ROOT}/${FOLDER}-generated/${FOLDER}/${NAME} @ONLY)
 endfunction()
 
-# palomir_layer(<target> FOLDER <folder> [WIDGETS] SOURCES ... [LINKS ...])
+# palomir_layer(<target> FOLDER <folder> [WIDGETS] SOURCES ... [LINKS ...] [PRIVATE_LINKS ...])
 # LINKS are the layers below (public: their headers are part of this layer's interface).
+# PRIVATE_LINKS are layers only this layer's sources include: its users link them but cannot
+# include them.
 function(palomir_layer TARGET)
-    cmake_parse_arguments(L "WIDGETS" "FOLDER" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(L "WIDGETS" "FOLDER" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
     palomir_layer_root(${L_FOLDER} _root)
     add_library(${TARGET} STATIC ${L_SOURCES})
     target_include_directories(${TARGET} PUBLIC ${_root} ${PALOMIR_LAYER_ROOT}/${L_FOLDER}-generated)
     target_link_libraries(${TARGET} PUBLIC Qt6::Core ${L_LINKS})
+    if(L_PRIVATE_LINKS)
+        target_link_libraries(${TARGET} PRIVATE ${L_PRIVATE_LINKS})
+    endif()
     if(L_WIDGETS)
         target_link_libraries(${TARGET} PUBLIC Qt6::Gui Qt6::Widgets)
     endif()

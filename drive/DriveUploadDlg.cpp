@@ -2,6 +2,7 @@
 
 #include "drive/MemoryVerify.h"
 #include "drive/WindowNumber.h"
+#include "platform/AppSettings.h"
 #include "platform/NumEdit.h"
 #include "drive/RangeRules.h"
 #include "drive/UploadWorker.h"
@@ -14,19 +15,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
-
-namespace {
-
-// The organisation and application the "Verify" choice is stored under.
-QSettings OpenSettings()
-{
-    return QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Morvel"));
-}
-
-const QString s_strVerifyKey = QStringLiteral("Drive upload/Verify");
-
-} // namespace
 
 CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent, CDriveLink link)
     : CTransferDlgBase(pParent, std::move(link), IDD_DRIVE_UPLOAD, IDC_UPLOAD)
@@ -36,9 +24,9 @@ CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent, CDriveLink link)
     m_pCheckVerify = GetDlgItemAs<QCheckBox>(this, IDC_VERIFY);
     Q_ASSERT(m_pRadioLength && m_pRadioFileLength && m_pCheckVerify);
 
-    m_pCheckVerify->setChecked(OpenSettings().value(s_strVerifyKey, false).toBool());
+    m_pCheckVerify->setChecked(OpenAppSettings().value(SETTINGS_DRIVE_UPLOAD_VERIFY, false).toBool());
     connect(m_pCheckVerify, &QCheckBox::toggled, this,
-            [](bool bChecked) { OpenSettings().setValue(s_strVerifyKey, bChecked); });
+            [](bool bChecked) { OpenAppSettings().setValue(SETTINGS_DRIVE_UPLOAD_VERIFY, bChecked); });
 
     connect(m_pRadioFileLength, &QRadioButton::clicked, this, [this] { OnBnClickedFileLength(); });
     connect(m_pBtnAction, &QPushButton::clicked, this, [this] { OnBnClickedUpload(); });

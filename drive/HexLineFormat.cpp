@@ -25,7 +25,7 @@ QString FormatLine(std::uint32_t nAddress, const std::uint8_t bytes[HEX_LINE_BYT
         AppendHexByte(str, static_cast<std::uint8_t>(nAddress >> shift));
     str += QLatin1String("   ");
     for (int i = 0; i < HEX_LINE_BYTES; ++i) {
-        if (i == 8)
+        if (i == HEX_LINE_GROUP_BYTES)
             str += QLatin1String("- ");
         if (i < nRead)
             AppendHexByte(str, bytes[i]);
@@ -48,10 +48,10 @@ QString FormatLine(std::uint32_t nAddress, const std::uint8_t bytes[HEX_LINE_BYT
 
 QString FormatHeaderLine()
 {
-    QString str(11, QLatin1Char(' '));
+    QString str(HexDigitsColumn(0), QLatin1Char(' '));
     str.reserve(HEX_LINE_LENGTH);
     for (int i = 0; i < HEX_LINE_BYTES; ++i) {
-        if (i == 8)
+        if (i == HEX_LINE_GROUP_BYTES)
             str += QLatin1String("  ");
         str += QLatin1Char('0');
         str += QLatin1Char(s_hexDigits[i]);

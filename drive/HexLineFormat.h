@@ -10,6 +10,29 @@
 constexpr int HEX_LINE_BYTES = 16;
 constexpr int HEX_LINE_LENGTH = 79;
 
+// Where each part of a line starts, in characters: the 8-digit address, three blanks, the
+// bytes' digit pairs one blank apart with "- " between the groups of eight, three blanks,
+// one character per byte. A view draws and hit-tests by these columns.
+constexpr int HEX_LINE_ADDRESS_DIGITS = 8;
+constexpr int HEX_LINE_GROUP_BYTES = 8;
+constexpr int HEX_LINE_GAP = 3;  // blanks after the address and before the text column
+
+// The column of the first digit of byte nByte (0..15).
+constexpr int HexDigitsColumn(int nByte)
+{
+    return HEX_LINE_ADDRESS_DIGITS + HEX_LINE_GAP + 3 * nByte + (nByte >= HEX_LINE_GROUP_BYTES ? 2 : 0);
+}
+
+constexpr int HEX_LINE_TEXT_COLUMN = HexDigitsColumn(HEX_LINE_BYTES - 1) + 2 + HEX_LINE_GAP;
+
+// The column of byte nByte's character.
+constexpr int HexTextColumn(int nByte)
+{
+    return HEX_LINE_TEXT_COLUMN + nByte;
+}
+
+static_assert(HexTextColumn(HEX_LINE_BYTES) == HEX_LINE_LENGTH, "the text column ends the line");
+
 // "AAAAAAAA   HH HH HH HH HH HH HH HH - HH HH HH HH HH HH HH HH   cccccccccccccccc"; bytes
 // outside 0x20..0x7E show as '.' in the text column.
 QString FormatLine(std::uint32_t nAddress, const std::uint8_t bytes[HEX_LINE_BYTES]);

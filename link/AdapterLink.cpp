@@ -1,7 +1,6 @@
 #include "link/AdapterLink.h"
 
 #include "platform/Logging.h"
-#include "sim/SimBus.h"
 #include "usb/UsbException.h"
 
 CAdapterLink::CAdapterLink(STransportSetup setup) : m_setup(std::move(setup))

@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "sim/SimBus.h"
+#include "sim/SimFaultList.h"
 #include "sim/SimHotplugMonitor.h"
 #include "sim/SimLiveDrive.h"
 #include "usb/LibusbHotplugMonitor.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,11 @@ bool IsOneOf(const QString& strValue, std::initializer_list<const char*> words)
     return std::any_of(words.begin(), words.end(), [&](const char* psz) {
         return strValue.compare(QLatin1String(psz), Qt::CaseInsensitive) == 0;
     });
+}
+
+std::shared_ptr<CSimBus> SimBusOf(const STransportSetup& setup)
+{
+    return std::dynamic_pointer_cast<CSimBus>(setup.pSimBus);
 }
 
 } // namespace
@@ -37,7 +44,7 @@ STransportOptions TransportOptionsFromEnvironment()
     }
     options.strTracePath = qEnvironmentVariable("PALOMIR_TRACE");
     QString strError;
-    if (!ParseSimFaults(qEnvironmentVariable("PALOMIR_SIM_FAULTS"), options.simFaults, strError))
+    if (!SetSimFaultsOption(options, qEnvironmentVariable("PALOMIR_SIM_FAULTS"), strError))
         options.strSimFaultsError = QStringLiteral("PALOMIR_SIM_FAULTS: ") + strError;
     options.bSimLive = CSimLiveDrive::IsOnValue(qEnvironmentVariable("PALOMIR_SIM_LIVE"));
     const QString strLink = qEnvironmentVariable("PALOMIR_SIM_LINK").trimmed();
@@ -64,7 +71,7 @@ bool SetSimFaultsOption(STransportOptions& options, const QString& strSpec, QStr
     std::vector<SSimFaultAt> faults;
     if (!ParseSimFaults(strSpec, faults, strError))
         return false;
-    options.simFaults = std::move(faults);
+    options.strSimFaults = strSpec;
     options.strSimFaultsError.clear();
     return true;
 }
@@ -91,14 +98,20 @@ STransportSetup CreateTransport(const STransportOptions& options)
         }
         if (options.bSimLive)
             pAdapter->SetLiveDrive(std::make_shared<CSimLiveDrive>());
-        setup.pSimBus = std::make_shared<CSimBus>();
-        setup.pSimBus->AddAdapter(pAdapter);
+        auto pBus = std::make_shared<CSimBus>();
+        pBus->AddAdapter(pAdapter);
         // Nothing has crossed the bus yet, so the numbers count from the link's first transfer.
-        for (const SSimFaultAt& at : options.simFaults)
-            setup.pSimBus->ArmFault(at.fault, at.nTransfer);
+        // The text was checked when it was taken; one set afterwards that does not parse arms
+        // nothing.
+        std::vector<SSimFaultAt> faults;
+        QString strError;
+        ParseSimFaults(options.strSimFaults, faults, strError);
+        for (const SSimFaultAt& at : faults)
+            pBus->ArmFault(at.fault, at.nTransfer);
         if (options.bSimFullSpeed)
-            setup.pSimBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>());
-        pTransport = setup.pSimBus;
+            pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>());
+        setup.pSimBus = pBus;
+        pTransport = pBus;
     } else {
         pTransport = std::make_shared<CLibusbTransport>();
     }
@@ -120,15 +133,16 @@ STransportSetup CreateTransport(const STransportOptions& options)
 std::unique_ptr<IHotplugMonitor> CreateHotplugMonitor(const STransportSetup& setup)
 {
     if (setup.bSimulated)
-        return std::make_unique<CSimHotplugMonitor>(setup.pSimBus);
+        return std::make_unique<CSimHotplugMonitor>(SimBusOf(setup));
     return std::make_unique<CLibusbHotplugMonitor>(AdapterVendorId(), AdapterProductId());
 }
 
 bool SaveSimulatorState(const STransportSetup& setup, QStringList* pProblems)
 {
-    if (!setup.bSimulated || setup.strSimDir.isEmpty() || !setup.pSimBus)
+    const std::shared_ptr<CSimBus> pBus = SimBusOf(setup);
+    if (!setup.bSimulated || setup.strSimDir.isEmpty() || !pBus)
         return true;
-    const std::shared_ptr<CSimAdapter> pAdapter = setup.pSimBus->Adapter();
+    const std::shared_ptr<CSimAdapter> pAdapter = pBus->Adapter();
     QStringList problems;
     const bool bSaved = pAdapter == nullptr || pAdapter->SaveToFolder(setup.strSimDir, problems);
     if (pProblems != nullptr)

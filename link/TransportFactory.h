@@ -3,7 +3,6 @@
 // (PALOMIR_SIMULATOR, or the CLI's --simulate), libusb otherwise; wrapped in the wire trace
 // when PALOMIR_TRACE or --trace names a file.
 
-#include "sim/SimFaultList.h"
 #include "usb/HotplugMonitor.h"
 #include "usb/UsbTransport.h"
 
@@ -11,16 +10,15 @@
 #include <QStringList>
 
 #include <memory>
-#include <vector>
-
-class CSimBus;
 
 struct STransportOptions
 {
     bool bSimulate = false;
     QString strSimDir;    // empty: built-in contents, nothing saved
     QString strTracePath; // empty: no trace
-    std::vector<SSimFaultAt> simFaults;  // armed on the simulated bus, counted from its first transfer
+    // Faults armed on the simulated bus, counted from its first transfer: the text of
+    // PALOMIR_SIM_FAULTS or --sim-faults ("KIND@N,..."), checked when it is taken.
+    QString strSimFaults;
     QString strSimFaultsError;           // why PALOMIR_SIM_FAULTS was refused; then nothing is armed
     bool bSimLive = false;               // the simulated drive changes some of its RAM by itself
     bool bSimFullSpeed = false;          // PALOMIR_SIM_LINK=fullspeed: the simulator's frame model
@@ -44,7 +42,9 @@ bool SetSimFaultsOption(STransportOptions& options, const QString& strSpec, QStr
 struct STransportSetup
 {
     bool bSimulated = false;
-    std::shared_ptr<CSimBus> pSimBus;  // set when simulated
+    // The simulated bus (under any trace), set when simulated. Only tests and the soak look
+    // inside it: they may include the simulator, the programs may not.
+    std::shared_ptr<IUsbTransport> pSimBus;
     QString strSimDir;                 // set when the folder is there to be saved into
     // The simulator folder cannot be made, or memory files in it were refused: one message
     // each. The run goes on with built-in contents for those and never writes them.

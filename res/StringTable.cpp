@@ -3,7 +3,6 @@
 namespace {
 
 const SStringResource s_strings[] = {
-    {100, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {130, "Palomir"},
     {132, "\nROM \nROM \n"},
     {133, "\nRAM internal \nRAM internal\n"},

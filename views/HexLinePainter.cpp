@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int ADDRESS_LENGTH = 8;
-constexpr int TEXT_COLUMN = 63;
-
 // The byte a character of a formatted line shows, -1 for the address and the separators.
 struct SCharMap
 {
@@ -23,9 +20,9 @@ struct SCharMap
     {
         byteOf.fill(-1);
         for (int b = 0; b < HEX_LINE_BYTES; ++b) {
-            const int nHex = 11 + 3 * b + (b >= 8 ? 2 : 0);
+            const int nHex = HexDigitsColumn(b);
             byteOf[nHex] = byteOf[nHex + 1] = static_cast<std::int8_t>(b);
-            byteOf[TEXT_COLUMN + b] = static_cast<std::int8_t>(b);
+            byteOf[HexTextColumn(b)] = static_cast<std::int8_t>(b);
         }
     }
 };

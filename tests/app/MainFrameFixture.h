@@ -5,7 +5,6 @@
 #include "../drive/TransferTestSupport.h"
 
 #include "app/AboutDlg.h"
-#include "app/AppSettings.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/MorvelApp.h"
@@ -14,6 +13,7 @@
 #include "app/StatusProgress.h"
 #include "drive/DriveWriteDlgBar.h"
 #include "drive/ScriptWorker.h"
+#include "platform/AppSettings.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/Menus.h"

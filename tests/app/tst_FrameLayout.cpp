@@ -4,11 +4,11 @@
 // caption with a maximised window, and sharp icons on a scaled screen.
 
 #include "app/AboutDlg.h"
-#include "app/AppSettings.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/MorvelApp.h"
 #include "app/StatusError.h"
+#include "platform/AppSettings.h"
 #include "res/DialogTemplates.h"
 #include "res/Icons.h"
 #include "res/Menus.h"
@@ -231,8 +231,8 @@ void TestFrameLayout::placeAndBarsAreRemembered()
     QVERIFY(Frame()->close());
     {
         QSettings settings = OpenAppSettings();
-        settings.setValue(QStringLiteral("Main Frame/Geometry"), QByteArray("not a geometry"));
-        settings.setValue(QStringLiteral("Main Frame/State"), QByteArray("\x01\x02"));
+        settings.setValue(SETTINGS_MAIN_FRAME_GEOMETRY, QByteArray("not a geometry"));
+        settings.setValue(SETTINGS_MAIN_FRAME_STATE, QByteArray("\x01\x02"));
     }
     Start();
     QVERIFY(!Frame()->ToolBar()->isHidden());

@@ -7,6 +7,7 @@
 #include "drive/DownloadWorker.h"
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
+#include "platform/AppSettings.h"
 #include "platform/NumEdit.h"
 #include "drive/UploadWorker.h"
 #include "platform/DialogTemplate.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -190,7 +190,7 @@ protected:
     }
     void Init()
     {
-        QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Morvel")).clear();
+        OpenAppSettings().clear();
         m_pDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_pDir->isValid());
         m_pRig = std::make_unique<SSimRig>();

@@ -11,6 +11,7 @@ private slots:
     void format_data();
     void format();
     void everyByteKeepsTheLayout();
+    void columnsAreWhereTheLineShowsEachByte();
     void unreadBytes_data();
     void unreadBytes();
     void headerStandsOverItsColumns();
@@ -91,6 +92,26 @@ void TestHexLineFormat::unreadBytes()
     const QString line = FormatLine(0x8010, reinterpret_cast<const std::uint8_t*>(bytes.constData()), read);
     QCOMPARE(line, expected);
     QCOMPARE(line.size(), HEX_LINE_LENGTH);
+}
+
+// The views ink and place the caret by the published columns: they must be where the line
+// shows each byte's digits and its character, and nothing else of a byte stands elsewhere.
+void TestHexLineFormat::columnsAreWhereTheLineShowsEachByte()
+{
+    std::uint8_t bytes[HEX_LINE_BYTES];
+    for (int i = 0; i < HEX_LINE_BYTES; ++i)
+        bytes[i] = static_cast<std::uint8_t>('A' + i);  // "41".."50", 'A'..'P': no two alike
+    const QString line = FormatLine(0x12345678, bytes);
+    QString rest = line;
+    for (int b = 0; b < HEX_LINE_BYTES; ++b) {
+        const QString strHex = QString::asprintf("%02X", bytes[b]);
+        QCOMPARE(line.mid(HexDigitsColumn(b), 2), strHex);
+        QCOMPARE(line.at(HexTextColumn(b)), QLatin1Char(char(bytes[b])));
+        rest.replace(HexDigitsColumn(b), 2, QStringLiteral("  "));
+        rest[HexTextColumn(b)] = QLatin1Char(' ');
+    }
+    QCOMPARE(rest.left(HEX_LINE_ADDRESS_DIGITS), QStringLiteral("12345678"));
+    QCOMPARE(rest.mid(HEX_LINE_ADDRESS_DIGITS).trimmed(), QStringLiteral("-"));
 }
 
 void TestHexLineFormat::headerStandsOverItsColumns()

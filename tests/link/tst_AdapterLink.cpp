@@ -4,6 +4,7 @@
 #include "link/AdapterLink.h"
 #include "platform/StatusCodes.h"
 #include "sim/SimBus.h"
+#include "tests/link/SimBusOf.h"
 #include "tests/usb/LinkTestLogs.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ private slots:
         QFETCH(QVector<SLinkReport>, expected);
         CAdapterLink link(Simulated());
         if (!present)
-            link.Setup().pSimBus->UnplugAdapter();
+            SimBusOf(link.Setup())->UnplugAdapter();
         CLinkReportLog log;
         const UsbControllerPtr pController =
             link.Connect(reported ? CAdapterLink::EFailure::Reported : CAdapterLink::EFailure::Silent, &log);
@@ -106,7 +107,7 @@ private slots:
         CAdapterLink link(Simulated());
         QVERIFY(link.Connect(CAdapterLink::EFailure::Silent));
         if (!adapterPresent)
-            link.Setup().pSimBus->UnplugAdapter();
+            SimBusOf(link.Setup())->UnplugAdapter();
         CLinkReportLog log;
         QCOMPARE(int(link.OnDeviceChange(event, adapter, &log)), result);
         QCOMPARE(link.Current()->IsOpen(), openAfter);
@@ -138,7 +139,7 @@ private slots:
         QVERIFY(QFile::remove(strRam));
         QVERIFY(link.Release());
         QVERIFY(!QFileInfo::exists(strRam));
-        link.Setup().pSimBus->UnplugAdapter();
+        SimBusOf(link.Setup())->UnplugAdapter();
         QCOMPARE(log.Count(), 0);
     }
 

@@ -1,6 +1,7 @@
 // Choosing the back end from the environment, and the simulator folder's round trip.
 
 #include "sim/SimBus.h"
+#include "sim/SimFaultList.h"
 #include "sim/SimHotplugMonitor.h"
 #include "usb/LibusbHotplugMonitor.h"
 #include "usb/LibusbTransport.h"
@@ -9,6 +10,7 @@
 #include "usb/UsbController.h"
 #include "usb/UsbException.h"
 #include "tests/TestFiles.h"
+#include "tests/link/SimBusOf.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -121,7 +123,10 @@ void TestTransportFactory::faultsFromEnvironment()
         qputenv("PALOMIR_SIM_FAULTS", spec.toUtf8());
     const STransportOptions options = TransportOptionsFromEnvironment();
     qunsetenv("PALOMIR_SIM_FAULTS");
-    QCOMPARE(int(options.simFaults.size()), faults);
+    std::vector<SSimFaultAt> armed;
+    QString strError;
+    QVERIFY(ParseSimFaults(options.strSimFaults, armed, strError));
+    QCOMPARE(int(armed.size()), faults);
     QCOMPARE(options.strSimFaultsError.startsWith(QLatin1String("PALOMIR_SIM_FAULTS: ")), refused);
     if (refused)
         QVERIFY2(options.strSimFaultsError.contains(QLatin1String("fail@0")), qPrintable(options.strSimFaultsError));
@@ -170,7 +175,7 @@ void TestTransportFactory::linkAndQueueFromEnvironment()
 
     options.bSimulate = true;
     const STransportSetup setup = CreateTransport(options);
-    QCOMPARE(setup.pSimBus->FullSpeedLink() != nullptr, fullSpeed);
+    QCOMPARE(SimBusOf(setup)->FullSpeedLink() != nullptr, fullSpeed);
     QCOMPARE(setup.nQueueDepth, depth);
     CUsbController controller(setup.pTransport, setup.nQueueDepth);
     QCOMPARE(controller.QueueDepth(), depth);
@@ -187,7 +192,7 @@ void TestTransportFactory::libusbUnlessSimulationIsAsked()
 
     setup = CreateTransport(Simulated());
     QVERIFY(setup.bSimulated);
-    QCOMPARE(setup.pTransport, std::static_pointer_cast<IUsbTransport>(setup.pSimBus));
+    QCOMPARE(setup.pTransport, setup.pSimBus);
     QVERIFY(dynamic_cast<CSimHotplugMonitor*>(CreateHotplugMonitor(setup).get()) != nullptr);
     // Built-in contents: the ROM pattern, and nothing to save.
     CUsbController controller(setup.pTransport, setup.nQueueDepth);
@@ -289,7 +294,7 @@ void TestTransportFactory::unusableMemoryFileIsRefusedAndKept()
     QVERIFY2(strProblem.startsWith(QDir::toNativeSeparators(strPath) + QLatin1Char(' ') + why), qPrintable(strProblem));
     QCOMPARE(setup.strSimDir, base.path());
 
-    const std::shared_ptr<CSimAdapter> pAdapter = setup.pSimBus->Adapter();
+    const std::shared_ptr<CSimAdapter> pAdapter = SimBusOf(setup)->Adapter();
     const CSimAdapter builtIn;
     QCOMPARE(pAdapter->DriveBytes(0x80000, 0x20000), builtIn.DriveBytes(0x80000, 0x20000));
     QCOMPARE(pAdapter->DriveByte(0x8000), std::uint8_t(0));
@@ -340,7 +345,7 @@ void TestTransportFactory::romIsReadButNeverWritten()
     controller.Close();
 
     // Even a ROM changed behind the adapter's back stays on the drive.
-    setup.pSimBus->Adapter()->SetDriveBytes(0x80000, {0xEE, 0xEE});
+    SimBusOf(setup)->Adapter()->SetDriveBytes(0x80000, {0xEE, 0xEE});
     QVERIFY(SaveSimulatorState(setup));
     QCOMPARE(ReadFile(strRom), rom);
     QCOMPARE(QFileInfo(strRom).lastModified(), modified);
@@ -425,7 +430,7 @@ void TestTransportFactory::faultsStrikeAtTheirTransfer()
     QFETCH(uint, failingTransfer);
     STransportOptions options = Simulated();
     QString strError;
-    QVERIFY(ParseSimFaults(spec, options.simFaults, strError));
+    QVERIFY(SetSimFaultsOption(options, spec, strError));
     const STransportSetup setup = CreateTransport(options);
 
     CUsbController controller(setup.pTransport, setup.nQueueDepth);
@@ -437,12 +442,12 @@ void TestTransportFactory::faultsStrikeAtTheirTransfer()
         controller.WriteMemory(0x82B6, 0x41, 1);
         controller.ReadMemory(0x80000, buffer.data(), 16);
     } catch (const CUsbException&) {
-        nFailedAt = setup.pSimBus->TransferCount();
+        nFailedAt = SimBusOf(setup)->TransferCount();
     }
     QCOMPARE(nFailedAt, failingTransfer);
     QCOMPARE(controller.IsLatched(), failingTransfer != 0);
     if (failingTransfer == 0)
-        QVERIFY(buffer == setup.pSimBus->Adapter()->DriveBytes(0x80000, 16));
+        QVERIFY(buffer == SimBusOf(setup)->Adapter()->DriveBytes(0x80000, 16));
 }
 
 void TestTransportFactory::traceWrapsTheSimulatedAdapter()
