@@ -2,7 +2,7 @@
 
 #include "cli/CliExit.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/Strings.h"
+#include "platform/StatusCodes.h"
 #include "usb/UsbException.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,7 @@ CCliContext::~CCliContext()
 
 int CCliContext::ReportStatus(unsigned nStatus, std::uint32_t nScriptLine)
 {
-    QString strText = LoadString(nStatus);
+    QString strText = StatusText(static_cast<EStatusCode>(nStatus));
     if (strText.startsWith(QLatin1Char(' ')))
         strText.remove(0, 1);
     if (strText.isEmpty())

@@ -30,12 +30,13 @@ const QString s_strVerifyKey = QStringLiteral("Drive upload/Verify");
 } // namespace
 
 CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent, HWND hReport)
-    : CTransferDlgBase(pParent, hReport, IDD_DRIVE_UPLOAD, IDC_UPLOAD, UWM_THREAD3_FINISHED)
+    : CTransferDlgBase(pParent, hReport, UWM_THREAD3_FINISHED)
 {
-    m_pRadioLength = GetDlgItemAs<QRadioButton>(this, IDC_LENGTH);
-    m_pRadioFileLength = GetDlgItemAs<QRadioButton>(this, IDC_FILE_LENGTH);
-    m_pCheckVerify = GetDlgItemAs<QCheckBox>(this, IDC_VERIFY);
-    Q_ASSERT(m_pRadioLength && m_pRadioFileLength && m_pCheckVerify);
+    CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_UPLOAD), this);
+    BindTransferControls(controls, IDC_UPLOAD);
+    controls.Bind(IDC_FILE_LENGTH, m_pRadioFileLength);
+    controls.Bind(IDC_VERIFY, m_pCheckVerify);
+    Q_ASSERT(controls.AllBound());
 
     m_pCheckVerify->setChecked(OpenSettings().value(s_strVerifyKey, false).toBool());
     connect(m_pCheckVerify, &QCheckBox::toggled, this,

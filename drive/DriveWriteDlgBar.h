@@ -6,6 +6,10 @@
 
 #include <QWidget>
 
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
 class CDriveWriteDlgBar : public QWidget
 {
     Q_OBJECT
@@ -22,7 +26,16 @@ public:
     // Where status codes, the disconnection and view updates are posted: the main frame.
     void SetReportTarget(HWND hReportTo) { m_hReportTo = hReportTo; }
 
+    QLineEdit* AddressEdit() const { return m_pEditAddress; }
+    QLineEdit* DataEdit() const { return m_pEditData; }
+    QPushButton* WriteButton() const { return m_pBtnWrite; }
+    QCheckBox* SixteenBitsCheck() const { return m_pCheck16Bits; }
+
 private:
+    QLineEdit* m_pEditAddress = nullptr;
+    QLineEdit* m_pEditData = nullptr;
+    QPushButton* m_pBtnWrite = nullptr;
+    QCheckBox* m_pCheck16Bits = nullptr;
     bool m_bRouted = true;
     HWND m_hReportTo = 0;
 };

@@ -31,23 +31,25 @@ private:
 
 } // namespace
 
-CTransferDlgBase::CTransferDlgBase(QWidget* pParent, HWND hReport, int nTemplate, int nAction,
-                                   UINT nFinishedMessage)
+CTransferDlgBase::CTransferDlgBase(QWidget* pParent, HWND hReport, UINT nFinishedMessage)
     : QDialog(pParent), m_hReport(hReport), m_nFinishedMessage(nFinishedMessage), m_hWnd(this)
 {
-    BuildDialog(DialogTemplate(nTemplate), this);
-    m_pEditStart = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_START);
-    m_pEditEnd = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_END);
-    m_pEditLength = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_LENGTH);
-    m_pRadioEndAddr = GetDlgItemAs<QRadioButton>(this, IDC_END_ADDR);
-    m_pBtnAction = GetDlgItemAs<QPushButton>(this, nAction);
-    Q_ASSERT(m_pEditStart && m_pEditEnd && m_pEditLength && m_pRadioEndAddr && m_pBtnAction);
+}
+
+void CTransferDlgBase::BindTransferControls(CDialogControls& controls, int nAction)
+{
+    controls.Bind(IDC_EDIT_START, m_pEditStart);
+    controls.Bind(IDC_EDIT_END, m_pEditEnd);
+    controls.Bind(IDC_EDIT_LENGTH, m_pEditLength);
+    controls.Bind(IDC_END_ADDR, m_pRadioEndAddr);
+    controls.Bind(IDC_LENGTH, m_pRadioLength);
+    controls.Bind(nAction, m_pBtnAction);
+    controls.Bind(IDCANCEL, m_pBtnCancel);
+    Q_ASSERT(controls.AllBound());
 
     connect(m_pRadioEndAddr, &QRadioButton::clicked, this, [this] { OnBnClickedEndAddr(); });
-    if (auto* pLength = GetDlgItemAs<QRadioButton>(this, IDC_LENGTH))
-        connect(pLength, &QRadioButton::clicked, this, [this] { OnBnClickedLength(); });
-    if (auto* pCancel = GetDlgItemAs<QPushButton>(this, IDCANCEL))
-        connect(pCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
+    connect(m_pRadioLength, &QRadioButton::clicked, this, [this] { OnBnClickedLength(); });
+    connect(m_pBtnCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
 }
 
 CTransferDlgBase::~CTransferDlgBase()

@@ -27,7 +27,7 @@ void CWindowSink::Error(unsigned nStatus)
 {
     PostMessage(m_hMainWnd, UWM_SET_ERROR, nStatus, 0);
     if (m_nRefusedLine != 0) {
-        const QString strStatus = LoadString(nStatus).trimmed();
+        const QString strStatus = StatusText(static_cast<EStatusCode>(nStatus)).trimmed();
         Note(LoadString(IDS_SCRIPT_LINE_REFUSED).arg(m_nRefusedLine).arg(strStatus));
         m_nRefusedLine = 0;
     }
