@@ -7,6 +7,7 @@
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
+#include "platform/NumEdit.h"
 #include "platform/StatusCodes.h"
 #include "res/Menus.h"
 #include "usb/SharedController.h"

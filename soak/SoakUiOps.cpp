@@ -9,6 +9,7 @@
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
+#include "platform/NumEdit.h"
 #include "platform/StatusCodes.h"
 #include "res/Menus.h"
 #include "views/CaretValues.h"

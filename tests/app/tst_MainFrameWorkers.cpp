@@ -4,6 +4,7 @@
 #include "MainFrameFixture.h"
 
 #include "drive/DriveDownloadDlg.h"
+#include "platform/NumEdit.h"
 
 #include <algorithm>
 
