@@ -3,12 +3,13 @@
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 
 CAboutDlg::CAboutDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    BuildDialog(DialogTemplate(IDD_ABOUTBOX), this);
-    if (auto* pOk = GetDlgItemAs<QAbstractButton>(this, IDOK))
-        connect(pOk, &QAbstractButton::clicked, this, &QDialog::accept);
+    CDialogControls controls = BuildDialog(DialogTemplate(IDD_ABOUTBOX), this);
+    controls.Bind(IDOK, m_pBtnOk);
+    Q_ASSERT(controls.AllBound());
+    connect(m_pBtnOk, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -3,10 +3,17 @@
 
 #include <QDialog>
 
+class QPushButton;
+
 class CAboutDlg : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit CAboutDlg(QWidget* pParent = nullptr);
+
+    QPushButton* OkButton() const { return m_pBtnOk; }
+
+private:
+    QPushButton* m_pBtnOk = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "res/ToolBar.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,13 +41,13 @@ void CFrameCommands::CreateMenus()
     for (const int nMenuId : {IDR_MAINFRAME, IDR_VIEW_MENU}) {
         QList<QMenu*>& menus = m_menus[nMenuId];
         for (const SMenuPopup& popup : MenuResource(nMenuId)) {
-            auto* pMenu = new QMenu(QString::fromUtf8(popup.pszText), m_pFrame);
+            auto* pMenu = new QMenu(QCoreApplication::translate("Menus", popup.pszText), m_pFrame);
             for (const SMenuItem& item : popup.items) {
                 if (item.nCommand == ID_SEPARATOR) {
                     pMenu->addSeparator();
                     continue;
                 }
-                const QString strText = QString::fromUtf8(item.pszText);
+                const QString strText = QCoreApplication::translate("Menus", item.pszText);
                 if (item.nCommand == ID_FILE_MRU_FILE1) {
                     // The placeholder stands grey while the list is empty; the entries replace it.
                     m_pRecentPlaceholder = new QAction(strText, m_pFrame);

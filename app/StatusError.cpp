@@ -1,6 +1,6 @@
 #include "app/StatusError.h"
 
-#include "platform/Strings.h"
+#include "platform/StatusCodes.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -20,9 +20,11 @@ CStatusError::~CStatusError()
     m_bShowing = false;
 }
 
-void CStatusError::ShowStatusCode(unsigned nId)
+void CStatusError::ShowStatusCode(unsigned nStatus)
 {
-    LoadString(nId, m_strText);
+    // An unknown code leaves the text shown before.
+    if (const QString strText = StatusText(static_cast<EStatusCode>(nStatus)); !strText.isEmpty())
+        m_strText = strText;
     // start() on a running timer restarts the 3 s.
     m_timer.start(DISPLAY_MS, this);
     m_bShowing = true;

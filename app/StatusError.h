@@ -16,8 +16,8 @@ public:
     explicit CStatusError(QWidget* pParent = nullptr);
     ~CStatusError() override;
 
-    // Shows the text of string resource nId (the previous text when there is none) for 3 s.
-    void ShowStatusCode(unsigned nId);
+    // Shows the status code's text (the previous text when it has none) for 3 s.
+    void ShowStatusCode(unsigned nStatus);
 
     const QString& Text() const { return m_strText; }
     bool IsShowing() const { return m_bShowing; }

@@ -1,6 +1,7 @@
 #include "cli/CliContext.h"
 
 #include "cli/CliExit.h"
+#include "platform/StatusCodes.h"
 #include "platform/Strings.h"
 #include "usb/UsbException.h"
 
@@ -21,7 +22,7 @@ CCliContext::~CCliContext()
 
 int CCliContext::ReportStatus(unsigned nStatus, std::uint32_t nScriptLine)
 {
-    QString strText = LoadString(nStatus);
+    QString strText = StatusText(static_cast<EStatusCode>(nStatus));
     if (strText.startsWith(QLatin1Char(' ')))
         strText.remove(0, 1);
     if (strText.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "platform/WriteAll.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,12 +110,12 @@ bool CDownloadTarget::SaveWhole(const unsigned char* pData, std::uint32_t nCount
 bool CDownloadTarget::SavePartial(const unsigned char* pData, std::uint32_t nDone, std::uint32_t nCount,
                                   QString& strNote)
 {
-    const QString strCounts = QStringLiteral("%1 of %2 bytes").arg(GroupedNumber(nDone), GroupedNumber(nCount));
+    const QString strCounts = QCoreApplication::translate("DownloadTarget", "%1 of %2 bytes").arg(GroupedNumber(nDone), GroupedNumber(nCount));
     if (m_pDevice) {
         // A device or a pipe holds no earlier download to protect: it gets what was read.
         if (!SaveWhole(pData, nDone))
             return false;
-        strNote = QStringLiteral("wrote %1 to %2").arg(strCounts, QDir::toNativeSeparators(m_strFileName));
+        strNote = QCoreApplication::translate("DownloadTarget", "wrote %1 to %2").arg(strCounts, QDir::toNativeSeparators(m_strFileName));
         return true;
     }
     if (!m_pSaveFile)
@@ -123,7 +124,7 @@ bool CDownloadTarget::SavePartial(const unsigned char* pData, std::uint32_t nDon
     const QString strPartial = WritePartialFile(m_strFileName, pData, nDone);
     if (strPartial.isEmpty())
         return false;
-    strNote = QStringLiteral("kept %1 in %2").arg(strCounts, QDir::toNativeSeparators(strPartial));
+    strNote = QCoreApplication::translate("DownloadTarget", "kept %1 in %2").arg(strCounts, QDir::toNativeSeparators(strPartial));
     return true;
 }
 

@@ -12,13 +12,16 @@
 #include <QRadioButton>
 
 CDriveDownloadDlg::CDriveDownloadDlg(QWidget* pParent, CDriveLink link)
-    : CTransferDlgBase(pParent, std::move(link), IDD_DRIVE_DOWNLOAD, IDC_DOWNLOAD)
+    : CTransferDlgBase(pParent, std::move(link))
 {
+    CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_DOWNLOAD), this);
+    BindTransferControls(controls, IDC_DOWNLOAD);
+    controls.Bind(IDC_DOWNLOAD_NOTE, m_pNote);
+    Q_ASSERT(controls.AllBound());
+
     connect(m_pBtnAction, &QPushButton::clicked, this, [this] { OnBnClickedDownload(); });
     m_pRadioEndAddr->setChecked(true);
     m_pEditLength->setEnabled(false);
-    m_pNote = GetDlgItemAs<QLabel>(this, IDC_DOWNLOAD_NOTE);
-    Q_ASSERT(m_pNote);
     m_pNote->setWordWrap(true);
 }
 

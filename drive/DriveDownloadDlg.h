@@ -23,6 +23,9 @@ public:
 
     void OnBnClickedDownload();
 
+    // Where the chunks of a download cut short went, under the buttons.
+    QLabel* NoteLabel() const { return m_pNote; }
+
 protected:
     // The save-file question.
     SFileQuestion FileQuestion(const QString& strInitialDir) const override;

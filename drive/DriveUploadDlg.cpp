@@ -17,12 +17,13 @@
 #include <QRadioButton>
 
 CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent, CDriveLink link)
-    : CTransferDlgBase(pParent, std::move(link), IDD_DRIVE_UPLOAD, IDC_UPLOAD)
+    : CTransferDlgBase(pParent, std::move(link))
 {
-    m_pRadioLength = GetDlgItemAs<QRadioButton>(this, IDC_LENGTH);
-    m_pRadioFileLength = GetDlgItemAs<QRadioButton>(this, IDC_FILE_LENGTH);
-    m_pCheckVerify = GetDlgItemAs<QCheckBox>(this, IDC_VERIFY);
-    Q_ASSERT(m_pRadioLength && m_pRadioFileLength && m_pCheckVerify);
+    CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_UPLOAD), this);
+    BindTransferControls(controls, IDC_UPLOAD);
+    controls.Bind(IDC_FILE_LENGTH, m_pRadioFileLength);
+    controls.Bind(IDC_VERIFY, m_pCheckVerify);
+    Q_ASSERT(controls.AllBound());
 
     m_pCheckVerify->setChecked(OpenAppSettings().value(SETTINGS_DRIVE_UPLOAD_VERIFY, false).toBool());
     connect(m_pCheckVerify, &QCheckBox::toggled, this,

@@ -24,13 +24,15 @@ public:
     void OnBnClickedFileLength();
     void OnBnClickedUpload();
 
+    QRadioButton* FileLengthRadio() const { return m_pRadioFileLength; }
+    QCheckBox* VerifyCheck() const { return m_pCheckVerify; }
+
 protected:
     // The open-file question.
     SFileQuestion FileQuestion(const QString& strInitialDir) const override;
     void OnWorkerJoined() override;
 
 private:
-    QRadioButton* m_pRadioLength = nullptr;
     QRadioButton* m_pRadioFileLength = nullptr;
     QCheckBox* m_pCheckVerify = nullptr;
     std::shared_ptr<SVerifyReport> m_pVerify;  // the running upload's read back, if asked for

@@ -5,36 +5,35 @@
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
-#include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 CDriveWriteDlgBar::CDriveWriteDlgBar(QWidget* pParent)
     : QWidget(pParent)
 {
-    BuildDialog(DialogTemplate(IDD_DRIVE_WRITE), this);
-    if (auto* pWrite = GetDlgItemAs<QAbstractButton>(this, IDC_WRITE))
-        connect(pWrite, &QAbstractButton::clicked, this, &CDriveWriteDlgBar::OnBnClickedWrite);
+    CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_WRITE), this);
+    controls.Bind(IDC_EDIT_ADDRESS, m_pEditAddress);
+    controls.Bind(IDC_EDIT_DATA, m_pEditData);
+    controls.Bind(IDC_WRITE, m_pBtnWrite);
+    controls.Bind(IDC_16BITS, m_pCheck16Bits);
+    Q_ASSERT(controls.AllBound());
+    connect(m_pBtnWrite, &QPushButton::clicked, this, &CDriveWriteDlgBar::OnBnClickedWrite);
 }
 
 void CDriveWriteDlgBar::SetRouted(bool bRouted)
 {
     m_bRouted = bRouted;
-    if (auto* pWrite = GetDlgItem(this, IDC_WRITE))
-        pWrite->setEnabled(bRouted);
+    m_pBtnWrite->setEnabled(bRouted);
 }
 
 void CDriveWriteDlgBar::OnBnClickedWrite()
 {
     if (!m_bRouted)
         return;
-    const auto* pAddress = GetDlgItemAs<QLineEdit>(this, IDC_EDIT_ADDRESS);
-    const auto* pData = GetDlgItemAs<QLineEdit>(this, IDC_EDIT_DATA);
-    const auto* p16Bits = GetDlgItemAs<QAbstractButton>(this, IDC_16BITS);
-    if (pAddress == nullptr || pData == nullptr || p16Bits == nullptr)
-        return;
-
     SDriveWrite write;
-    if (const EStatusCode nStatus = CheckDriveWrite(pAddress->text(), pData->text(), p16Bits->isChecked(), write)) {
+    if (const EStatusCode nStatus
+        = CheckDriveWrite(m_pEditAddress->text(), m_pEditData->text(), m_pCheck16Bits->isChecked(), write)) {
         if (m_link.Reports())
             m_link.Reports()->Error(nStatus);
         return;

@@ -6,6 +6,10 @@
 
 #include <QWidget>
 
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
 class CDriveWriteDlgBar : public QWidget
 {
     Q_OBJECT
@@ -23,7 +27,16 @@ public:
     // reports (the main frame's relay).
     void SetLink(CDriveLink link) { m_link = std::move(link); }
 
+    QLineEdit* AddressEdit() const { return m_pEditAddress; }
+    QLineEdit* DataEdit() const { return m_pEditData; }
+    QPushButton* WriteButton() const { return m_pBtnWrite; }
+    QCheckBox* SixteenBitsCheck() const { return m_pCheck16Bits; }
+
 private:
+    QLineEdit* m_pEditAddress = nullptr;
+    QLineEdit* m_pEditData = nullptr;
+    QPushButton* m_pBtnWrite = nullptr;
+    QCheckBox* m_pCheck16Bits = nullptr;
     bool m_bRouted = true;
     CDriveLink m_link;
 };

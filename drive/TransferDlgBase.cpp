@@ -33,25 +33,27 @@ private:
 
 } // namespace
 
-CTransferDlgBase::CTransferDlgBase(QWidget* pParent, CDriveLink link, int nTemplate, int nAction)
+CTransferDlgBase::CTransferDlgBase(QWidget* pParent, CDriveLink link)
     : QDialog(pParent), m_link(std::move(link)), m_pOwnReports(CReportRelay::Create())
 {
     m_pOwnReports->Connect(&CReportRelay::WorkerFinished, this, [this] { OnThreadFinished(); });
     m_pOwnReports->Connect(&CReportRelay::NoteReported, this, [this](const QString& strText) { OnWorkerNote(strText); });
+}
 
-    BuildDialog(DialogTemplate(nTemplate), this);
-    m_pEditStart = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_START);
-    m_pEditEnd = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_END);
-    m_pEditLength = GetDlgItemAs<CNumEdit>(this, IDC_EDIT_LENGTH);
-    m_pRadioEndAddr = GetDlgItemAs<QRadioButton>(this, IDC_END_ADDR);
-    m_pBtnAction = GetDlgItemAs<QPushButton>(this, nAction);
-    Q_ASSERT(m_pEditStart && m_pEditEnd && m_pEditLength && m_pRadioEndAddr && m_pBtnAction);
+void CTransferDlgBase::BindTransferControls(CDialogControls& controls, int nAction)
+{
+    controls.Bind(IDC_EDIT_START, m_pEditStart);
+    controls.Bind(IDC_EDIT_END, m_pEditEnd);
+    controls.Bind(IDC_EDIT_LENGTH, m_pEditLength);
+    controls.Bind(IDC_END_ADDR, m_pRadioEndAddr);
+    controls.Bind(IDC_LENGTH, m_pRadioLength);
+    controls.Bind(nAction, m_pBtnAction);
+    controls.Bind(IDCANCEL, m_pBtnCancel);
+    Q_ASSERT(controls.AllBound());
 
     connect(m_pRadioEndAddr, &QRadioButton::clicked, this, [this] { OnBnClickedEndAddr(); });
-    if (auto* pLength = GetDlgItemAs<QRadioButton>(this, IDC_LENGTH))
-        connect(pLength, &QRadioButton::clicked, this, [this] { OnBnClickedLength(); });
-    if (auto* pCancel = GetDlgItemAs<QPushButton>(this, IDCANCEL))
-        connect(pCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
+    connect(m_pRadioLength, &QRadioButton::clicked, this, [this] { OnBnClickedLength(); });
+    connect(m_pBtnCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
 }
 
 CTransferDlgBase::~CTransferDlgBase()

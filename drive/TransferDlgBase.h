@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+class CDialogControls;
 class CNumEdit;
 class QPushButton;
 class QRadioButton;
@@ -39,14 +40,28 @@ public:
     // Tests put their own in place of the file dialog.
     void SetFileChooser(FileChooser chooser) { m_fnChooseFile = std::move(chooser); }
 
+    // The range controls and the buttons both dialogs have; the action button starts the
+    // transfer and is disabled while the worker runs.
+    CNumEdit* StartEdit() const { return m_pEditStart; }
+    CNumEdit* EndEdit() const { return m_pEditEnd; }
+    CNumEdit* LengthEdit() const { return m_pEditLength; }
+    QRadioButton* EndAddrRadio() const { return m_pRadioEndAddr; }
+    QRadioButton* LengthRadio() const { return m_pRadioLength; }
+    QPushButton* ActionButton() const { return m_pBtnAction; }
+    QPushButton* CancelButton() const { return m_pBtnCancel; }
+
     // Refused while the worker runs; reject() otherwise ends the dialog as "Cancel" does.
     void accept() override;
     void reject() override;
 
 protected:
-    // nTemplate: the dialog's template, built here; nAction: its start button, disabled while
-    // the worker runs.
-    CTransferDlgBase(QWidget* pParent, CDriveLink link, int nTemplate, int nAction);
+    // The dialog builds its template itself and hands the built controls to
+    // BindTransferControls.
+    CTransferDlgBase(QWidget* pParent, CDriveLink link);
+
+    // Binds the range controls, Cancel and the action button nAction of the built template,
+    // and wires the radios and Cancel.
+    void BindTransferControls(CDialogControls& controls, int nAction);
 
     // The dialog's file question, starting in that folder.
     virtual SFileQuestion FileQuestion(const QString& strInitialDir) const = 0;
@@ -73,7 +88,9 @@ protected:
     CNumEdit* m_pEditEnd = nullptr;
     CNumEdit* m_pEditLength = nullptr;
     QRadioButton* m_pRadioEndAddr = nullptr;
+    QRadioButton* m_pRadioLength = nullptr;
     QPushButton* m_pBtnAction = nullptr;
+    QPushButton* m_pBtnCancel = nullptr;
 
 private:
     void OnThreadFinished();

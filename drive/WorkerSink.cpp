@@ -28,7 +28,7 @@ void CRoutedSink::Error(unsigned nStatus)
     if (m_pReports)
         m_pReports->Error(nStatus);
     if (m_nRefusedLine != 0) {
-        const QString strStatus = LoadString(nStatus).trimmed();
+        const QString strStatus = StatusText(static_cast<EStatusCode>(nStatus)).trimmed();
         Note(LoadString(IDS_SCRIPT_LINE_REFUSED).arg(m_nRefusedLine).arg(strStatus));
         m_nRefusedLine = 0;
     }

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +17,6 @@
 #include <cmath>
 
 namespace {
-
-const char* const kCtrlIdProperty = "ctrlId";
 
 // The dialog font's base units: average width of the Latin letters and the line height,
 // measured the way the system's dialog manager measures them.
@@ -36,9 +35,17 @@ QButtonGroup* NewRadioGroup(QWidget* pHost)
     return pGroup;
 }
 
+QString TemplateText(const char* pszText)
+{
+    if (pszText == nullptr || *pszText == '\0')
+        return {};
+    return QCoreApplication::translate("Dialogs", pszText);
+}
+
 QWidget* CreateControl(const SControlTemplate& ctl, QWidget* pHost)
 {
-    const QString strText = QString::fromUtf8(ctl.pszText != nullptr ? ctl.pszText : "");
+    // An icon's text is its resource id, not words.
+    const QString strText = ctl.kind == EControlKind::Icon ? QString::fromUtf8(ctl.pszText) : TemplateText(ctl.pszText);
     switch (ctl.kind) {
     case EControlKind::PushButton:
     case EControlKind::DefPushButton: {
@@ -96,10 +103,11 @@ int DluToPixelsY(const QWidget* pHost, int dlu)
     return static_cast<int>(std::lround(dlu * DialogBaseUnits(pHost).height() / 8.0));
 }
 
-void BuildDialog(const SDialogTemplate& tmpl, QWidget* pHost)
+CDialogControls BuildDialog(const SDialogTemplate& tmpl, QWidget* pHost)
 {
+    CDialogControls controls;
     if (pHost == nullptr)
-        return;
+        return controls;
 
     // Every template asks for the 8-point dialog font; the platform's own UI family stands
     // in for the system dialog face.
@@ -108,16 +116,17 @@ void BuildDialog(const SDialogTemplate& tmpl, QWidget* pHost)
     pHost->setFont(font);
 
     if (tmpl.pszCaption != nullptr)
-        pHost->setWindowTitle(QString::fromUtf8(tmpl.pszCaption));
+        pHost->setWindowTitle(TemplateText(tmpl.pszCaption));
 
     QButtonGroup* pGroup = nullptr;
     for (const SControlTemplate& ctl : tmpl.controls) {
         if (ctl.bGroup)
             pGroup = nullptr;
         QWidget* pControl = CreateControl(ctl, pHost);
-        pControl->setProperty(kCtrlIdProperty, ctl.nId);
-        if (ctl.nId >= 0)
+        if (ctl.nId >= 0) {
             pControl->setObjectName(QStringLiteral("ctl%1").arg(ctl.nId));
+            controls.m_controls.emplace_back(ctl.nId, pControl);
+        }
         pControl->setGeometry(DluToPixelsX(pHost, ctl.x), DluToPixelsY(pHost, ctl.y),
                               DluToPixelsX(pHost, ctl.cx), DluToPixelsY(pHost, ctl.cy));
 
@@ -134,17 +143,16 @@ void BuildDialog(const SDialogTemplate& tmpl, QWidget* pHost)
     }
 
     pHost->setFixedSize(DluToPixelsX(pHost, tmpl.cx), DluToPixelsY(pHost, tmpl.cy));
+    return controls;
 }
 
-QWidget* GetDlgItem(const QWidget* pHost, int nId)
+QWidget* CDialogControls::Find(int nId) const
 {
-    if (pHost == nullptr || nId < 0)
+    if (nId < 0)
         return nullptr;
-    const auto children = pHost->findChildren<QWidget*>();
-    for (QWidget* pChild : children) {
-        const QVariant id = pChild->property(kCtrlIdProperty);
-        if (id.isValid() && id.toInt() == nId)
-            return pChild;
+    for (const auto& [nEntry, pControl] : m_controls) {
+        if (nEntry == nId)
+            return pControl;
     }
     return nullptr;
 }

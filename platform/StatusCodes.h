@@ -1,5 +1,7 @@
 #pragma once
-// Status codes: string-table ids of the texts the error pane shows.
+// Status codes: what the error pane, the goto dialog and the command line report.
+
+#include <QString>
 
 enum EStatusCode : unsigned
 {
@@ -15,3 +17,7 @@ enum EStatusCode : unsigned
     STATUS_INVALID_DATA = 158,
     STATUS_VERIFY_FAILED = 159,  // the range read back differs from what it should hold
 };
+
+// The code's text, with the leading blank that is its margin in the error pane; empty for
+// STATUS_OK and for a number that is no status code.
+QString StatusText(EStatusCode nStatus);

@@ -2,11 +2,13 @@
 
 #include "res/StringTable.h"
 
+#include <QCoreApplication>
+
 bool LoadString(std::uint32_t nId, QString& out)
 {
     for (const SStringResource& entry : StringTable()) {
         if (entry.nId == nId) {
-            out = QString::fromUtf8(entry.pszText);
+            out = QCoreApplication::translate("StringTable", entry.pszText);
             return true;
         }
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The string table: every text the program shows, looked up by resource id.
+// The string table: texts the program shows, looked up by resource id and translated.
 
 #include <QString>
 

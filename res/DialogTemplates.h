@@ -1,7 +1,9 @@
 #pragma once
 // Every dialog template of the program, in dialog units. Build one with
-// BuildDialog(DialogTemplate(IDD_...), this). BuildDialog connects no button: a dialog wires
-// its own buttons, including OK (1) and Cancel (2).
+// BuildDialog(DialogTemplate(IDD_...), this) and bind the controls the dialog works with to
+// typed members. BuildDialog connects no button: a dialog wires its own buttons, including
+// OK (1) and Cancel (2). The control ids only name a template's entries to its own dialog; the
+// texts are the translation sources of the context "Dialogs".
 
 #include "res/ControlTemplate.h"
 
@@ -22,7 +24,6 @@ enum : int
     IDCANCEL = 2,
     IDC_END_ADDR = 1000,     // radio "End addr"
     IDC_LENGTH = 1001,       // radio "Length"
-    IDC_RADIO_RAM = 1001,    // radio "RAM" of the firmware dialog
     IDC_EDIT_START = 1002,
     IDC_EDIT_END = 1003,
     IDC_EDIT_LENGTH = 1004,
@@ -41,6 +42,7 @@ enum : int
     IDC_GOTO_ERROR = 1017,   // goto: why the address was refused
     IDC_VERIFY = 1018,       // check box "Verify" of the upload dialog
     IDC_DOWNLOAD_NOTE = 1019, // download: where the chunks of a download cut short went
+    IDC_RADIO_RAM = 1020,    // radio "RAM" of the firmware dialog
 };
 
 // The template with that id, or null.

@@ -1,70 +1,72 @@
 #include "res/Menus.h"
 
+#include <QtGlobal>
+
 namespace {
 
 constexpr SMenuItem kSeparator{nullptr, ID_SEPARATOR};
 
 // "Ctrl+N" and "Ctrl+O" are label text only: no accelerator table is loaded.
 const SMenuItem s_mainFile[] = {
-    {"&New\tCtrl+N", ID_FILE_NEW},
-    {"&Open...\tCtrl+O", ID_FILE_OPEN},
+    {QT_TRANSLATE_NOOP("Menus", "&New\tCtrl+N"), ID_FILE_NEW},
+    {QT_TRANSLATE_NOOP("Menus", "&Open...\tCtrl+O"), ID_FILE_OPEN},
     kSeparator,
-    {"P&rint Setup...", ID_FILE_PRINT_SETUP},
+    {QT_TRANSLATE_NOOP("Menus", "P&rint Setup..."), ID_FILE_PRINT_SETUP},
     kSeparator,
-    {"Recent File", ID_FILE_MRU_FILE1},
+    {QT_TRANSLATE_NOOP("Menus", "Recent File"), ID_FILE_MRU_FILE1},
     kSeparator,
-    {"&Close", ID_FILE_CLOSE},
-    {"E&xit", ID_APP_EXIT},
+    {QT_TRANSLATE_NOOP("Menus", "&Close"), ID_FILE_CLOSE},
+    {QT_TRANSLATE_NOOP("Menus", "E&xit"), ID_APP_EXIT},
 };
 const SMenuItem s_mainView[] = {
-    {"&Toolbar", ID_VIEW_TOOLBAR},
-    {"&Status Bar", ID_VIEW_STATUS_BAR},
+    {QT_TRANSLATE_NOOP("Menus", "&Toolbar"), ID_VIEW_TOOLBAR},
+    {QT_TRANSLATE_NOOP("Menus", "&Status Bar"), ID_VIEW_STATUS_BAR},
 };
 const SMenuItem s_mainHelp[] = {
-    {"&About Morvel...", ID_APP_ABOUT},
+    {QT_TRANSLATE_NOOP("Menus", "&About Morvel..."), ID_APP_ABOUT},
 };
 const SMenuPopup s_mainMenu[] = {
-    {"&File", s_mainFile},
-    {"&View", s_mainView},
-    {"&Help", s_mainHelp},
+    {QT_TRANSLATE_NOOP("Menus", "&File"), s_mainFile},
+    {QT_TRANSLATE_NOOP("Menus", "&View"), s_mainView},
+    {QT_TRANSLATE_NOOP("Menus", "&Help"), s_mainHelp},
 };
 
 const SMenuItem s_viewFile[] = {
-    {"&New\tCtrl+N", ID_FILE_NEW},
+    {QT_TRANSLATE_NOOP("Menus", "&New\tCtrl+N"), ID_FILE_NEW},
     kSeparator,
-    {"E&xit", ID_APP_EXIT},
+    {QT_TRANSLATE_NOOP("Menus", "E&xit"), ID_APP_EXIT},
 };
 const SMenuItem s_viewDrive[] = {
-    {"Download", ID_DRIVE_DOWNLOAD},
-    {"Upload", ID_DRIVE_UPLOAD},
-    {"Write script", ID_DRIVE_WRITE_SCRIPT},
+    {QT_TRANSLATE_NOOP("Menus", "Download"), ID_DRIVE_DOWNLOAD},
+    {QT_TRANSLATE_NOOP("Menus", "Upload"), ID_DRIVE_UPLOAD},
+    {QT_TRANSLATE_NOOP("Menus", "Write script"), ID_DRIVE_WRITE_SCRIPT},
 };
 const SMenuItem s_viewUsb[] = {
-    {"Firmware", ID_USB_FIRMWARE},
-    {"Reconnect", ID_USB_RECONNECT},
+    {QT_TRANSLATE_NOOP("Menus", "Firmware"), ID_USB_FIRMWARE},
+    {QT_TRANSLATE_NOOP("Menus", "Reconnect"), ID_USB_RECONNECT},
 };
 const SMenuItem s_viewView[] = {
-    {"&Toolbar", ID_VIEW_TOOLBAR},
-    {"&Status Bar", ID_VIEW_STATUS_BAR},
-    {"Drive Write", ID_VIEW_DRIVE_WRITE},
-    {"&Values at Caret", ID_VIEW_CARET_VALUES},
+    {QT_TRANSLATE_NOOP("Menus", "&Toolbar"), ID_VIEW_TOOLBAR},
+    {QT_TRANSLATE_NOOP("Menus", "&Status Bar"), ID_VIEW_STATUS_BAR},
+    {QT_TRANSLATE_NOOP("Menus", "Drive Write"), ID_VIEW_DRIVE_WRITE},
+    {QT_TRANSLATE_NOOP("Menus", "&Values at Caret"), ID_VIEW_CARET_VALUES},
 };
 const SMenuItem s_viewWindow[] = {
-    {"&New Window", ID_WINDOW_NEW},
-    {"&Cascade", ID_WINDOW_CASCADE},
-    {"&Tile", ID_WINDOW_TILE_HORZ},
-    {"&Arrange Icons", ID_WINDOW_ARRANGE},
+    {QT_TRANSLATE_NOOP("Menus", "&New Window"), ID_WINDOW_NEW},
+    {QT_TRANSLATE_NOOP("Menus", "&Cascade"), ID_WINDOW_CASCADE},
+    {QT_TRANSLATE_NOOP("Menus", "&Tile"), ID_WINDOW_TILE_HORZ},
+    {QT_TRANSLATE_NOOP("Menus", "&Arrange Icons"), ID_WINDOW_ARRANGE},
 };
 const SMenuItem s_viewHelp[] = {
-    {"&About Palomir...", ID_APP_ABOUT},
+    {QT_TRANSLATE_NOOP("Menus", "&About Palomir..."), ID_APP_ABOUT},
 };
 const SMenuPopup s_viewMenu[] = {
-    {"&File", s_viewFile},
-    {"&Drive", s_viewDrive},
-    {"&Usb", s_viewUsb},
-    {"&View", s_viewView},
-    {"&Window", s_viewWindow},
-    {"&Help", s_viewHelp},
+    {QT_TRANSLATE_NOOP("Menus", "&File"), s_viewFile},
+    {QT_TRANSLATE_NOOP("Menus", "&Drive"), s_viewDrive},
+    {QT_TRANSLATE_NOOP("Menus", "&Usb"), s_viewUsb},
+    {QT_TRANSLATE_NOOP("Menus", "&View"), s_viewView},
+    {QT_TRANSLATE_NOOP("Menus", "&Window"), s_viewWindow},
+    {QT_TRANSLATE_NOOP("Menus", "&Help"), s_viewHelp},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// The menu resources: 130, the frame's own menu, and 132, the view windows' menu.
+// The menu resources: 130, the frame's own menu, and 132, the view windows' menu. The texts
+// are the translation sources of the context "Menus".
 
 #include <span>
 

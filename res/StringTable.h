@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+// The texts are the translation sources of the context "StringTable"; the lookup translates.
 struct SStringResource
 {
     std::uint32_t nId;

@@ -7,13 +7,14 @@
 #include "app/StatusLed.h"
 #include "drive/ReportRelay.h"
 #include "platform/StatusCodes.h"
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
 #include "res/Menus.h"
 #include "sim/SimBus.h"
 #include "usb/UsbFirmwareDlg.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QAction>
 #include <QFile>
 
@@ -35,10 +36,8 @@ void CSoakRunner::OpFirmwareRam()
     pDlg->SetLink(m_pFrame->Link().Controllers(), m_pFrame->Reports());
     pDlg->SetFileChooser([strFile](QWidget*, const SFileQuestion&) { return strFile; });
     pDlg->show();
-    for (const int nId : {int(IDC_RADIO_RAM), int(IDC_FIRMWARE)}) {
-        if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(pDlg, nId)))
-            pButton->click();
-    }
+    pDlg->RamRadio()->click();
+    pDlg->FirmwareButton()->click();
     pDlg->reject();
     Settle();
     delete pDlg;

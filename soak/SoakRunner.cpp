@@ -239,7 +239,7 @@ void CSoakRunner::CheckStepEnd()
         m_report.Violation(QStringLiteral("status %1 was not posted (posted: %2)")
                                .arg(m_nExpected)
                                .arg(CodesText()));
-    if (!m_codes.empty() && m_pFrame->StatusError()->Text() != LoadString(m_codes.back()))
+    if (!m_codes.empty() && m_pFrame->StatusError()->Text() != StatusText(static_cast<EStatusCode>(m_codes.back())))
         m_report.Violation(QStringLiteral("the error pane shows \"%1\" after status %2")
                                .arg(m_pFrame->StatusError()->Text())
                                .arg(m_codes.back()));

@@ -7,13 +7,15 @@
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
+#include "platform/NumEdit.h"
 #include "platform/StatusCodes.h"
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
 #include "res/Menus.h"
 #include "usb/SharedController.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
@@ -33,16 +35,14 @@ TDialog* Answering(CMainFrame* pFrame, const QString& strAnswer)
     return pDlg;
 }
 
-void SetText(QWidget* pDlg, int nId, const QString& strText)
+void SetText(QLineEdit* pEdit, const QString& strText)
 {
-    if (auto* pEdit = dynamic_cast<QLineEdit*>(GetDlgItem(pDlg, nId)))
-        pEdit->setText(strText);
+    pEdit->setText(strText);
 }
 
-void Click(QWidget* pDlg, int nId)
+void Click(QAbstractButton* pButton)
 {
-    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(pDlg, nId)))
-        pButton->click();
+    pButton->click();
 }
 
 bool Has(const std::vector<unsigned>& codes, unsigned nCode)
@@ -64,22 +64,22 @@ void CSoakRunner::OpDownload(bool bCancel)
 
     auto* pDlg = Answering<CDriveDownloadDlg>(m_pFrame, strFile);
     pDlg->show();
-    SetText(pDlg, IDC_EDIT_START, Hex(nStart));
+    SetText(pDlg->StartEdit(), Hex(nStart));
     if (Chance(50)) {
-        Click(pDlg, IDC_END_ADDR);
-        SetText(pDlg, IDC_EDIT_END, Hex(nStart + nCount - 1));
+        Click(pDlg->EndAddrRadio());
+        SetText(pDlg->EndEdit(), Hex(nStart + nCount - 1));
     } else {
-        Click(pDlg, IDC_LENGTH);
-        SetText(pDlg, IDC_EDIT_LENGTH, Chance(50) ? Hex(nCount) : QString::number(nCount));
+        Click(pDlg->LengthRadio());
+        SetText(pDlg->LengthEdit(), Chance(50) ? Hex(nCount) : QString::number(nCount));
     }
-    Click(pDlg, IDC_DOWNLOAD);
+    Click(pDlg->ActionButton());
     if (bCancel) {
         for (int i = Random(0, 3); i > 0; --i)
             QCoreApplication::processEvents();
     } else {
         WaitUntil([pDlg] { return !pDlg->IsWorkerRunning(); });
     }
-    Click(pDlg, IDCANCEL);  // stops a running worker and waits for it
+    Click(pDlg->CancelButton());  // stops a running worker and waits for it
     Settle();
     delete pDlg;
 
@@ -125,26 +125,26 @@ void CSoakRunner::OpUpload(bool bCancel)
 
     auto* pDlg = Answering<CDriveUploadDlg>(m_pFrame, strFile);
     pDlg->show();
-    if (auto* pVerify = qobject_cast<QAbstractButton*>(GetDlgItem(pDlg, IDC_VERIFY)); pVerify && Chance(50))
-        pVerify->click();
-    SetText(pDlg, IDC_EDIT_START, Hex(nStart));
+    if (Chance(50))
+        pDlg->VerifyCheck()->click();
+    SetText(pDlg->StartEdit(), Hex(nStart));
     if (nMode == 1) {
-        Click(pDlg, IDC_END_ADDR);
-        SetText(pDlg, IDC_EDIT_END, Hex(nStart + nCount - 1));
+        Click(pDlg->EndAddrRadio());
+        SetText(pDlg->EndEdit(), Hex(nStart + nCount - 1));
     } else if (nMode == 2) {
-        Click(pDlg, IDC_LENGTH);
-        SetText(pDlg, IDC_EDIT_LENGTH, Hex(nCount));
+        Click(pDlg->LengthRadio());
+        SetText(pDlg->LengthEdit(), Hex(nCount));
     } else {
-        Click(pDlg, IDC_FILE_LENGTH);
+        Click(pDlg->FileLengthRadio());
     }
-    Click(pDlg, IDC_UPLOAD);
+    Click(pDlg->ActionButton());
     if (bCancel) {
         for (int i = Random(0, 3); i > 0; --i)
             QCoreApplication::processEvents();
     } else {
         WaitUntil([pDlg] { return !pDlg->IsWorkerRunning(); });
     }
-    Click(pDlg, IDCANCEL);
+    Click(pDlg->CancelButton());
     Settle();
     const QString strToolTip = pDlg->toolTip();
     delete pDlg;
@@ -226,9 +226,9 @@ void CSoakRunner::OpScript()
             bBarTried = true;
             CDriveWriteDlgBar* pBar = m_pFrame->DriveWriteBar();
             bBarRouted = pBar->IsRouted();
-            SetText(pBar, IDC_EDIT_ADDRESS, Hex(nBarAddress));
-            SetText(pBar, IDC_EDIT_DATA, Hex(std::uint32_t(nBarValue)));
-            Click(pBar, IDC_WRITE);
+            SetText(pBar->AddressEdit(), Hex(nBarAddress));
+            SetText(pBar->DataEdit(), Hex(std::uint32_t(nBarValue)));
+            Click(pBar->WriteButton());
         }
         if (bTryReconnect && !bReconnectTried) {
             bReconnectTried = true;

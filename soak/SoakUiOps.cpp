@@ -9,14 +9,16 @@
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
+#include "platform/NumEdit.h"
 #include "platform/StatusCodes.h"
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
 #include "res/Menus.h"
 #include "views/CaretValues.h"
 #include "views/HexViewBase.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -40,16 +42,14 @@ void Key(QWidget* pWidget, int nKey, Qt::KeyboardModifiers modifiers = Qt::NoMod
     QCoreApplication::sendEvent(pWidget, &release);
 }
 
-void SetText(QWidget* pHost, int nId, const QString& strText)
+void SetText(QLineEdit* pEdit, const QString& strText)
 {
-    if (auto* pEdit = dynamic_cast<QLineEdit*>(GetDlgItem(pHost, nId)))
-        pEdit->setText(strText);
+    pEdit->setText(strText);
 }
 
-void Click(QWidget* pHost, int nId)
+void Click(QAbstractButton* pButton)
 {
-    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(pHost, nId)))
-        pButton->click();
+    pButton->click();
 }
 
 } // namespace
@@ -197,11 +197,11 @@ void CSoakRunner::OpWriteBar()
         break;
     default: break;
     }
-    SetText(pBar, IDC_EDIT_ADDRESS, strAddress);
-    SetText(pBar, IDC_EDIT_DATA, strData);
-    if (auto* p16 = qobject_cast<QAbstractButton*>(GetDlgItem(pBar, IDC_16BITS)); p16 && p16->isChecked() != b16)
-        p16->click();
-    Click(pBar, IDC_WRITE);
+    SetText(pBar->AddressEdit(), strAddress);
+    SetText(pBar->DataEdit(), strData);
+    if (pBar->SixteenBitsCheck()->isChecked() != b16)
+        pBar->SixteenBitsCheck()->click();
+    Click(pBar->WriteButton());
     Settle();
 
     if (nRefused != 0) {
@@ -243,11 +243,11 @@ void CSoakRunner::OpBadRange()
     CTransferDlgBase* pDlg = bad.bUpload ? static_cast<CTransferDlgBase*>(new CDriveUploadDlg(m_pFrame, m_pFrame->DriveLink()))
                                          : new CDriveDownloadDlg(m_pFrame, m_pFrame->DriveLink());
     pDlg->show();
-    SetText(pDlg, IDC_EDIT_START, QString::fromLatin1(bad.pszStart));
-    Click(pDlg, bad.pszEnd ? IDC_END_ADDR : IDC_LENGTH);
-    SetText(pDlg, bad.pszEnd ? IDC_EDIT_END : IDC_EDIT_LENGTH, QString::fromLatin1(bad.pszEnd ? bad.pszEnd : bad.pszLength));
-    Click(pDlg, bad.bUpload ? IDC_UPLOAD : IDC_DOWNLOAD);
-    Click(pDlg, IDCANCEL);
+    SetText(pDlg->StartEdit(), QString::fromLatin1(bad.pszStart));
+    Click(bad.pszEnd ? pDlg->EndAddrRadio() : pDlg->LengthRadio());
+    SetText(bad.pszEnd ? pDlg->EndEdit() : pDlg->LengthEdit(), QString::fromLatin1(bad.pszEnd ? bad.pszEnd : bad.pszLength));
+    Click(pDlg->ActionButton());
+    Click(pDlg->CancelButton());
     Settle();
     delete pDlg;
     ExpectStatus(bad.nCode);

@@ -26,7 +26,7 @@ QString ShellQuoted(const QString& str)
     return QLatin1Char('\'') + strOut + QLatin1Char('\'');
 }
 
-QString StatusText(USBSTATUS status)
+QString UsbStatusText(USBSTATUS status)
 {
     return QStringLiteral("status %1").arg(status, 8, 16, QLatin1Char('0'));
 }
@@ -188,7 +188,7 @@ std::vector<SSetupCheck> RunSetupChecks(ISetupProbe& probe, std::uint16_t nVendo
         return checks;
     }
     if (adapter.openStatus != USB_STATUS_SUCCESS) {
-        Fail(open, QStringLiteral("%1 cannot be opened (%2)").arg(strNode, StatusText(adapter.openStatus)));
+        Fail(open, QStringLiteral("%1 cannot be opened (%2)").arg(strNode, UsbStatusText(adapter.openStatus)));
         open.fixes << QStringLiteral("# unplug the adapter and plug it in again");
         return checks;
     }
@@ -206,7 +206,7 @@ std::vector<SSetupCheck> RunSetupChecks(ISetupProbe& probe, std::uint16_t nVendo
         return checks;
     }
     if (claimStatus != USB_STATUS_SUCCESS) {
-        Fail(claim, QStringLiteral("the interface cannot be claimed (%1)").arg(StatusText(claimStatus)));
+        Fail(claim, QStringLiteral("the interface cannot be claimed (%1)").arg(UsbStatusText(claimStatus)));
         claim.fixes << QStringLiteral("# unplug the adapter and plug it in again");
         return checks;
     }

@@ -25,30 +25,28 @@ bool AskYesNo(QWidget* pParent, const QString& strCaption, const QString& strTex
 CUsbFirmwareDlg::CUsbFirmwareDlg(QWidget* pParent)
     : QDialog(pParent), m_fnChooseFile(ShowFileDialog), m_fnConfirm(AskYesNo)
 {
-    BuildDialog(DialogTemplate(IDD_USB_FIRMWARE), this);
+    CDialogControls controls = BuildDialog(DialogTemplate(IDD_USB_FIRMWARE), this);
+    controls.Bind(IDC_RADIO_FLASH, m_pRadioFlash);
+    controls.Bind(IDC_RADIO_RAM, m_pRadioRam);
+    controls.Bind(IDC_FIRMWARE, m_pBtnFirmware);
+    controls.Bind(IDC_EXECUTE, m_pBtnExecute);
+    controls.Bind(IDC_RESET, m_pBtnReset);
+    controls.Bind(IDCANCEL, m_pBtnCancel);
+    Q_ASSERT(controls.AllBound());
 
-    if (auto* pFlash = GetDlgItemAs<QRadioButton>(this, IDC_RADIO_FLASH))
-        pFlash->setChecked(true);
+    m_pRadioFlash->setChecked(true);
     // No OK: Cancel, Escape or the close box are the only ways out, and Enter presses nothing.
-    const std::pair<int, void (CUsbFirmwareDlg::*)()> handlers[] = {
-        {IDC_FIRMWARE, &CUsbFirmwareDlg::OnFirmware},
-        {IDC_EXECUTE, &CUsbFirmwareDlg::OnExecute},
-        {IDC_RESET, &CUsbFirmwareDlg::OnReset},
-        {IDCANCEL, &QDialog::reject},
+    const std::pair<QPushButton*, void (CUsbFirmwareDlg::*)()> handlers[] = {
+        {m_pBtnFirmware, &CUsbFirmwareDlg::OnFirmware},
+        {m_pBtnExecute, &CUsbFirmwareDlg::OnExecute},
+        {m_pBtnReset, &CUsbFirmwareDlg::OnReset},
+        {m_pBtnCancel, &QDialog::reject},
     };
-    for (const auto& [nId, pfnHandler] : handlers) {
-        if (auto* pButton = GetDlgItemAs<QPushButton>(this, nId)) {
-            pButton->setAutoDefault(false);
-            pButton->setDefault(false);
-            connect(pButton, &QPushButton::clicked, this, pfnHandler);
-        }
+    for (const auto& [pButton, pfnHandler] : handlers) {
+        pButton->setAutoDefault(false);
+        pButton->setDefault(false);
+        connect(pButton, &QPushButton::clicked, this, pfnHandler);
     }
-}
-
-bool CUsbFirmwareDlg::IsFlashChecked() const
-{
-    const auto* pFlash = GetDlgItemAs<QRadioButton>(this, IDC_RADIO_FLASH);
-    return pFlash != nullptr && pFlash->isChecked();
 }
 
 void CUsbFirmwareDlg::OnFirmware()
@@ -64,7 +62,7 @@ void CUsbFirmwareDlg::OnFirmware()
 
     // A flash replaces what the adapter boots: the file is named once more before it goes.
     // A RAM load leaves the flash alone and is not asked about.
-    const bool bFlash = IsFlashChecked();
+    const bool bFlash = m_pRadioFlash->isChecked();
     FirmwareConfirm confirm;
     if (bFlash) {
         confirm = [this](const QString& strFile, const SFirmwareImage& image) {

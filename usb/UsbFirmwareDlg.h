@@ -11,6 +11,9 @@
 
 #include <functional>
 
+class QPushButton;
+class QRadioButton;
+
 class CUsbFirmwareDlg : public QDialog
 {
     Q_OBJECT
@@ -33,14 +36,25 @@ public:
         m_pReporter = std::move(pReporter);
     }
 
+    QRadioButton* FlashRadio() const { return m_pRadioFlash; }
+    QRadioButton* RamRadio() const { return m_pRadioRam; }
+    QPushButton* FirmwareButton() const { return m_pBtnFirmware; }
+    QPushButton* ExecuteButton() const { return m_pBtnExecute; }
+    QPushButton* ResetButton() const { return m_pBtnReset; }
+    QPushButton* CancelButton() const { return m_pBtnCancel; }
+
 public slots:
     void OnFirmware();
     void OnExecute();
     void OnReset();
 
 private:
-    bool IsFlashChecked() const;
-
+    QRadioButton* m_pRadioFlash = nullptr;
+    QRadioButton* m_pRadioRam = nullptr;
+    QPushButton* m_pBtnFirmware = nullptr;
+    QPushButton* m_pBtnExecute = nullptr;
+    QPushButton* m_pBtnReset = nullptr;
+    QPushButton* m_pBtnCancel = nullptr;
     QString m_strFirmwarePath;
     FileChooser m_fnChooseFile;
     Confirmer m_fnConfirm;

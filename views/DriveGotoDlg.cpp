@@ -3,7 +3,6 @@
 #include "drive/WindowNumber.h"
 #include "platform/NumEdit.h"
 #include "platform/StatusCodes.h"
-#include "platform/Strings.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
@@ -13,16 +12,16 @@
 
 CDriveGotoDlg::CDriveGotoDlg(QWidget* pParent) : QDialog(pParent)
 {
-    BuildDialog(DialogTemplate(IDD_DRIVE_GOTO), this);
-    m_pEditAddress = dynamic_cast<CNumEdit*>(GetDlgItem(this, IDC_EDIT_ADDRESS));
-    m_pError = GetDlgItemAs<QLabel>(this, IDC_GOTO_ERROR);
+    CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_GOTO), this);
+    controls.Bind(IDC_EDIT_ADDRESS, m_pEditAddress);
+    controls.Bind(IDC_GOTO_ERROR, m_pError);
+    controls.Bind(IDC_GOTO, m_pBtnGoto);
+    controls.Bind(IDCANCEL, m_pBtnCancel);
+    Q_ASSERT(controls.AllBound());
     // The reason stands until the address is changed.
-    if (m_pEditAddress != nullptr && m_pError != nullptr)
-        connect(m_pEditAddress, &QLineEdit::textEdited, m_pError, &QLabel::clear);
-    if (auto* pGoto = GetDlgItemAs<QPushButton>(this, IDC_GOTO))
-        connect(pGoto, &QPushButton::clicked, this, &CDriveGotoDlg::OnGotoButton);
-    if (auto* pCancel = GetDlgItemAs<QPushButton>(this, IDCANCEL))
-        connect(pCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pEditAddress, &QLineEdit::textEdited, m_pError, &QLabel::clear);
+    connect(m_pBtnGoto, &QPushButton::clicked, this, &CDriveGotoDlg::OnGotoButton);
+    connect(m_pBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CDriveGotoDlg::OnGotoButton()
@@ -39,8 +38,7 @@ void CDriveGotoDlg::OnOK()
         nStatus = STATUS_INVALID_ADDRESS;
     if (nStatus != STATUS_OK) {
         // In the dialog too: the status bar may be hidden, or covered by it.
-        if (m_pError != nullptr)
-            m_pError->setText(LoadString(nStatus));
+        m_pError->setText(StatusText(nStatus));
         if (m_pReporter)
             m_pReporter->Error(nStatus);
         return;

@@ -11,6 +11,7 @@
 class CNumEdit;
 class QKeyEvent;
 class QLabel;
+class QPushButton;
 
 class CDriveGotoDlg : public QDialog
 {
@@ -30,10 +31,14 @@ public:
 
     // The line under the edit that tells why an address was refused; empty until then.
     QLabel* ErrorLine() const { return m_pError; }
+    QPushButton* GotoButton() const { return m_pBtnGoto; }
+    QPushButton* CancelButton() const { return m_pBtnCancel; }
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
     QLabel* m_pError = nullptr;
+    QPushButton* m_pBtnGoto = nullptr;
+    QPushButton* m_pBtnCancel = nullptr;
 };

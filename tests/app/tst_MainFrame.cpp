@@ -330,9 +330,9 @@ void TestMainFrame::everyViewRepaints()
         QCOMPARE(m_pAdapter->DriveByte(0x400000), std::uint8_t(0x3C));
     } else if (event == "write bar") {
         CDriveWriteDlgBar* pBar = Frame()->DriveWriteBar();
-        GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_ADDRESS)->setText(QStringLiteral("0x400010"));
-        GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_DATA)->setText(QStringLiteral("0xA5"));
-        QTest::mouseClick(GetDlgItem(pBar, IDC_WRITE), Qt::LeftButton);
+        pBar->AddressEdit()->setText(QStringLiteral("0x400010"));
+        pBar->DataEdit()->setText(QStringLiteral("0xA5"));
+        QTest::mouseClick(pBar->WriteButton(), Qt::LeftButton);
         QCOMPARE(m_pAdapter->DriveByte(0x400010), std::uint8_t(0xA5));
     }
     QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x80000, 0xA0000));
@@ -445,7 +445,7 @@ void TestMainFrame::aboutBox()
 {
     CAboutDlg dlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("About Palomir"));
-    auto* pOk = GetDlgItemAs<QPushButton>(&dlg, IDOK);
+    auto* pOk = dlg.OkButton();
     QVERIFY(pOk != nullptr);
     QCOMPARE(pOk->text(), QStringLiteral("OK"));
     dlg.show();

@@ -3,6 +3,9 @@
 
 #include "MainFrameFixture.h"
 
+#include "drive/DriveDownloadDlg.h"
+#include "platform/NumEdit.h"
+
 #include <algorithm>
 
 class TestMainFrameWorkers : public QObject, private CMainFrameFixture
@@ -41,10 +44,10 @@ void TestMainFrameWorkers::driveWriteBar()
 
     // A write from the bar goes to the drive and repaints the active view.
     CDriveWriteDlgBar* pBar = Frame()->DriveWriteBar();
-    GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_ADDRESS)->setText(QStringLiteral("0x400010"));
-    GetDlgItemAs<QLineEdit>(pBar, IDC_EDIT_DATA)->setText(QStringLiteral("0xA5"));
+    pBar->AddressEdit()->setText(QStringLiteral("0x400010"));
+    pBar->DataEdit()->setText(QStringLiteral("0xA5"));
     m_pAdapter->ClearLog();
-    QTest::mouseClick(GetDlgItem(pBar, IDC_WRITE), Qt::LeftButton);
+    QTest::mouseClick(pBar->WriteButton(), Qt::LeftButton);
     QCOMPARE(m_pAdapter->DriveByte(0x400010), std::uint8_t(0xA5));
     QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
 }
@@ -71,7 +74,7 @@ void TestMainFrameWorkers::scriptRunLocksCommandsAndClose()
     QVERIFY(Frame()->IsScriptRunning());
     for (int nId : locked)
         QVERIFY2(!CommandEnabled(Frame(), nId), qPrintable(QString::number(nId)));
-    QVERIFY(!GetDlgItem(Frame()->DriveWriteBar(), IDC_WRITE)->isEnabled());
+    QVERIFY(!Frame()->DriveWriteBar()->WriteButton()->isEnabled());
     // A view's "Download selection" starts no transfer beside the script.
     auto* pView = static_cast<CChildFrame*>(Frame()->ActiveChild())->View();
     pView->setFocus();
@@ -97,7 +100,7 @@ void TestMainFrameWorkers::scriptRunLocksCommandsAndClose()
     QCOMPARE(Frame()->ScriptPath(), strSeenPath);
     for (int nId : locked)
         QVERIFY(CommandEnabled(Frame(), nId));
-    QVERIFY(GetDlgItem(Frame()->DriveWriteBar(), IDC_WRITE)->isEnabled());
+    QVERIFY(Frame()->DriveWriteBar()->WriteButton()->isEnabled());
     QObject::disconnect(pView, &CHexViewBase::DownloadRequested, Frame(), nullptr);  // no modal dialog here
     pView->OnDownloadSelection();
     QCOMPARE(downloads.size(), 1);
@@ -226,14 +229,14 @@ void TestMainFrameWorkers::downloadSelection()
     bool bSeen = false;
     auto* pTimer = new QTimer(this);
     connect(pTimer, &QTimer::timeout, this, [&] {
-        auto* pDlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* pDlg = qobject_cast<CDriveDownloadDlg*>(QApplication::activeModalWidget());
         if (pDlg == nullptr || !pDlg->isVisible())
             return;
         pTimer->stop();
         bSeen = true;
-        strStart = GetDlgItemAs<QLineEdit>(pDlg, IDC_EDIT_START)->text();
-        strEnd = GetDlgItemAs<QLineEdit>(pDlg, IDC_EDIT_END)->text();
-        bEndMode = GetDlgItemAs<QRadioButton>(pDlg, IDC_END_ADDR)->isChecked();
+        strStart = pDlg->StartEdit()->text();
+        strEnd = pDlg->EndEdit()->text();
+        bEndMode = pDlg->EndAddrRadio()->isChecked();
         pDlg->reject();
     });
     pTimer->start(10);

@@ -1,6 +1,6 @@
 #pragma once
 // What the download and upload dialog suites share: dialogs whose file question the test
-// answers, typing and clicking by control id, and a driver for the real file questions.
+// answers, typing and clicking into their controls, and a driver for the real file questions.
 
 #include "TransferTestSupport.h"
 
@@ -52,22 +52,15 @@ public:
 using CDownloadDlg = CAnswering<CDriveDownloadDlg>;
 using CUploadDlg = CAnswering<CDriveUploadDlg>;
 
-inline QLineEdit* Edit(QWidget* pDlg, int nId)
+inline void Type(QLineEdit* pEdit, const QString& strText)
 {
-    return dynamic_cast<QLineEdit*>(GetDlgItem(pDlg, nId));
-}
-
-inline void Type(QWidget* pDlg, int nId, const QString& strText)
-{
-    QLineEdit* pEdit = Edit(pDlg, nId);
     QVERIFY(pEdit != nullptr);
     pEdit->clear();
     QTest::keyClicks(pEdit, strText);
 }
 
-inline void Click(QWidget* pDlg, int nId)
+inline void Click(QAbstractButton* pButton)
 {
-    auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(pDlg, nId));
     QVERIFY(pButton != nullptr);
     pButton->click();
 }

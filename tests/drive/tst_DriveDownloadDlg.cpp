@@ -29,17 +29,17 @@ void TestDriveDownloadDlg::downloadEndToEnd()
     CDownloadDlg dlg(Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    auto* pDownload = GetDlgItemAs<QPushButton>(&dlg, IDC_DOWNLOAD);
-    QVERIFY(GetDlgItemAs<QRadioButton>(&dlg, IDC_END_ADDR)->isChecked());
-    QVERIFY(Edit(&dlg, IDC_EDIT_END)->isEnabled());
-    QVERIFY(!Edit(&dlg, IDC_EDIT_LENGTH)->isEnabled());
-    QVERIFY(Edit(&dlg, IDC_EDIT_START)->text().isEmpty());
+    auto* pDownload = dlg.ActionButton();
+    QVERIFY(dlg.EndAddrRadio()->isChecked());
+    QVERIFY(dlg.EndEdit()->isEnabled());
+    QVERIFY(!dlg.LengthEdit()->isEnabled());
+    QVERIFY(dlg.StartEdit()->text().isEmpty());
 
     // First download: an end address.
-    Type(&dlg, IDC_EDIT_START, "0x80000");
-    Type(&dlg, IDC_EDIT_END, "0x800ff");
+    Type(dlg.StartEdit(), "0x80000");
+    Type(dlg.EndEdit(), "0x800ff");
     dlg.m_strAnswer = Path("first");
-    Click(&dlg, IDC_DOWNLOAD);
+    Click(dlg.ActionButton());
     QVERIFY(!pDownload->isEnabled());
     QVERIFY(dlg.IsWorkerRunning());
     QTRY_VERIFY(pDownload->isEnabled());
@@ -48,13 +48,13 @@ void TestDriveDownloadDlg::downloadEndToEnd()
 
     // Second download: a length; the question starts in the folder of the first answer,
     // with no file preselected.
-    Click(&dlg, IDC_LENGTH);
-    QVERIFY(!Edit(&dlg, IDC_EDIT_END)->isEnabled());
-    QVERIFY(Edit(&dlg, IDC_EDIT_LENGTH)->isEnabled());
-    Type(&dlg, IDC_EDIT_START, "0x9FFFF");
-    Type(&dlg, IDC_EDIT_LENGTH, "1");
+    Click(dlg.LengthRadio());
+    QVERIFY(!dlg.EndEdit()->isEnabled());
+    QVERIFY(dlg.LengthEdit()->isEnabled());
+    Type(dlg.StartEdit(), "0x9FFFF");
+    Type(dlg.LengthEdit(), "1");
     dlg.m_strAnswer = Path("first");  // confirmed in the file question
-    Click(&dlg, IDC_DOWNLOAD);
+    Click(dlg.ActionButton());
     QTRY_VERIFY(pDownload->isEnabled());
     QCOMPARE(ReadFile(Path("first")), Rom(0x9FFFF, 1));
     QCOMPARE(dlg.m_asked, (QStringList{QString(), m_pDir->path()}));
@@ -91,17 +91,17 @@ void TestDriveDownloadDlg::downloadChecks()
     CDownloadDlg dlg(Link());
     dlg.show();
     if (lengthMode)
-        Click(&dlg, IDC_LENGTH);
-    Type(&dlg, IDC_EDIT_START, start);
-    Type(&dlg, lengthMode ? IDC_EDIT_LENGTH : IDC_EDIT_END, endOrLength);
-    Click(&dlg, IDC_DOWNLOAD);
+        Click(dlg.LengthRadio());
+    Type(dlg.StartEdit(), start);
+    Type(lengthMode ? dlg.LengthEdit() : dlg.EndEdit(), endOrLength);
+    Click(dlg.ActionButton());
     m_pLog->Deliver();
 
     QCOMPARE(m_pLog->Names(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(dlg.m_asked.size(), message.isEmpty() ? 1 : 0);  // no question after a failed check
     QVERIFY(!dlg.IsWorkerRunning());
-    QVERIFY(GetDlgItem(&dlg, IDC_DOWNLOAD)->isEnabled());
-    QCOMPARE(Edit(&dlg, IDC_EDIT_START)->text(), start);
+    QVERIFY(dlg.ActionButton()->isEnabled());
+    QCOMPARE(dlg.StartEdit()->text(), start);
     QVERIFY(m_pRig->Commands().empty());
 }
 
@@ -126,16 +126,16 @@ void TestDriveDownloadDlg::downloadCancel()
 
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    Type(&dlg, IDC_EDIT_START, "0x80000");
-    Type(&dlg, IDC_EDIT_END, "0x9FFFF");
+    Type(dlg.StartEdit(), "0x80000");
+    Type(dlg.EndEdit(), "0x9FFFF");
     dlg.m_strAnswer = Path("rom.bin");
     QVERIFY(WriteFileBytes(Path("rom.bin"), "the previous download"));
-    Click(&dlg, IDC_DOWNLOAD);
+    Click(dlg.ActionButton());
     QVERIFY(QTest::qWaitFor([&] { return CountCode(m_pRig->Commands(), 1001) > 0; }, 20000));
     if (escape)
         QTest::keyClick(&dlg, Qt::Key_Escape);
     else
-        Click(&dlg, IDCANCEL);
+        Click(dlg.CancelButton());
 
     // Stopped after the read in hand, joined, and the whole chunks read are saved beside the
     // file, which keeps what it held.
@@ -160,13 +160,13 @@ void TestDriveDownloadDlg::downloadFailureKeepsTheFile()
     CDownloadDlg dlg(Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    auto* pNote = GetDlgItemAs<QLabel>(&dlg, IDC_DOWNLOAD_NOTE);
+    auto* pNote = dlg.NoteLabel();
     QVERIFY(pNote != nullptr);
     QVERIFY(pNote->text().isEmpty());
-    Type(&dlg, IDC_EDIT_START, "0x80000");
-    Type(&dlg, IDC_EDIT_END, "0x800FF");
+    Type(dlg.StartEdit(), "0x80000");
+    Type(dlg.EndEdit(), "0x800FF");
     dlg.m_strAnswer = strFile;
-    Click(&dlg, IDC_DOWNLOAD);
+    Click(dlg.ActionButton());
     QTRY_VERIFY(!dlg.IsWorkerRunning());
     m_pLog->Deliver();
 
@@ -179,7 +179,7 @@ void TestDriveDownloadDlg::downloadFailureKeepsTheFile()
     QVERIFY(dlg.isVisible());
 
     m_pRig->Replace();  // the frame's reconnect
-    Click(&dlg, IDC_DOWNLOAD);
+    Click(dlg.ActionButton());
     QVERIFY(pNote->text().isEmpty());
     QTRY_VERIFY(!dlg.IsWorkerRunning());
     QCOMPARE(ReadFile(strFile), Rom(0x80000, 0x100));
@@ -191,10 +191,10 @@ void TestDriveDownloadDlg::downloadCloseAndEnterWhileRunning()
     CDownloadDlg dlg(Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    Type(&dlg, IDC_EDIT_START, "0x80000");
-    Type(&dlg, IDC_EDIT_END, "0x80FFF");
+    Type(dlg.StartEdit(), "0x80000");
+    Type(dlg.EndEdit(), "0x80FFF");
     dlg.m_strAnswer = Path("part.bin");
-    Click(&dlg, IDC_DOWNLOAD);
+    Click(dlg.ActionButton());
 
     // The worker counts as running until its finished message has been handled here.
     QVERIFY(dlg.IsWorkerRunning());
@@ -222,8 +222,8 @@ void TestDriveDownloadDlg::downloadSaveQuestion()
     CDriveDownloadDlg dlg(nullptr, Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    Type(&dlg, IDC_EDIT_START, "0x80000");
-    Type(&dlg, IDC_EDIT_END, "0x800FF");
+    Type(dlg.StartEdit(), "0x80000");
+    Type(dlg.EndEdit(), "0x800FF");
 
     // Choosing the existing file asks; No leaves the file dialog up, and cancelling it
     // leaves the file as it was.
@@ -242,7 +242,7 @@ void TestDriveDownloadDlg::downloadSaveQuestion()
             Press(p, QMessageBox::No);
         });
         driver.FileDialog([&](QFileDialog* p) { Dismiss(p); });
-        Click(&dlg, IDC_DOWNLOAD);
+        Click(dlg.ActionButton());
         QVERIFY(driver.Done());
     }
     QVERIFY(bConfirms);
@@ -259,7 +259,7 @@ void TestDriveDownloadDlg::downloadSaveQuestion()
             Choose(p, strOld);
         });
         driver.MessageBox([&](QMessageBox* p) { Press(p, QMessageBox::Yes); });
-        Click(&dlg, IDC_DOWNLOAD);
+        Click(dlg.ActionButton());
         QVERIFY(driver.Done());
     }
     QTRY_VERIFY(!dlg.IsWorkerRunning());
@@ -274,7 +274,7 @@ void TestDriveDownloadDlg::downloadSaveQuestion()
             strFolder = p->directory().absolutePath();
             Dismiss(p);
         });
-        Click(&dlg, IDC_DOWNLOAD);
+        Click(dlg.ActionButton());
         QVERIFY(driver.Done());
     }
     QCOMPARE(names, (QStringList{QString(), QString(), QString()}));

@@ -50,11 +50,11 @@ void TestDriveUploadDlg::uploadCancel()
 
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    Type(&dlg, IDC_EDIT_START, "0x400000");
+    Type(dlg.StartEdit(), "0x400000");
     dlg.m_strAnswer = Path("big.bin");
-    Click(&dlg, IDC_UPLOAD);
+    Click(dlg.ActionButton());
     QVERIFY(QTest::qWaitFor([&] { return m_pRig->Commands().size() > 100; }, 20000));
-    Click(&dlg, IDCANCEL);
+    Click(dlg.CancelButton());
 
     // Cancel returned once the window of commands in hand was done (one at a time, the
     // command in hand): nothing went out after it.
@@ -78,12 +78,12 @@ void TestDriveUploadDlg::uploadOpenQuestion()
     CDriveUploadDlg dlg(nullptr, Link());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    Type(&dlg, IDC_EDIT_START, "0x8000");
+    Type(dlg.StartEdit(), "0x8000");
 
     {
         CModalDriver driver;
         driver.FileDialog([&](QFileDialog* p) { Choose(p, strFile); });
-        Click(&dlg, IDC_UPLOAD);
+        Click(dlg.ActionButton());
         QVERIFY(driver.Done());
     }
     QTRY_VERIFY(!dlg.IsWorkerRunning());
@@ -98,7 +98,7 @@ void TestDriveUploadDlg::uploadOpenQuestion()
             strFolder = p->directory().absolutePath();
             Dismiss(p);
         });
-        Click(&dlg, IDC_UPLOAD);
+        Click(dlg.ActionButton());
         QVERIFY(driver.Done());
     }
     QCOMPARE(strName, QString());
@@ -108,18 +108,18 @@ void TestDriveUploadDlg::uploadOpenQuestion()
 void TestDriveUploadDlg::uploadInitialState()
 {
     CUploadDlg dlg(Link());
-    QVERIFY(GetDlgItemAs<QRadioButton>(&dlg, IDC_FILE_LENGTH)->isChecked());
-    QVERIFY(Edit(&dlg, IDC_EDIT_START)->isEnabled());
-    QVERIFY(!Edit(&dlg, IDC_EDIT_END)->isEnabled());
-    QVERIFY(!Edit(&dlg, IDC_EDIT_LENGTH)->isEnabled());
-    Click(&dlg, IDC_END_ADDR);
-    QVERIFY(Edit(&dlg, IDC_EDIT_END)->isEnabled());
-    QVERIFY(!GetDlgItemAs<QRadioButton>(&dlg, IDC_FILE_LENGTH)->isChecked());
+    QVERIFY(dlg.FileLengthRadio()->isChecked());
+    QVERIFY(dlg.StartEdit()->isEnabled());
+    QVERIFY(!dlg.EndEdit()->isEnabled());
+    QVERIFY(!dlg.LengthEdit()->isEnabled());
+    Click(dlg.EndAddrRadio());
+    QVERIFY(dlg.EndEdit()->isEnabled());
+    QVERIFY(!dlg.FileLengthRadio()->isChecked());
 }
 
 void TestDriveUploadDlg::uploadChecks_data()
 {
-    QTest::addColumn<int>("mode");  // the radio button's id
+    QTest::addColumn<int>("mode");  // the ERangeMode whose radio button is clicked
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("endOrLength");
     QTest::addColumn<int>("fileSize");  // -1: the answer names no file; -2: no answer
@@ -127,17 +127,17 @@ void TestDriveUploadDlg::uploadChecks_data()
     QTest::addColumn<int>("questions");
     QTest::addColumn<int>("bytesWritten");  // -1: no worker started
 
-    QTest::newRow("file length fills the window") << int(IDC_FILE_LENGTH) << "0x8000" << "" << 0x8000 << "" << 1 << 0x8000;
+    QTest::newRow("file length fills the window") << int(ERangeMode::FileLength) << "0x8000" << "" << 0x8000 << "" << 1 << 0x8000;
     QTest::newRow("file length one past the window")
-        << int(IDC_FILE_LENGTH) << "0x8001" << "" << 0x8000 << "error 154" << 1 << -1;
-    QTest::newRow("file length, empty file") << int(IDC_FILE_LENGTH) << "0x400000" << "" << 0 << "" << 1 << 0;
-    QTest::newRow("file length, unreadable file") << int(IDC_FILE_LENGTH) << "0x8000" << "" << -1 << "error 151" << 1 << -1;
-    QTest::newRow("file length, question cancelled") << int(IDC_FILE_LENGTH) << "0x8000" << "" << -2 << "" << 1 << -1;
-    QTest::newRow("ROM start") << int(IDC_FILE_LENGTH) << "0x80000" << "" << 16 << "error 152" << 0 << -1;
-    QTest::newRow("end address, short file") << int(IDC_END_ADDR) << "0x8000" << "0x80FF" << 16 << "" << 1 << 0x100;
-    QTest::newRow("end address past the window") << int(IDC_END_ADDR) << "0x8000" << "0x10000" << 16 << "error 153" << 0 << -1;
-    QTest::newRow("length 0") << int(IDC_LENGTH) << "0x8000" << "0" << 16 << "error 154" << 0 << -1;
-    QTest::newRow("length, question cancelled") << int(IDC_LENGTH) << "0x8000" << "4" << -2 << "" << 1 << -1;
+        << int(ERangeMode::FileLength) << "0x8001" << "" << 0x8000 << "error 154" << 1 << -1;
+    QTest::newRow("file length, empty file") << int(ERangeMode::FileLength) << "0x400000" << "" << 0 << "" << 1 << 0;
+    QTest::newRow("file length, unreadable file") << int(ERangeMode::FileLength) << "0x8000" << "" << -1 << "error 151" << 1 << -1;
+    QTest::newRow("file length, question cancelled") << int(ERangeMode::FileLength) << "0x8000" << "" << -2 << "" << 1 << -1;
+    QTest::newRow("ROM start") << int(ERangeMode::FileLength) << "0x80000" << "" << 16 << "error 152" << 0 << -1;
+    QTest::newRow("end address, short file") << int(ERangeMode::EndAddress) << "0x8000" << "0x80FF" << 16 << "" << 1 << 0x100;
+    QTest::newRow("end address past the window") << int(ERangeMode::EndAddress) << "0x8000" << "0x10000" << 16 << "error 153" << 0 << -1;
+    QTest::newRow("length 0") << int(ERangeMode::Length) << "0x8000" << "0" << 16 << "error 154" << 0 << -1;
+    QTest::newRow("length, question cancelled") << int(ERangeMode::Length) << "0x8000" << "4" << -2 << "" << 1 << -1;
 }
 
 void TestDriveUploadDlg::uploadChecks()
@@ -158,11 +158,14 @@ void TestDriveUploadDlg::uploadChecks()
         f.write(QByteArray(fileSize, char(0x5A)));
     }
     dlg.m_strAnswer = fileSize == -2 ? QString() : Path("up.bin");
-    Click(&dlg, mode);
-    Type(&dlg, IDC_EDIT_START, start);
-    if (mode != IDC_FILE_LENGTH)
-        Type(&dlg, mode == IDC_END_ADDR ? IDC_EDIT_END : IDC_EDIT_LENGTH, endOrLength);
-    Click(&dlg, IDC_UPLOAD);
+    const auto rangeMode = ERangeMode(mode);
+    Click(rangeMode == ERangeMode::FileLength ? dlg.FileLengthRadio()
+          : rangeMode == ERangeMode::EndAddress ? dlg.EndAddrRadio()
+                                                : dlg.LengthRadio());
+    Type(dlg.StartEdit(), start);
+    if (rangeMode != ERangeMode::FileLength)
+        Type(rangeMode == ERangeMode::EndAddress ? dlg.EndEdit() : dlg.LengthEdit(), endOrLength);
+    Click(dlg.ActionButton());
     QCOMPARE(dlg.IsWorkerRunning(), bytesWritten >= 0);
     QTRY_VERIFY(!dlg.IsWorkerRunning());
     m_pLog->Deliver();
@@ -177,23 +180,23 @@ void TestDriveUploadDlg::uploadChecks()
         QCOMPARE(CountCode(cmds, 1000), 2 + bytesWritten);  // the preamble, then one per byte
         QVERIFY(m_pLog->Has("update"));
     }
-    QVERIFY(GetDlgItem(&dlg, IDC_UPLOAD)->isEnabled());
+    QVERIFY(dlg.ActionButton()->isEnabled());
 }
 
 void TestDriveUploadDlg::uploadVerifyBoxRemembered()
 {
     {
         CUploadDlg dlg(Link());
-        auto* pVerify = GetDlgItemAs<QCheckBox>(&dlg, IDC_VERIFY);
+        auto* pVerify = dlg.VerifyCheck();
         QVERIFY(pVerify != nullptr);
         QVERIFY(!pVerify->isChecked());
         pVerify->click();
     }
     CUploadDlg again(Link());
-    QVERIFY(GetDlgItemAs<QCheckBox>(&again, IDC_VERIFY)->isChecked());
-    GetDlgItemAs<QCheckBox>(&again, IDC_VERIFY)->click();
+    QVERIFY(again.VerifyCheck()->isChecked());
+    again.VerifyCheck()->click();
     CUploadDlg third(Link());
-    QVERIFY(!GetDlgItemAs<QCheckBox>(&third, IDC_VERIFY)->isChecked());
+    QVERIFY(!third.VerifyCheck()->isChecked());
 }
 
 void TestDriveUploadDlg::uploadVerify_data()
@@ -232,10 +235,10 @@ void TestDriveUploadDlg::uploadVerify()
     dlg.show();
     dlg.setToolTip(QStringLiteral("left from before"));
     if (verify)
-        GetDlgItemAs<QCheckBox>(&dlg, IDC_VERIFY)->click();
-    Type(&dlg, IDC_EDIT_START, start);
+        dlg.VerifyCheck()->click();
+    Type(dlg.StartEdit(), start);
     dlg.m_strAnswer = Path("up.bin");
-    Click(&dlg, IDC_UPLOAD);
+    Click(dlg.ActionButton());
     QVERIFY(dlg.IsWorkerRunning());
     QTRY_VERIFY(!dlg.IsWorkerRunning());
     m_pLog->Deliver();
@@ -250,7 +253,7 @@ void TestDriveUploadDlg::uploadVerify()
         QVERIFY2(dlg.toolTip().contains("0x00400021: drive 0x00, file 0x5a"), qPrintable(dlg.toolTip()));
         QVERIFY2(dlg.toolTip().contains("1 byte differs"), qPrintable(dlg.toolTip()));
     }
-    QVERIFY(GetDlgItem(&dlg, IDC_UPLOAD)->isEnabled());
+    QVERIFY(dlg.ActionButton()->isEnabled());
 }
 
 QTEST_MAIN(TestDriveUploadDlg)

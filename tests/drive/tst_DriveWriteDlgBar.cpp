@@ -25,7 +25,7 @@ private slots:
 
 private:
     void Type(const QString& strAddress, const QString& strData, bool b16Bits);
-    void Click() { QTest::mouseClick(GetDlgItem(m_pBar.get(), IDC_WRITE), Qt::LeftButton); }
+    void Click() { QTest::mouseClick(m_pBar->WriteButton(), Qt::LeftButton); }
 
     std::shared_ptr<CSimBus> m_pBus;
     std::shared_ptr<CSimAdapter> m_pAdapter;
@@ -60,9 +60,9 @@ void TestDriveWriteDlgBar::cleanup()
 
 void TestDriveWriteDlgBar::Type(const QString& strAddress, const QString& strData, bool b16Bits)
 {
-    GetDlgItemAs<QLineEdit>(m_pBar.get(), IDC_EDIT_ADDRESS)->setText(strAddress);
-    GetDlgItemAs<QLineEdit>(m_pBar.get(), IDC_EDIT_DATA)->setText(strData);
-    GetDlgItemAs<QCheckBox>(m_pBar.get(), IDC_16BITS)->setChecked(b16Bits);
+    m_pBar->AddressEdit()->setText(strAddress);
+    m_pBar->DataEdit()->setText(strData);
+    m_pBar->SixteenBitsCheck()->setChecked(b16Bits);
 }
 
 void TestDriveWriteDlgBar::write_data()
@@ -126,8 +126,8 @@ void TestDriveWriteDlgBar::write()
         QCOMPARE(commands[0].nParam[2], nWidth);
     }
     // The boxes keep what was typed.
-    QCOMPARE(GetDlgItemAs<QLineEdit>(m_pBar.get(), IDC_EDIT_ADDRESS)->text(), strAddress);
-    QCOMPARE(GetDlgItemAs<QLineEdit>(m_pBar.get(), IDC_EDIT_DATA)->text(), strData);
+    QCOMPARE(m_pBar->AddressEdit()->text(), strAddress);
+    QCOMPARE(m_pBar->DataEdit()->text(), strData);
 }
 
 void TestDriveWriteDlgBar::unpluggedAdapterReports150()
@@ -154,7 +154,7 @@ void TestDriveWriteDlgBar::greyAndDeafWhileNotRouted()
 {
     Type(QStringLiteral("0x8000"), QStringLiteral("1"), false);
     m_pBar->SetRouted(false);
-    QVERIFY(!GetDlgItem(m_pBar.get(), IDC_WRITE)->isEnabled());
+    QVERIFY(!m_pBar->WriteButton()->isEnabled());
     m_pBar->OnBnClickedWrite();
     m_pLog->Deliver();
     QVERIFY(m_pLog->Names().isEmpty());

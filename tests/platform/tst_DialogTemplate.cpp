@@ -2,9 +2,11 @@
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/Version.h"
+#include "tests/platform/MarkingTranslator.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -28,6 +30,9 @@ private slots:
     void onlyTheDefaultButtonAnswersEnter();
     void iconControlShowsTheIcon();
     void unknownIdsGiveNothing();
+    void bindingChecksIdAndType_data();
+    void bindingChecksIdAndType();
+    void textsGoThroughTranslation();
 };
 
 void TestDialogTemplate::controlsOfEveryTemplate_data()
@@ -61,13 +66,13 @@ void TestDialogTemplate::controlsOfEveryTemplate()
     QFETCH(QString, strText);
 
     QDialog host;
-    BuildDialog(DialogTemplate(nDialog), &host);
+    const CDialogControls controls = BuildDialog(DialogTemplate(nDialog), &host);
     QCOMPARE(host.windowTitle(), strCaption);
 
-    QWidget* pControl = GetDlgItem(&host, nControl);
+    QWidget* pControl = controls.Control<QWidget>(nControl);
     QVERIFY(pControl != nullptr);
+    QCOMPARE(pControl->parentWidget(), &host);
     QCOMPARE(pControl->objectName(), QStringLiteral("ctl%1").arg(nControl));
-    QCOMPARE(pControl->property("ctrlId").toInt(), nControl);
     QCOMPARE(QString::fromLatin1(pControl->metaObject()->className()), strClass);
     if (auto* pButton = qobject_cast<QAbstractButton*>(pControl))
         QCOMPARE(pButton->text(), strText);
@@ -96,7 +101,7 @@ void TestDialogTemplate::geometryFollowsDialogUnits()
     QFETCH(QSize, sizeDlu);
 
     QWidget host;
-    BuildDialog(DialogTemplate(nDialog), &host);
+    const CDialogControls controls = BuildDialog(DialogTemplate(nDialog), &host);
     QCOMPARE(host.font().pointSize(), 8);
 
     // Base units measured independently: the alphabet's average width and the line height.
@@ -112,7 +117,7 @@ void TestDialogTemplate::geometryFollowsDialogUnits()
 
     QWidget* pControl = nullptr;
     if (nControl >= 0) {
-        pControl = GetDlgItem(&host, nControl);
+        pControl = controls.Control<QWidget>(nControl);
     } else {
         const auto labels = host.findChildren<QLabel*>();
         for (QLabel* pLabel : labels) {
@@ -141,8 +146,8 @@ void TestDialogTemplate::radioGroupsFollowTheTemplate()
     };
     const SDialogTemplate tmpl{999, "t", 100, 60, controls};
     QWidget host;
-    BuildDialog(tmpl, &host);
-    auto radio = [&host](int nId) { return GetDlgItemAs<QRadioButton>(&host, nId); };
+    const CDialogControls built = BuildDialog(tmpl, &host);
+    auto radio = [&built](int nId) { return built.Control<QRadioButton>(nId); };
 
     radio(10)->setChecked(true);
     radio(13)->setChecked(true);
@@ -157,17 +162,16 @@ void TestDialogTemplate::radioGroupsFollowTheTemplate()
 
     // The upload dialog's three radios form one group although edits stand between them.
     QWidget upload;
-    BuildDialog(DialogTemplate(IDD_DRIVE_UPLOAD), &upload);
-    GetDlgItemAs<QRadioButton>(&upload, IDC_FILE_LENGTH)->click();
-    GetDlgItemAs<QRadioButton>(&upload, IDC_END_ADDR)->click();
-    QVERIFY(!GetDlgItemAs<QRadioButton>(&upload, IDC_FILE_LENGTH)->isChecked());
+    const CDialogControls uploadControls = BuildDialog(DialogTemplate(IDD_DRIVE_UPLOAD), &upload);
+    uploadControls.Control<QRadioButton>(IDC_FILE_LENGTH)->click();
+    uploadControls.Control<QRadioButton>(IDC_END_ADDR)->click();
+    QVERIFY(!uploadControls.Control<QRadioButton>(IDC_FILE_LENGTH)->isChecked());
 }
 
 void TestDialogTemplate::onlyTheDefaultButtonAnswersEnter()
 {
     QDialog about;
-    BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about);
-    QVERIFY(GetDlgItemAs<QPushButton>(&about, IDOK)->isDefault());
+    QVERIFY(BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about).Control<QPushButton>(IDOK)->isDefault());
 
     // No default button: a focused push button must not turn into one.
     QDialog download;
@@ -207,10 +211,101 @@ void TestDialogTemplate::unknownIdsGiveNothing()
     QVERIFY(host.findChildren<QWidget*>().isEmpty());
 
     QWidget about;
+    const CDialogControls controls = BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about);
+    QVERIFY(controls.Control<QWidget>(4711) == nullptr);
+    QVERIFY(controls.Control<QWidget>(IDC_STATIC) == nullptr);  // id-less controls are not found by id
+    QVERIFY(BuildDialog(DialogTemplate(IDD_ABOUTBOX), nullptr).Control<QWidget>(IDOK) == nullptr);
+}
+
+// A dialog binds each control to a member of the control's own type: an id the template does
+// not hold, or a control of another type, leaves the member null and counts as a miss, so that
+// the dialog's check after binding fails instead of a null pointer surfacing later.
+void TestDialogTemplate::bindingChecksIdAndType_data()
+{
+    QTest::addColumn<int>("nControl");
+    QTest::addColumn<QString>("strAs");
+    QTest::addColumn<bool>("bBound");
+
+    QTest::newRow("number edit as number edit") << int(IDC_EDIT_START) << "CNumEdit" << true;
+    QTest::newRow("number edit as line edit") << int(IDC_EDIT_START) << "QLineEdit" << true;
+    QTest::newRow("radio as radio") << int(IDC_END_ADDR) << "QRadioButton" << true;
+    QTest::newRow("button as button") << int(IDC_DOWNLOAD) << "QPushButton" << true;
+    QTest::newRow("label as label") << int(IDC_DOWNLOAD_NOTE) << "QLabel" << true;
+    QTest::newRow("radio as push button") << int(IDC_END_ADDR) << "QPushButton" << false;
+    QTest::newRow("push button as check box") << int(IDC_DOWNLOAD) << "QCheckBox" << false;
+    QTest::newRow("line edit as number edit") << -2 << "CNumEdit" << false;  // the write bar's plain edit
+    QTest::newRow("another dialog's control") << int(IDC_UPLOAD) << "QPushButton" << false;
+    QTest::newRow("the firmware dialog's RAM radio") << int(IDC_RADIO_RAM) << "QRadioButton" << false;
+    QTest::newRow("id-less label") << int(IDC_STATIC) << "QLabel" << false;
+}
+
+void TestDialogTemplate::bindingChecksIdAndType()
+{
+    QFETCH(int, nControl);
+    QFETCH(QString, strAs);
+    QFETCH(bool, bBound);
+
+    QWidget host;
+    // The download dialog, or the write bar for its plain address edit.
+    const bool bWriteBar = nControl == -2;
+    CDialogControls controls = BuildDialog(DialogTemplate(bWriteBar ? IDD_DRIVE_WRITE : IDD_DRIVE_DOWNLOAD), &host);
+    if (bWriteBar)
+        nControl = IDC_EDIT_ADDRESS;
+
+    // One good binding first: a later miss must still show.
+    QPushButton* pButton = nullptr;
+    controls.Bind(bWriteBar ? IDC_WRITE : IDCANCEL, pButton);
+    QVERIFY(pButton != nullptr);
+    QVERIFY(controls.AllBound());
+
+    QWidget* pBound = nullptr;
+    auto bind = [&](auto* pTyped) {
+        controls.Bind(nControl, pTyped);
+        pBound = pTyped;
+    };
+    if (strAs == QLatin1String("CNumEdit"))
+        bind(static_cast<CNumEdit*>(nullptr));
+    else if (strAs == QLatin1String("QLineEdit"))
+        bind(static_cast<QLineEdit*>(nullptr));
+    else if (strAs == QLatin1String("QRadioButton"))
+        bind(static_cast<QRadioButton*>(nullptr));
+    else if (strAs == QLatin1String("QPushButton"))
+        bind(static_cast<QPushButton*>(nullptr));
+    else if (strAs == QLatin1String("QCheckBox"))
+        bind(static_cast<QCheckBox*>(nullptr));
+    else if (strAs == QLatin1String("QLabel"))
+        bind(static_cast<QLabel*>(nullptr));
+    else
+        QFAIL("unknown type");
+
+    QCOMPARE(pBound != nullptr, bBound);
+    QCOMPARE(controls.AllBound(), bBound);
+    if (bBound)
+        QCOMPARE(pBound->objectName(), QStringLiteral("ctl%1").arg(nControl));
+}
+
+// Captions and control texts are translated; empty texts and an icon's resource id are not.
+void TestDialogTemplate::textsGoThroughTranslation()
+{
+    CMarkingTranslator translator{"Dialogs"};
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QDialog download;
+    const CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_DOWNLOAD), &download);
+    QDialog about;
     BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about);
-    QVERIFY(GetDlgItem(&about, 4711) == nullptr);
-    QVERIFY(GetDlgItem(&about, IDC_STATIC) == nullptr);  // id-less controls are not found by id
-    QVERIFY(GetDlgItem(nullptr, IDOK) == nullptr);
+    QCoreApplication::removeTranslator(&translator);
+
+    QCOMPARE(download.windowTitle(), QStringLiteral("[Drive download]"));
+    QCOMPARE(controls.Control<QPushButton>(IDC_DOWNLOAD)->text(), QStringLiteral("[Download]"));
+    QCOMPARE(controls.Control<QRadioButton>(IDC_LENGTH)->text(), QStringLiteral("[Length]"));
+    QVERIFY(controls.Control<QLineEdit>(IDC_EDIT_START)->text().isEmpty());
+    QVERIFY(controls.Control<QLabel>(IDC_DOWNLOAD_NOTE)->text().isEmpty());
+    bool bIcon = false;
+    for (const QLabel* pLabel : about.findChildren<QLabel*>()) {
+        if (pLabel->text().isEmpty())
+            bIcon = !pLabel->pixmap().isNull();
+    }
+    QVERIFY(bIcon);
 }
 
 QTEST_MAIN(TestDialogTemplate)

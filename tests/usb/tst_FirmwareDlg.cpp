@@ -69,9 +69,8 @@ private:
     std::vector<SQuestion> m_questions;
 };
 
-void Click(CUsbFirmwareDlg& dlg, int nId)
+void Click(QPushButton* pButton)
 {
-    auto* pButton = GetDlgItemAs<QPushButton>(&dlg, nId);
     QVERIFY(pButton != nullptr);
     QTest::mouseClick(pButton, Qt::LeftButton);
 }
@@ -116,16 +115,19 @@ void TestFirmwareDlg::layout()
     CUsbFirmwareDlg dlg;
     dlg.SetLink(m_pRig->pLink, m_pMainWnd);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Usb firmware"));
-    auto* pFlash = GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_FLASH);
-    auto* pRam = GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_RAM);
+    auto* pFlash = dlg.FlashRadio();
+    auto* pRam = dlg.RamRadio();
     QVERIFY(pFlash && pRam);
     QVERIFY(pFlash->isChecked());
     QVERIFY(!pRam->isChecked());
     pRam->click();
     QVERIFY(!pFlash->isChecked());
-    QCOMPARE(GetDlgItem(&dlg, IDOK), nullptr);
-    for (int nId : {IDC_FIRMWARE, IDC_EXECUTE, IDC_RESET, IDCANCEL})
-        QVERIFY(GetDlgItemAs<QPushButton>(&dlg, nId) != nullptr);
+    // Four buttons, and no OK among them.
+    const QList<QPushButton*> buttons{dlg.FirmwareButton(), dlg.ExecuteButton(), dlg.ResetButton(), dlg.CancelButton()};
+    QVERIFY(!buttons.contains(nullptr));
+    QCOMPARE(dlg.findChildren<QPushButton*>().size(), buttons.size());
+    for (const QPushButton* pButton : buttons)
+        QVERIFY(pButton->text() != QLatin1String("OK"));
     QVERIFY(dlg.FirmwarePath().isEmpty());
 }
 
@@ -160,11 +162,11 @@ void TestFirmwareDlg::firmware()
     confirmer.Answer(bYes);
     dlg.show();
     if (bRam)
-        GetDlgItemAs<QRadioButton>(&dlg, IDC_RADIO_RAM)->click();
+        dlg.RamRadio()->click();
     const QString strPath = m_pRig->WriteFile("fw.bin", nSize);
     chooser.Answer(strPath);
 
-    Click(dlg, IDC_FIRMWARE);
+    Click(dlg.FirmwareButton());
 
     QCOMPARE(chooser.Calls().size(), std::size_t(1));
     QCOMPARE(chooser.Calls()[0].strCaption, QStringLiteral("Open file"));
@@ -205,7 +207,7 @@ void TestFirmwareDlg::firmware()
     }
 
     // The next choice starts in the folder of this file.
-    Click(dlg, IDC_FIRMWARE);
+    Click(dlg.FirmwareButton());
     QCOMPARE(chooser.Calls().size(), std::size_t(2));
     QCOMPARE(chooser.Calls()[1].strDir, QFileInfo(strPath).absolutePath());
 }
@@ -239,7 +241,7 @@ void TestFirmwareDlg::flashQuestionDefaultsToNo()
     driver.start();
 
     chooser.Answer(strPath);
-    Click(dlg, IDC_FIRMWARE);
+    Click(dlg.FirmwareButton());
     QCOMPARE(texts.size(), 1);
     QVERIFY(bNoIsDefault);
     QVERIFY2(texts[0].contains(QDir::toNativeSeparators(strPath)) && texts[0].contains("(100 bytes)"),
@@ -249,7 +251,7 @@ void TestFirmwareDlg::flashQuestionDefaultsToNo()
     QVERIFY(m_pRig->pController->IsOpen());
 
     chooser.Answer(strPath);
-    Click(dlg, IDC_FIRMWARE);
+    Click(dlg.FirmwareButton());
     QCOMPARE(texts.size(), 2);
     QCOMPARE(m_pMainWnd->Take(), Disconnected());
     QCOMPARE(m_pRig->pAdapter->Commands().size(), std::size_t(17));
@@ -263,11 +265,11 @@ void TestFirmwareDlg::cancelledChoiceChangesNothing()
     dlg.show();
     const QString strTooLong = m_pRig->WriteFile("big.bin", 40000);
     chooser.Answer(strTooLong);
-    Click(dlg, IDC_FIRMWARE);
+    Click(dlg.FirmwareButton());
     QCOMPARE(m_pMainWnd->Take(), Error(155));
 
     chooser.Answer(QString());
-    Click(dlg, IDC_FIRMWARE);
+    Click(dlg.FirmwareButton());
     QCOMPARE(chooser.Calls().size(), std::size_t(2));
     QCOMPARE(dlg.FirmwarePath(), strTooLong);
     QCOMPARE(m_pMainWnd->Take(), MessageList());
@@ -278,29 +280,27 @@ void TestFirmwareDlg::cancelledChoiceChangesNothing()
 
 void TestFirmwareDlg::executeAndReset_data()
 {
-    QTest::addColumn<int>("nFirst");
-    QTest::addColumn<int>("nSecond");
-    QTest::newRow("execute, then reset") << int(IDC_EXECUTE) << int(IDC_RESET);
-    QTest::newRow("reset, then execute") << int(IDC_RESET) << int(IDC_EXECUTE);
+    QTest::addColumn<bool>("bExecuteFirst");
+    QTest::newRow("execute, then reset") << true;
+    QTest::newRow("reset, then execute") << false;
 }
 
 void TestFirmwareDlg::executeAndReset()
 {
-    QFETCH(int, nFirst);
-    QFETCH(int, nSecond);
+    QFETCH(bool, bExecuteFirst);
 
     CUsbFirmwareDlg dlg;
     dlg.SetLink(m_pRig->pLink, m_pMainWnd);
     dlg.show();
-    Click(dlg, nFirst);
+    Click(bExecuteFirst ? dlg.ExecuteButton() : dlg.ResetButton());
     QCOMPARE(m_pMainWnd->Take(), Disconnected());
     const auto commands = m_pRig->pAdapter->Commands();
     QCOMPARE(commands.size(), std::size_t(1));
-    QCOMPARE(commands[0].nCode, nFirst == IDC_EXECUTE ? 1u : 0u);
-    QCOMPARE(commands[0].nParam[0], nFirst == IDC_EXECUTE ? 0x40001C00u : 0u);
+    QCOMPARE(commands[0].nCode, bExecuteFirst ? 1u : 0u);
+    QCOMPARE(commands[0].nParam[0], bExecuteFirst ? 0x40001C00u : 0u);
 
     // The link closed with the first button: the second reaches nothing.
-    Click(dlg, nSecond);
+    Click(bExecuteFirst ? dlg.ResetButton() : dlg.ExecuteButton());
     QCOMPARE(m_pMainWnd->Take(), UsbFailure());
     QCOMPARE(m_pRig->pAdapter->Commands().size(), std::size_t(1));
     QVERIFY(dlg.isVisible());
@@ -318,14 +318,14 @@ void TestFirmwareDlg::onlyCancelCloses()
         if (QApplication::activeWindow() != &dlg || dlg.focusWidget() == nullptr)
             return;
         driver.stop();
-        for (int nId : {IDC_RADIO_FLASH, IDC_RADIO_RAM, IDC_FIRMWARE, IDC_EXECUTE, IDC_RESET, IDCANCEL}) {
-            QWidget* pControl = GetDlgItem(&dlg, nId);
+        for (QWidget* pControl : std::initializer_list<QWidget*>{dlg.FlashRadio(), dlg.RamRadio(), dlg.FirmwareButton(),
+                                                                  dlg.ExecuteButton(), dlg.ResetButton(), dlg.CancelButton()}) {
             pControl->setFocus();
             QTest::keyClick(pControl, Qt::Key_Return);
             QTest::keyClick(pControl, Qt::Key_Enter, Qt::KeypadModifier);
         }
         bEnterIgnored = dlg.isVisible();
-        Click(dlg, IDCANCEL);
+        Click(dlg.CancelButton());
     });
     driver.start();
 

@@ -40,8 +40,8 @@ void TestDriveGotoDlg::labelSaysWhatToType()
     }
     const QRect rcError = dlg.ErrorLine()->geometry();
     QVERIFY(!rcError.intersects(dlg.m_pEditAddress->geometry()));
-    QVERIFY(!rcError.intersects(GetDlgItem(&dlg, IDC_GOTO)->geometry()));
-    QVERIFY(!rcError.intersects(GetDlgItem(&dlg, IDCANCEL)->geometry()));
+    QVERIFY(!rcError.intersects(dlg.GotoButton()->geometry()));
+    QVERIFY(!rcError.intersects(dlg.CancelButton()->geometry()));
     QVERIFY(QFontMetrics(dlg.ErrorLine()->font()).horizontalAdvance(QStringLiteral(" Invalid address")) <= rcError.width());
 }
 
@@ -68,7 +68,7 @@ void TestDriveGotoDlg::refusedAddressIsExplained()
     dlg.m_nMaxAddress = 0x10000;
     dlg.show();
     dlg.m_pEditAddress->setText(text);
-    GetDlgItemAs<QPushButton>(&dlg, IDC_GOTO)->click();
+    dlg.GotoButton()->click();
 
     if (accepted) {
         QCOMPARE(dlg.result(), int(QDialog::Accepted));

@@ -230,13 +230,13 @@ void CHexViewCommandsTest::gotoDialog()
             if (enter)
                 QTest::keyClick(pDlg->m_pEditAddress, Qt::Key_Return);
             else
-                GetDlgItemAs<QPushButton>(pDlg, IDC_GOTO)->click();
+                pDlg->GotoButton()->click();
             bStayedOpen = pDlg->isVisible();
             if (bStayedOpen) {
                 QVERIFY(QTest::qWaitFor([this] { return !m_pLog->m_messages.isEmpty(); }));
                 messagesWhileOpen = m_pLog->m_messages;
                 QCOMPARE(pDlg->m_pEditAddress->text(), text);  // left for correction
-                GetDlgItemAs<QPushButton>(pDlg, IDCANCEL)->click();
+                pDlg->CancelButton()->click();
             }
         });
     m_pView->OnGoto();
