@@ -13,16 +13,17 @@ std::uint32_t EndOf(std::uint32_t nBaseAddress, std::size_t nSize)
 
 } // namespace
 
+// The base is initialised before the bytes move: the range is worked out from them first.
 CSnapshotSource::CSnapshotSource(std::uint32_t nBaseAddress, std::vector<std::uint8_t> bytes)
-    : CSnapshotSource(nBaseAddress, EndOf(nBaseAddress, bytes.size()), std::move(bytes))
+    : CByteSource(nBaseAddress, EndOf(nBaseAddress, bytes.size())), m_bytes(std::move(bytes))
 {
+    m_bytes.resize(std::min<std::size_t>(m_bytes.size(), Size()));
 }
 
 CSnapshotSource::CSnapshotSource(std::uint32_t nBaseAddress, std::uint32_t nEndAddress, std::vector<std::uint8_t> bytes)
     : CByteSource(nBaseAddress, nEndAddress), m_bytes(std::move(bytes))
 {
-    if (m_bytes.size() > Size())
-        m_bytes.resize(Size());
+    m_bytes.resize(std::min<std::size_t>(m_bytes.size(), Size()));
 }
 
 std::uint32_t CSnapshotSource::Read(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount)

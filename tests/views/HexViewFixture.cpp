@@ -83,6 +83,18 @@ void CHexViewFixture::CleanupFixture()
 CHexViewBase* CHexViewFixture::MakeView(unsigned nId, int nWidth)
 {
     m_pView = CreateRegionView(nId, nullptr);
+    return ShowView(nWidth);
+}
+
+CHexViewBase* CHexViewFixture::MakeView(std::shared_ptr<CByteSource> pSource, int nWidth)
+{
+    m_pView = new CHexViewBase;
+    m_pView->SetSource(std::move(pSource));
+    return ShowView(nWidth);
+}
+
+CHexViewBase* CHexViewFixture::ShowView(int nWidth)
+{
     m_pView->SetReportTarget(m_pLog->Handle());
     m_pView->resize(nWidth, 300);
     m_pView->show();

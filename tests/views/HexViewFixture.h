@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the hex view suites: a simulated adapter behind g_pUsbController, a main window
-// that collects posted messages, and one region view under test.
+// that collects posted messages, and one view under test (a region view, or a view over a
+// source of the test's own).
 
 #include "platform/Messages.h"
 #include "sim/SimBus.h"
@@ -63,6 +64,8 @@ protected:
     void CleanupFixture();
 
     CHexViewBase* MakeView(unsigned nId = IDR_RAM_INTERNAL_VIEW, int nWidth = 800);
+    // A plain hex view over pSource, shown like a region view.
+    CHexViewBase* MakeView(std::shared_ptr<CByteSource> pSource, int nWidth = 800);
     void SetViewportHeight(int nHeight);
     bool Activate();
     int Reads() const;
@@ -84,4 +87,7 @@ protected:
     std::shared_ptr<CSimAdapter> m_pAdapter;
     std::unique_ptr<CMessageLog> m_pLog;
     CHexViewBase* m_pView = nullptr;
+
+private:
+    CHexViewBase* ShowView(int nWidth);
 };
