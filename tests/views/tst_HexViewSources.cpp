@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint32_t BASE = 0x20000;
+constexpr std::uint32_t BASE = RAM_BASE;  // drive RAM: writable there, but not through a static source
 constexpr std::uint32_t FILE_RANGE = 64;  // a short file's range: four lines
 constexpr std::uint32_t FILE_HELD = 40;   // what the file holds: two and a half lines
 
@@ -182,7 +182,7 @@ void CHexViewSourcesTest::copyAndCaretValues_data()
 
     QTest::newRow("snapshot, within a line") << ESource::Snapshot << 0x12 << 0x14 << "B2 B3 B4" << 4;
     QTest::newRow("snapshot, over a line end")
-        << ESource::Snapshot << 0x1E << 0x21 << "0002001E: BE BF\n00020020: C0 C1" << 4;
+        << ESource::Snapshot << 0x1E << 0x21 << "0000801E: BE BF\n00008020: C0 C1" << 4;
     QTest::newRow("snapshot, its last byte") << ESource::Snapshot << 0x2F << 0x2F << "CF" << 1;
     QTest::newRow("file, up to its last byte") << ESource::ShortFile << 0x25 << 0x27 << "C5 C6 C7" << 1;
     QTest::newRow("file, over its end: nothing") << ESource::ShortFile << 0x26 << 0x29 << QString() << 0;
@@ -258,16 +258,19 @@ void CHexViewSourcesTest::driveCommandsStayWithTheDrive()
     Settle();
     const QImage before = Grab();
     m_pView->OnByteWrittenElsewhere(BASE + 1, 0x00);
+    std::uint8_t byHeld = 0;
+    QCOMPARE(m_pView->ChangeTracker().BytesAt(BASE + 1, &byHeld, 1), 1u);
+    QCOMPARE(byHeld, std::uint8_t(0xA1));
     Settle();
-    QCOMPARE(Grab(), before);
     QCOMPARE(m_pView->ChangeTracker().ChangedCount(), 0u);
+    QCOMPARE(Grab(), before);
 
     // The second line is shown whole, but goto takes only the range's own addresses.
     bool bStayedOpen = false;
     WhenVisible([] { return qobject_cast<CDriveGotoDlg*>(QApplication::activeModalWidget()); },
                 [&bStayedOpen](QWidget* pWidget) {
                     auto* pDlg = static_cast<CDriveGotoDlg*>(pWidget);
-                    pDlg->m_pEditAddress->setText(QStringLiteral("0x20014"));
+                    pDlg->m_pEditAddress->setText(QStringLiteral("0x8014"));
                     pDlg->OnGotoButton();
                     bStayedOpen = pDlg->isVisible();
                     if (bStayedOpen)
