@@ -115,6 +115,7 @@ void CHexViewBase::SetSource(std::shared_ptr<CByteSource> pSource)
     // Bytes changed behind the view's back are shown by reading them again.
     m_connSourceChanged = connect(m_pSource.get(), &CByteSource::Changed, this, &CHexViewBase::Invalidate);
     m_editor.Drop();
+    // At the range's start, as a new view is.
     m_selection.Clear(0);
     // Nothing read from the old source counts as what the new one held before.
     m_tracker.Clear();
@@ -125,6 +126,8 @@ void CHexViewBase::SetSource(std::shared_ptr<CByteSource> pSource)
     const std::uint64_t nLines = (std::uint64_t(m_pSource->Size()) + HEX_LINE_BYTES - 1) / HEX_LINE_BYTES;
     const std::uint64_t nEnd = std::min<std::uint64_t>(nBase + nLines * HEX_LINE_BYTES, UINT32_MAX);
     m_layout.SetRegion(nBase, static_cast<std::uint32_t>(nEnd));
+    m_layout.SetCaret(0);
+    m_layout.ScrollVertical(-std::int64_t(m_layout.ScrollY()));
     OnSize();
     Invalidate();
 }

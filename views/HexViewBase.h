@@ -45,9 +45,9 @@ public:
     ~CHexViewBase() override;
 
     // What the view shows: its range, read at every repaint and written by typing. The caret
-    // goes to the range's start.
+    // and the scroll position go to the range's start.
     void SetSource(std::shared_ptr<CByteSource> pSource);
-    CByteSource& Source() const { return *m_pSource; }
+    const std::shared_ptr<CByteSource>& Source() const { return m_pSource; }
 
     // Where a failed read or write reports status 150 and the disconnection, and a refused
     // digit or address its status: the main frame.

@@ -70,6 +70,7 @@ private slots:
     void copyAndCaretValues();
     void driveCommandsStayWithTheDrive();
     void changedSourceIsReadAgain();
+    void newSourceStartsAfresh();
 
 private:
     std::shared_ptr<CByteSource> MakeSource(ESource source);
@@ -304,6 +305,29 @@ void CHexViewSourcesTest::changedSourceIsReadAgain()
     QTRY_COMPARE(pSource->m_nReads, 1);
     Settle();
     QCOMPARE(pSource->m_nReads, 1);
+}
+
+// Another source in the same view: shown from its start, and the old bytes at the same
+// addresses are no reason to mark the new ones changed.
+void CHexViewSourcesTest::newSourceStartsAfresh()
+{
+    QVERIFY(MakeView(MakeSource(ESource::Snapshot)));
+    QVERIFY(Activate());
+    QTest::keyClick(m_pView, Qt::Key_Down);
+    QTest::keyClick(m_pView, Qt::Key_Right, Qt::ShiftModifier);
+    Settle();
+    QVERIFY(m_pView->Selection().IsActive());
+
+    m_pView->SetSource(std::make_shared<CSnapshotSource>(BASE, std::vector<std::uint8_t>(32, 0x00)));
+    Settle();
+    QCOMPARE(m_pView->Layout().Lines(), 2u);
+    QCOMPARE(m_pView->Layout().Caret(), 0);
+    QVERIFY(!m_pView->Selection().IsActive());
+    const CHexChangeTracker& tracker = m_pView->ChangeTracker();
+    QCOMPARE(tracker.Address(), BASE);
+    QVERIFY(tracker.ReadCount() >= 32);
+    QCOMPARE(tracker.Bytes()[0], std::uint8_t(0x00));
+    QCOMPARE(tracker.ChangedCount(), 0u);
 }
 
 QTEST_MAIN(CHexViewSourcesTest)
