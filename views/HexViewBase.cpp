@@ -1,9 +1,9 @@
 #include "views/HexViewBase.h"
 
-#include "drive/DriveMemory.h"
 #include "drive/HexLineFormat.h"
 #include "views/CaretValues.h"
 #include "views/HexHeaderBar.h"
+#include "views/SnapshotSource.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -68,7 +68,8 @@ SHexMetrics MeasureMetrics(const QFont& font)
 } // namespace
 
 CHexViewBase::CHexViewBase(QWidget* pParent)
-    : QAbstractScrollArea(pParent), m_font(CreateViewFont()), m_painter(m_font)
+    : QAbstractScrollArea(pParent), m_pSource(std::make_shared<CSnapshotSource>(0, std::vector<std::uint8_t>())),
+      m_font(CreateViewFont()), m_painter(m_font)
 {
     m_layout.SetMetrics(MeasureMetrics(m_font));
 
@@ -104,10 +105,30 @@ CHexViewBase::CHexViewBase(QWidget* pParent)
 
 CHexViewBase::~CHexViewBase() = default;
 
-void CHexViewBase::SetRegion(std::uint32_t nBaseAddress, std::uint32_t nEndAddress)
+void CHexViewBase::SetSource(std::shared_ptr<CByteSource> pSource)
 {
-    m_layout.SetRegion(nBaseAddress, nEndAddress);
+    if (!pSource)
+        return;
+    disconnect(m_connSourceChanged);
+    m_pSource = std::move(pSource);
+    // Bytes changed behind the view's back are shown by reading them again.
+    m_connSourceChanged = connect(m_pSource.get(), &CByteSource::Changed, this, &CHexViewBase::Invalidate);
+    m_editor.Drop();
+    // At the range's start, as a new view is.
+    m_selection.Clear(0);
+    // Nothing read from the old source counts as what the new one held before.
+    m_tracker.Clear();
+    m_bHaveLast = false;
+    // The view shows whole lines: a range that ends inside a line shows that line, its bytes
+    // past the range as not there.
+    const std::uint32_t nBase = m_pSource->BaseAddress();
+    const std::uint64_t nLines = (std::uint64_t(m_pSource->Size()) + HEX_LINE_BYTES - 1) / HEX_LINE_BYTES;
+    const std::uint64_t nEnd = std::min<std::uint64_t>(nBase + nLines * HEX_LINE_BYTES, UINT32_MAX);
+    m_layout.SetRegion(nBase, static_cast<std::uint32_t>(nEnd));
+    m_layout.SetCaret(0);
+    m_layout.ScrollVertical(-std::int64_t(m_layout.ScrollY()));
     OnSize();
+    Invalidate();
 }
 
 void CHexViewBase::Invalidate()
@@ -164,12 +185,17 @@ std::uint32_t CHexViewBase::ReadLines(std::uint32_t nFirstLine, std::uint8_t* pB
 
 std::uint32_t CHexViewBase::ReadBytes(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount)
 {
-    return m_link.Memory().Read(nAddress, pBuffer, nCount);
+    return m_pSource->Read(nAddress, pBuffer, nCount);
 }
 
 bool CHexViewBase::WriteByte(std::uint32_t nOffset, std::uint8_t byValue)
 {
-    return m_link.Memory().WriteByte(m_layout.BaseAddress() + nOffset, byValue);
+    return m_pSource->Write(m_layout.BaseAddress() + nOffset, byValue);
+}
+
+bool CHexViewBase::CanWriteAt(std::uint32_t nAddress) const
+{
+    return m_pSource->CanWriteAt(nAddress);
 }
 
 void CHexViewBase::UpdateCaretValues()

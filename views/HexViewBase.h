@@ -1,8 +1,9 @@
 #pragma once
-// A hex dump of one region of drive memory, 16 bytes a line. The view keeps no copy of drive
-// memory: every repaint reads exactly the lines it draws, so refreshing means invalidating.
+// A hex dump of the bytes of one byte source, 16 bytes a line. The view keeps no copy of the
+// source: every repaint reads exactly the lines it draws, so refreshing means invalidating.
 // Of the last read it keeps the bytes, to mark those that the next read finds changed.
 
+#include "views/ByteSource.h"
 #include "views/HexCaretEditor.h"
 #include "views/HexChangeTracker.h"
 #include "views/HexLinePainter.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CHexHeaderBar;
@@ -38,14 +40,21 @@ public:
     static constexpr int AUTO_REFRESH_MS = 2000;
     static constexpr int DRAG_SCROLL_MS = 50;
 
+    // Until a source is set the view shows an empty range.
     explicit CHexViewBase(QWidget* pParent = nullptr);
     ~CHexViewBase() override;
 
-    // The link the view reads and writes over; a failed read or write reports status 150 and
-    // the disconnection to its reports (the main frame's relay).
+    // The link a live region reads and writes over, and where the view reports: a failed
+    // read or write its status 150 and the disconnection, a refused digit or address its
+    // status (the main frame's relay).
     void SetDriveLink(CDriveLink link) { m_link = std::move(link); }
+    const CDriveLink& DriveLink() const { return m_link; }
+    // What the view shows: its range, read at every repaint and written by typing. The caret
+    // and the scroll position go to the range's start.
+    void SetSource(std::shared_ptr<CByteSource> pSource);
+    const std::shared_ptr<CByteSource>& Source() const { return m_pSource; }
 
-    // Repaints the whole viewport, which reads the visible lines from the drive again.
+    // Repaints the whole viewport, which reads the visible lines from the source again.
     void Invalidate();
 
     const CHexViewLayout& Layout() const { return m_layout; }
@@ -63,32 +72,33 @@ public:
     // What the last read brought and which of its bytes the drive changed.
     const CHexChangeTracker& ChangeTracker() const { return m_tracker; }
 
-    // A byte the user wrote through another window: shown at once if it is in this view's
-    // region, and not taken for the drive's own change at the next read.
+    // A byte the user wrote to the drive through another window: shown at once if it is in
+    // the range of this view's live source, and not taken for the drive's own change at the
+    // next read. A static source does not hold drive memory and ignores it.
     void OnByteWrittenElsewhere(std::uint32_t nAddress, std::uint8_t byValue);
 
-    // Whether "Download selection" may start a transfer now (not while a script runs).
+    // Whether "Download selection" may start a transfer now (not while a script runs). Only a
+    // view over the live drive downloads.
     void SetDownloadAllowed(bool bAllowed) { m_bDownloadAllowed = bAllowed; }
 
     // Commands of the context menu.
     void OnRefresh();
     void OnAutoRefresh();
     void OnGoto();
-    // The selected bytes, read again from the drive, as hex text on the clipboard.
+    // The selected bytes, read again from the source, as hex text on the clipboard.
     void OnCopy();
     void OnDownloadSelection();
+    // Whether "Download selection" is offered: a selection of drive memory, downloads allowed.
+    bool CanDownloadSelection() const;
 
 signals:
     void CaretValuesChanged(const QString& strText);
     // The download dialog, filled in with a range (end address included).
     void DownloadRequested(quint32 nStart, quint32 nEnd);
-    // A typed byte reached the drive.
+    // A typed byte reached the drive (live sources only).
     void ByteWritten(quint32 nAddress, quint8 byValue);
 
 protected:
-    // What a region view sets after construction: the address window it shows.
-    void SetRegion(std::uint32_t nBaseAddress, std::uint32_t nEndAddress);
-
     // Qt's event handlers, each mapped to the view's handler of that message.
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
@@ -116,11 +126,12 @@ protected:
 
     // Returns how many bytes from the start of the buffer were read; the rest were not.
     std::uint32_t ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount);
-    // The same from any drive address; failures are reported as a paint's are.
+    // The same from any address of the source; failures are reported as a paint's are.
     std::uint32_t ReadBytes(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount);
-    // Whether a byte typed at nAddress may be written: RAM, not ROM.
+    // Whether a byte typed at nAddress may be written: the source's rule (RAM, not ROM, on
+    // the drive; nowhere in a read-only source).
     bool CanWriteAt(std::uint32_t nAddress) const;
-    // True when the byte reached the drive.
+    // True when the byte landed in the source.
     bool WriteByte(std::uint32_t nOffset, std::uint8_t byValue);
     void MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bInvalidate, bool bForce);
     void PlaceCaret();
@@ -143,6 +154,8 @@ private:
 
     CHexViewLayout m_layout;
     CHexCaretEditor m_editor;
+    std::shared_ptr<CByteSource> m_pSource;
+    QMetaObject::Connection m_connSourceChanged;
     CDriveLink m_link;
     QFont m_font;
     CHexLinePainter m_painter;
@@ -158,7 +171,7 @@ private:
     bool m_bCaretOn = false;      // blink phase
     QRect m_rcCaret;
     // The last full paint's read: a blinking caret or a changed selection redraws its cells
-    // from it without reading the drive; the next read compares with it.
+    // from it without reading the source; the next read compares with it.
     CHexChangeTracker m_tracker;
     std::vector<std::uint8_t> m_readBuffer;
     std::uint32_t m_nLastFirst = 0;

@@ -47,6 +47,8 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
     pAuto->setData(ID_AUTO_REFRESH);
     pAuto->setCheckable(true);
     pAuto->setChecked(m_bAutoRefresh);
+    // Static bytes never change by themselves: reading them on a timer would show nothing new.
+    pAuto->setEnabled(m_pSource->IsLive());
     pMenu->addSeparator();
     QAction* pCopy = pMenu->addAction(LoadString(IDS_VIEW_COPY));
     pCopy->setData(ID_COPY);
@@ -54,7 +56,7 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
     pCopy->setEnabled(m_selection.IsActive());
     QAction* pDownload = pMenu->addAction(LoadString(IDS_VIEW_DOWNLOAD_SELECTION));
     pDownload->setData(ID_DOWNLOAD_SELECTION);
-    pDownload->setEnabled(m_selection.IsActive() && m_bDownloadAllowed);
+    pDownload->setEnabled(CanDownloadSelection());
 
     const QAction* pChosen = pMenu->exec(ptScreen);
     const int nCommand = pChosen != nullptr ? pChosen->data().toInt() : 0;
@@ -89,6 +91,8 @@ void CHexViewBase::OnRefresh()
 
 void CHexViewBase::OnAutoRefresh()
 {
+    if (!m_pSource->IsLive())
+        return;
     if (m_bAutoRefresh) {
         m_timerRefresh.stop();
         m_bAutoRefresh = false;
@@ -118,7 +122,7 @@ void CHexViewBase::OnGoto()
     QPointer<CDriveGotoDlg> pDlg = new CDriveGotoDlg(this);
     pDlg->m_pReporter = m_link.Reports();
     pDlg->m_nMinAddress = m_layout.BaseAddress();
-    pDlg->m_nMaxAddress = m_layout.EndAddress();
+    pDlg->m_nMaxAddress = m_pSource->EndAddress();
     const int nResult = pDlg->exec();
     if (!pSelf || !pDlg)
         return;
@@ -135,7 +139,7 @@ void CHexViewBase::OnCopy()
 {
     if (!m_selection.IsActive())
         return;
-    // Fresh from the drive, like a repaint; a failed read is reported there and copies nothing.
+    // Fresh from the source, like a repaint; a failed read is reported there and copies nothing.
     const std::uint32_t nAddress = m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.First());
     const std::uint32_t nCount = m_selection.Size();
     std::vector<std::uint8_t> bytes(nCount);
@@ -147,7 +151,13 @@ void CHexViewBase::OnCopy()
 
 void CHexViewBase::OnDownloadSelection()
 {
-    if (m_selection.IsActive() && m_bDownloadAllowed)
+    if (CanDownloadSelection())
         emit DownloadRequested(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.First()),
                                m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.Last()));
+}
+
+bool CHexViewBase::CanDownloadSelection() const
+{
+    // A download transfers from the drive: the selection must be drive memory.
+    return m_selection.IsActive() && m_bDownloadAllowed && m_pSource->IsLive();
 }

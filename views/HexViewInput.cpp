@@ -70,7 +70,8 @@ void CHexViewBase::OnChar(QChar ch)
     std::uint8_t byDigit = 0;
     if (!CHexCaretEditor::HexDigit(ch, byDigit))
         return;
-    // Memory the drive cannot write (its ROM) takes no digit: the caret stays, and the user
+    // Memory the source cannot write (the drive's ROM, a snapshot) takes no digit: the caret
+    // stays, and the user
     // is told why instead of seeing the caret move as if a byte had been written.
     if (!CanWriteAt(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret()))) {
         m_editor.Drop();
@@ -97,7 +98,9 @@ void CHexViewBase::OnChar(QChar ch)
     if (written.bNoteWrite) {
         const std::uint32_t nAddress = m_layout.BaseAddress() + static_cast<std::uint32_t>(written.nOffset);
         m_tracker.NoteWrite(nAddress, written.byValue);
-        emit ByteWritten(nAddress, written.byValue);
+        // Other windows on the drive show the byte too.
+        if (m_pSource->IsLive())
+            emit ByteWritten(nAddress, written.byValue);
     }
     MoveCaret(written.nCaretDelta, static_cast<std::int32_t>(m_layout.LineHeight()), false, false);
     Invalidate();  // reads the line back: the screen shows what the drive now holds
@@ -105,15 +108,10 @@ void CHexViewBase::OnChar(QChar ch)
 
 void CHexViewBase::OnByteWrittenElsewhere(std::uint32_t nAddress, std::uint8_t byValue)
 {
-    if (nAddress < m_layout.BaseAddress() || nAddress >= m_layout.EndAddress())
+    if (!m_pSource->IsLive() || nAddress < m_layout.BaseAddress() || nAddress >= m_layout.EndAddress())
         return;
     m_tracker.NoteWrite(nAddress, byValue);
     Invalidate();
-}
-
-bool CHexViewBase::CanWriteAt(std::uint32_t nAddress) const
-{
-    return FindWindow(nAddress, EDriveOperation::WriteBar) != nullptr;
 }
 
 // ---- selection -------------------------------------------------------------------------------

@@ -1,20 +1,38 @@
 #include "views/RegionViews.h"
 
+#include "drive/DriveMemory.h"
 #include "drive/MemoryMap.h"
+#include "views/LiveDriveSource.h"
+
+#include <QPointer>
+
+namespace {
+
+// The drive's window, read through the controller in the view's link at each access; failures
+// go to the link's reports.
+std::shared_ptr<CByteSource> LiveWindow(CHexViewBase* pView, const SMemoryWindow& window)
+{
+    QPointer<CHexViewBase> pReporter(pView);
+    return std::make_shared<CLiveDriveSource>(window.nFirst, window.nLast + 1, [pReporter] {
+        return pReporter ? pReporter->DriveLink().Memory() : CDriveLink().Memory();
+    });
+}
+
+} // namespace
 
 CHexViewRom::CHexViewRom(QWidget* pParent) : CHexViewBase(pParent)
 {
-    SetRegion(WINDOW_ROM.nFirst, WINDOW_ROM.nLast + 1);
+    SetSource(LiveWindow(this, WINDOW_ROM));
 }
 
 CHexViewRamInt::CHexViewRamInt(QWidget* pParent) : CHexViewBase(pParent)
 {
-    SetRegion(WINDOW_RAM_INTERNAL.nFirst, WINDOW_RAM_INTERNAL.nLast + 1);
+    SetSource(LiveWindow(this, WINDOW_RAM_INTERNAL));
 }
 
 CHexViewRamExt::CHexViewRamExt(QWidget* pParent) : CHexViewBase(pParent)
 {
-    SetRegion(WINDOW_RAM_EXTERNAL.nFirst, WINDOW_RAM_EXTERNAL.nLast + 1);
+    SetSource(LiveWindow(this, WINDOW_RAM_EXTERNAL));
 }
 
 CHexViewBase* CreateRegionView(unsigned nTemplateId, QWidget* pParent)

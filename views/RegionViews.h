@@ -1,5 +1,6 @@
 #pragma once
-// The three region views: the same hex view on the ROM, internal RAM and external RAM windows.
+// The three region views: the same hex view over the live drive's ROM, internal RAM and
+// external RAM windows.
 
 #include "views/HexViewBase.h"
 

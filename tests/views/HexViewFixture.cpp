@@ -79,6 +79,18 @@ void CHexViewFixture::CleanupFixture()
 CHexViewBase* CHexViewFixture::MakeView(unsigned nId, int nWidth)
 {
     m_pView = CreateRegionView(nId, nullptr);
+    return ShowView(nWidth);
+}
+
+CHexViewBase* CHexViewFixture::MakeView(std::shared_ptr<CByteSource> pSource, int nWidth)
+{
+    m_pView = new CHexViewBase;
+    m_pView->SetSource(std::move(pSource));
+    return ShowView(nWidth);
+}
+
+CHexViewBase* CHexViewFixture::ShowView(int nWidth)
+{
     m_pView->SetDriveLink(CDriveLink(m_pLink, m_pLog->Relay()));
     m_pView->resize(nWidth, 300);
     m_pView->show();

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the hex view suites: a simulated adapter in a link slot of the fixture's own, a
-// log of what the view reports (queued, as the main window gets it), and one region view
-// under test.
+// log of what the view reports (queued, as the main window gets it), and one view under test
+// (a region view, or a view over a source of the test's own).
 
 #include "drive/ReportRelay.h"
 #include "sim/SimBus.h"
@@ -68,6 +68,8 @@ protected:
     void CleanupFixture();
 
     CHexViewBase* MakeView(unsigned nId = IDR_RAM_INTERNAL_VIEW, int nWidth = 800);
+    // A plain hex view over pSource, shown like a region view.
+    CHexViewBase* MakeView(std::shared_ptr<CByteSource> pSource, int nWidth = 800);
     void SetViewportHeight(int nHeight);
     bool Activate();
     int Reads() const;
@@ -90,4 +92,7 @@ protected:
     SharedControllerPtr m_pLink;
     std::unique_ptr<CMessageLog> m_pLog;
     CHexViewBase* m_pView = nullptr;
+
+private:
+    CHexViewBase* ShowView(int nWidth);
 };
