@@ -99,9 +99,8 @@ bool CMainFrame::Create()
 
     ConnectReports();
     // Registration for the adapter's arrival and removal: handed over to this thread.
-    if (!m_link.StartHotplug([this](EHotplugEvent event, bool bAdapter) {
-            QMetaObject::invokeMethod(this, [this, event, bAdapter] { OnDeviceChange(event, bAdapter); },
-                                      Qt::QueuedConnection);
+    if (!m_link.StartHotplug([pReports = m_pReports](EHotplugEvent event, bool bAdapter) {
+            pReports->Hotplug(event, bAdapter);
         }))
         return false;
     // Silent: without an adapter the program starts disconnected.
@@ -460,6 +459,7 @@ void CMainFrame::ConnectReports()
     r.Connect(&CReportRelay::LinkLost, this, &CMainFrame::OnSetDisconnected);
     r.Connect(&CReportRelay::LinkConnected, this, &CMainFrame::OnLinkConnected);
     r.Connect(&CReportRelay::WorkerFinished, this, &CMainFrame::OnThreadFinished);
+    r.Connect(&CReportRelay::HotplugReported, this, &CMainFrame::OnDeviceChange);
 }
 
 void CMainFrame::ReleaseLink()

@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include <atomic>
+#include <mutex>
 
 #if defined(__SANITIZE_THREAD__)
 #define PALOMIR_TSAN_ANNOTATE 1
@@ -13,17 +14,15 @@
 #endif
 #endif
 
-#ifdef PALOMIR_TSAN_ANNOTATE
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace {
 
 #ifdef PALOMIR_TSAN_ANNOTATE
-// Every emit releases this address and every queued call acquires it on delivery. No
-// Q_OBJECT: the class exists only when the compiler defines the sanitizer's macro, which moc
-// never sees, and it has no signals, slots or properties and is never cast.
-char s_delivery;
+// Every emit runs under this mutex, which covers the copies of its arguments that Qt puts in
+// the event, and every queued call takes it on delivery: a delivery that comes while the
+// emit is still under way waits for it. No Q_OBJECT: the class exists only when the
+// compiler defines the sanitizer's macro, which moc never sees, and it has no signals, slots
+// or properties and is never cast.
+std::mutex s_delivery;
 
 class CTsanDeliveryFilter : public QObject
 {
@@ -31,8 +30,9 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* pEvent) override
     {
-        if (pEvent->type() == QEvent::MetaCall)
-            __tsan_acquire(&s_delivery);
+        if (pEvent->type() == QEvent::MetaCall) {
+            std::lock_guard<std::mutex> lock(s_delivery);
+        }
         return false;
     }
 };
@@ -62,57 +62,69 @@ std::shared_ptr<CReportRelay> CReportRelay::Create()
     return std::shared_ptr<CReportRelay>(new CReportRelay());
 }
 
-void CReportRelay::BeforeEmit()
+class CReportRelay::CEmitGuard
 {
+public:
 #ifdef PALOMIR_TSAN_ANNOTATE
-    __tsan_release(&s_delivery);
+    CEmitGuard() : m_lock(s_delivery) {}
+
+private:
+    std::lock_guard<std::mutex> m_lock;
+#else
+    CEmitGuard() {}  // user-provided: a guard that does nothing is still no unused variable
 #endif
-}
+};
 
 void CReportRelay::Progress()
 {
-    BeforeEmit();
+    const CEmitGuard guard;
     emit ProgressStarted();
 }
 
 void CReportRelay::Step()
 {
-    BeforeEmit();
+    const CEmitGuard guard;
     emit ProgressStepped();
 }
 
 void CReportRelay::Error(unsigned nStatus)
 {
-    BeforeEmit();
+    const CEmitGuard guard;
     emit StatusReported(nStatus);
 }
 
 void CReportRelay::Disconnected()
 {
-    BeforeEmit();
+    const CEmitGuard guard;
     emit LinkLost();
 }
 
 void CReportRelay::Connected()
 {
-    BeforeEmit();
+    const CEmitGuard guard;
     emit LinkConnected();
 }
 
 void CReportRelay::UpdateView()
 {
-    BeforeEmit();
+    const CEmitGuard guard;
     emit ViewUpdateRequested();
 }
 
 void CReportRelay::Finished(EWorker worker)
 {
-    BeforeEmit();
+    const CEmitGuard guard;
     emit WorkerFinished(worker);
 }
 
 void CReportRelay::Note(const QString& strText)
 {
-    BeforeEmit();
+    const CEmitGuard guard;
     emit NoteReported(strText);
+}
+
+void CReportRelay::Hotplug(EHotplugEvent event, bool bAdapter)
+{
+    const CEmitGuard guard;
+    emit HotplugReported(event, bAdapter);
 }

@@ -9,6 +9,7 @@
 // on a worker's thread. Make it with Create().
 
 #include "drive/WorkerSink.h"
+#include "usb/HotplugMonitor.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,8 @@ public:
     void UpdateView() override;
     void Finished(EWorker worker) override;
     void Note(const QString& strText) override;
+    // A hotplug event, handed over from the monitor's thread to the link's owner.
+    void Hotplug(EHotplugEvent event, bool bAdapter);
 
     // Connects a signal to a receiver's slot, queued.
     template <typename Signal, typename Receiver, typename Slot>
@@ -47,10 +50,11 @@ signals:
     void ViewUpdateRequested();
     void WorkerFinished(EWorker worker);
     void NoteReported(const QString& strText);
+    void HotplugReported(EHotplugEvent event, bool bAdapter);
 
 private:
     CReportRelay();
-    // Tells ThreadSanitizer that what was done before a report happens before its delivery
-    // (Qt's event queue is not instrumented); nothing in other builds.
-    void BeforeEmit();
+    // Tells ThreadSanitizer that a report, its arguments included, happens before its
+    // delivery (Qt's event queue is not instrumented); nothing in other builds.
+    class CEmitGuard;
 };
