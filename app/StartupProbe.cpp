@@ -7,9 +7,21 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
 #include <set>
 
 namespace {
+
+// The steady clock is the system's monotonic clock, so the benchmark can set it against the
+// moment it started the process: what the program does on its way out is not start-up.
+void PrintFirstPaint()
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::printf("first-paint %lld\n", static_cast<long long>(ns.count()));
+    std::fflush(stdout);
+}
 
 class CStartupProbe : public QObject
 {
@@ -25,6 +37,7 @@ protected:
                 m_painted.insert(pView);
                 if (static_cast<int>(m_painted.size()) >= m_nViews) {
                     m_bDone = true;
+                    PrintFirstPaint();
                     // Quit after this paint has been delivered.
                     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
                 }

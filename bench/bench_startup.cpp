@@ -1,5 +1,6 @@
 // Start-up: time from process start to the first paint of all three views (simulated
-// adapter), against a minimal Qt program that shows one empty main window.
+// adapter), against a minimal Qt program that shows one empty main window. Both print the
+// steady clock at that paint; the time they take to quit afterwards is not counted.
 
 #include "BenchSupport.h"
 
@@ -17,7 +18,17 @@ double TimeRun(const QString& strProgram, const QProcessEnvironment& env)
     process.start(strProgram, {});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return -1;
-    return WallSeconds() - t0;
+    // "first-paint NS" on a line of its own; a program that never painted fails the run.
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("first-paint ")) {
+            bool bOk = false;
+            const qlonglong ns = line.mid(12).trimmed().toLongLong(&bOk);
+            if (bOk)
+                return ns * 1e-9 - t0;
+        }
+    }
+    return -1;
 }
 
 } // namespace
