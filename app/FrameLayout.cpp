@@ -2,6 +2,7 @@
 
 #include "app/WindowPlacement.h"
 #include "platform/AppSettings.h"
+#include "views/HexHeaderBar.h"
 #include "views/HexViewBase.h"
 
 #include <QFontMetrics>
@@ -73,10 +74,9 @@ SLinePitch ViewWindowPitch(const QMdiSubWindow* pWindow)
         return {};
     // The window's frame and title bar, the view's frame and the captions above its rows.
     const QMargins margins = pWindow->contentsMargins();
-    const QMargins viewport = pView->viewportMargins();
     SLinePitch pitch;
-    pitch.nFixed = margins.top() + margins.bottom() + 2 * pView->frameWidth() + viewport.top() + viewport.bottom();
     pitch.nLine = int(pView->Layout().LineHeight());
+    pitch.nFixed = margins.top() + margins.bottom() + 2 * pView->frameWidth() + CHexHeaderBar::HeightFor(pitch.nLine);
     return pitch;
 }
 

@@ -96,10 +96,11 @@ void CHexViewTypingTest::typing_data()
     // Clicks: "<click COLUMN ROW [CHAR]>" on a row of the window.
     QTest::newRow("click on the address column: the line's first byte")
         << QStringList{"<Down>", "<Right>", "<click address 3>", "1", "2"} << 48 << 0x12 << 49;
+    // A click on the text column types characters there; Tab brings the digits back to the byte.
     QTest::newRow("click on the text column: the byte of that character")
-        << QStringList{"<Down>", "<Right>", "<click text 3 5>", "1", "2"} << 53 << 0x12 << 54;
+        << QStringList{"<Down>", "<Right>", "<click text 3 5>", "<Tab>", "1", "2"} << 53 << 0x12 << 54;
     QTest::newRow("click on the text column's last character")
-        << QStringList{"<click text 2 15>", "1", "2"} << 47 << 0x12 << 48;
+        << QStringList{"<click text 2 15>", "<Tab>", "1", "2"} << 47 << 0x12 << 48;
     QTest::newRow("click right of the text: caret stays")
         << QStringList{"<Down>", "<Right>", "<click margin 3>", "1", "2"} << 17 << 0x12 << 18;
     QTest::newRow("click between the hex groups: caret stays")
@@ -107,7 +108,7 @@ void CHexViewTypingTest::typing_data()
     QTest::newRow("digit, click in the margin drops it")
         << QStringList{"1", "<click margin 0>", "5", "6"} << 0 << 0x56 << 1;
     QTest::newRow("click on the text column far down")
-        << QStringList{"<top line 0x50>", "<click text 0 3>", "a", "b"} << 0x503 << 0xAB << 0x504;
+        << QStringList{"<top line 0x50>", "<click text 0 3>", "<Tab>", "a", "b"} << 0x503 << 0xAB << 0x504;
     QTest::newRow("typing brings a caret above the page back")
         << QStringList{"<Down>", "<Right>", "<wheel down>", "<wheel down>", "1", "2"} << 17 << 0x12 << 18;
     QTest::newRow("typing brings a caret below the page back")
@@ -142,6 +143,8 @@ void CHexViewTypingTest::typing()
             QTest::keyClick(m_pView, Qt::Key_Home);
         else if (step == "<End>")
             QTest::keyClick(m_pView, Qt::Key_End);
+        else if (step == "<Tab>")
+            QTest::keyClick(m_pView, Qt::Key_Tab);
         else if (step == "<scroll>")
             m_pView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
         else if (step == "<wheel>") {
@@ -320,7 +323,7 @@ void CHexViewTypingTest::firstDigitShowsAtOnce()
     SetViewportHeight(10 * lh);
     QVERIFY(Activate());
     m_pAdapter->SetDriveBytes(RAM_BASE, {0x12, 0x34});
-    Settle();
+    Grab();  // read once, so that the bytes are not marked as the drive's change below
     const SHexColors colors = Colors();
     // The pixels that are not background: the glyphs' shapes, whatever their colour.
     const auto shape = [&colors](const QImage& image, const QRect& rc) {
