@@ -2,6 +2,7 @@
 
 #include "app/WindowPlacement.h"
 #include "platform/AppSettings.h"
+#include "views/HexHeaderBar.h"
 #include "views/HexViewBase.h"
 
 #include <QFontMetrics>
@@ -66,6 +67,19 @@ QSize ViewWindowMinimum(const QMdiSubWindow* pWindow)
     return {cx, cy};
 }
 
+SLinePitch ViewWindowPitch(const QMdiSubWindow* pWindow)
+{
+    const auto* pView = pWindow != nullptr ? qobject_cast<const CHexViewBase*>(pWindow->widget()) : nullptr;
+    if (pView == nullptr)
+        return {};
+    // The window's frame and title bar, the view's frame and the captions above its rows.
+    const QMargins margins = pWindow->contentsMargins();
+    SLinePitch pitch;
+    pitch.nLine = int(pView->Layout().LineHeight());
+    pitch.nFixed = margins.top() + margins.bottom() + 2 * pView->frameWidth() + CHexHeaderBar::HeightFor(pitch.nLine);
+    return pitch;
+}
+
 int StatusBarWidthFor(const QStatusBar* pBar, const QWidget* pMessagePane, const QStringList& prompts)
 {
     const QFontMetrics fm(pBar->font());
@@ -106,7 +120,8 @@ void TileViewWindows(QMdiArea* pArea)
     for (const QMdiSubWindow* pWindow : windows)
         sizeMin = sizeMin.expandedTo(ViewWindowMinimum(pWindow));
     const int nCount = static_cast<int>(windows.size());
-    const QList<QRect> rects = TileRects(sizeArea, nCount, TileColumns(sizeArea, sizeMin, nCount));
+    const QList<QRect> rects =
+        TileRects(sizeArea, nCount, TileColumns(sizeArea, sizeMin, nCount), ViewWindowPitch(windows.front()));
     for (int i = 0; i < nCount; ++i) {
         if (windows[i]->isMaximized())
             windows[i]->showNormal();

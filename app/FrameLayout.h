@@ -17,6 +17,11 @@ class QWidget;
 // and a few rows; empty for a window without a view.
 QSize ViewWindowMinimum(const QMdiSubWindow* pWindow);
 
+// How a view window's height divides into its fixed part and whole lines; no pitch for a
+// window without a view.
+struct SLinePitch;
+SLinePitch ViewWindowPitch(const QMdiSubWindow* pWindow);
+
 // The width at which the status bar's message pane holds the longest of the prompts.
 int StatusBarWidthFor(const QStatusBar* pBar, const QWidget* pMessagePane, const QStringList& prompts);
 
@@ -25,7 +30,7 @@ int StatusBarWidthFor(const QStatusBar* pBar, const QWidget* pMessagePane, const
 void PlaceMainWindow(QMainWindow* pFrame, QMdiArea* pArea, int nMinWidth);
 
 // The view windows side by side in as many columns as show whole lines, the first in the
-// creation order in the top-left corner.
+// creation order in the top-left corner, each as high as whole lines make it.
 void TileViewWindows(QMdiArea* pArea);
 
 // Size, position, state and the bars' places from the last run, pulled back onto a screen

@@ -91,9 +91,10 @@ bool CMainFrame::Create()
     connect(m_wndToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     if (!CreateStatusBar() || !CreateDriveWriteBar())
         return false;
-    // Hidden until the user asks for it from View.
+    // Hidden until the user asks for it from View; at the side, where its column of numbers
+    // takes no rows from the views.
     m_pCaretValuesDock = new CCaretValuesDock(m_pMdiArea, this);
-    addDockWidget(Qt::BottomDockWidgetArea, m_pCaretValuesDock);
+    addDockWidget(Qt::RightDockWidgetArea, m_pCaretValuesDock);
     m_pCaretValuesDock->hide();
     connect(m_pCaretValuesDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
 

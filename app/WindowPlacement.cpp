@@ -68,13 +68,15 @@ SFramePlan DefaultFramePlan(const QRect& rcAvail, const SFrameNeeds& needs)
     int cy = RowsFor(nChildren, plan.nColumns) * needs.sizeChildMin.height() + needs.sizeChrome.height();
     cx = std::max(cx, needs.nMinWidth);
     cy = std::max(cy, rcAvail.height() / 8 * 7);
-    cx = std::clamp(cx, 0, std::max(0, rcAvail.width()));
     cy = std::clamp(cy, 0, std::max(0, rcAvail.height()));
+    // The views get the screen's width, framed like its height.
+    cx = std::max(cx, rcAvail.width() - (rcAvail.height() - cy));
+    cx = std::clamp(cx, 0, std::max(0, rcAvail.width()));
     plan.rcFrame = QRect(rcAvail.left() + (rcAvail.width() - cx) / 2, rcAvail.top() + (rcAvail.height() - cy) / 2, cx, cy);
     return plan;
 }
 
-QList<QRect> TileRects(const QSize& sizeArea, int nChildren, int nColumns)
+QList<QRect> TileRects(const QSize& sizeArea, int nChildren, int nColumns, const SLinePitch& pitch)
 {
     QList<QRect> rects;
     if (nChildren <= 0)
@@ -88,10 +90,16 @@ QList<QRect> TileRects(const QSize& sizeArea, int nChildren, int nColumns)
         // The last column and the last row take the pixels the division leaves.
         const int cx = nColumn == nColumns - 1 ? std::max(0, sizeArea.width()) - x : nWidth;
         const int nHeight = std::max(0, sizeArea.height()) / nInColumn;
+        const int nLines = pitch.nLine > 0 ? (sizeArea.height() - nInColumn * pitch.nFixed) / pitch.nLine : 0;
+        int y = 0;
         for (int nRow = 0; nRow < nInColumn; ++nRow, ++nIndex) {
-            const int y = nRow * nHeight;
-            const int cy = nRow == nInColumn - 1 ? std::max(0, sizeArea.height()) - y : nHeight;
+            int cy;
+            if (nLines >= nInColumn)
+                cy = pitch.nFixed + pitch.nLine * (nLines / nInColumn + (nRow < nLines % nInColumn ? 1 : 0));
+            else
+                cy = nRow == nInColumn - 1 ? std::max(0, sizeArea.height()) - y : nHeight;
             rects.append(QRect(x, y, cx, cy));
+            y += cy;
         }
     }
     return rects;

@@ -20,9 +20,18 @@ struct SFramePlan
     int nColumns = 1;
 };
 
+// How a view window's height goes: nFixed pixels of frame, title and column captions, then
+// rows of nLine pixels. A window nFixed + k nLine high shows k whole lines.
+struct SLinePitch
+{
+    int nFixed = 0;
+    int nLine = 0;  // 0: heights are not kept to whole lines
+};
+
 // The main window's first place on a screen's available area: wide enough for as many
 // columns of whole view windows as the screen allows (the windows of a column stacked) and
-// for nMinWidth, at least seven eighths of the height, centred.
+// for nMinWidth, at least seven eighths of the height, centred. On a screen with more room
+// it takes the width too, leaving the same margin at the sides as above and below.
 SFramePlan DefaultFramePlan(const QRect& rcAvail, const SFrameNeeds& needs);
 
 // The most columns, 1 to nChildren, of view windows of at least sizeChildMin that the area
@@ -30,8 +39,11 @@ SFramePlan DefaultFramePlan(const QRect& rcAvail, const SFrameNeeds& needs);
 int TileColumns(const QSize& sizeArea, const QSize& sizeChildMin, int nChildren);
 
 // The windows' rectangles in order, column by column and top to bottom, filling the area.
-// Later columns take the windows left over, so the first window stands tallest.
-QList<QRect> TileRects(const QSize& sizeArea, int nChildren, int nColumns);
+// Later columns take the windows left over, so the first window stands tallest. With a line
+// pitch each window is as high as whole lines make it (the first of a column taking the
+// spare lines), and what is left below a column's last window, less than a line a window,
+// stays free; an area too low for a line a window is filled as without.
+QList<QRect> TileRects(const QSize& sizeArea, int nChildren, int nColumns, const SLinePitch& pitch = {});
 
 // A window restored from an earlier run that is no longer wholly on the screens (given by
 // their available areas, the primary first) is moved, and shrunk if need be, onto the screen

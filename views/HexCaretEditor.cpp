@@ -3,6 +3,8 @@
 namespace {
 
 constexpr std::uint8_t DECIMAL_DIGITS = 10;
+constexpr char16_t FIRST_PRINTABLE = u' ';
+constexpr char16_t LAST_PRINTABLE = u'~';
 
 } // namespace
 
@@ -19,6 +21,42 @@ bool CHexCaretEditor::HexDigit(QChar ch, std::uint8_t& byDigit)
     return true;
 }
 
+bool CHexCaretEditor::AsciiByte(QChar ch, std::uint8_t& byValue)
+{
+    if (ch.unicode() < FIRST_PRINTABLE || ch.unicode() > LAST_PRINTABLE)
+        return false;
+    byValue = static_cast<std::uint8_t>(ch.unicode());
+    return true;
+}
+
+std::uint8_t CHexCaretEditor::Shown(std::uint8_t byOld) const
+{
+    if (m_nNibble == 0)
+        return byOld;
+    return static_cast<std::uint8_t>((m_byEdit & ~LOW_DIGIT) | (byOld & LOW_DIGIT));
+}
+
+CHexCaretEditor::STyped CHexCaretEditor::TypeText(QChar ch, std::int32_t nCaret)
+{
+    std::uint8_t byValue = 0;
+    if (!AsciiByte(ch, byValue))
+        return {};
+    m_nNibble = 0;
+    m_byEdit = byValue;
+    return Complete(nCaret);
+}
+
+CHexCaretEditor::STyped CHexCaretEditor::Complete(std::int32_t nCaret)
+{
+    STyped typed;
+    typed.nStep = EStep::Write;
+    typed.nOffset = nCaret;
+    typed.byValue = m_byEdit;
+    m_bWritePending = true;
+    m_nWriteOffset = nCaret;
+    return typed;
+}
+
 CHexCaretEditor::STyped CHexCaretEditor::Type(QChar ch, std::int32_t nCaret)
 {
     STyped typed;
@@ -32,12 +70,7 @@ CHexCaretEditor::STyped CHexCaretEditor::Type(QChar ch, std::int32_t nCaret)
     }
     m_nNibble = 0;
     m_byEdit |= byDigit;
-    typed.nStep = EStep::Write;
-    typed.nOffset = nCaret;
-    typed.byValue = m_byEdit;
-    m_bWritePending = true;
-    m_nWriteOffset = nCaret;
-    return typed;
+    return Complete(nCaret);
 }
 
 CHexCaretEditor::SWritten CHexCaretEditor::Written(bool bReached)

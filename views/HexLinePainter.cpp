@@ -1,5 +1,6 @@
 #include "views/HexLinePainter.h"
 
+#include "views/HexCaretEditor.h"
 #include "views/HexChangeTracker.h"
 #include "views/HexSelection.h"
 #include "views/HexViewLayout.h"
@@ -28,6 +29,24 @@ struct SCharMap
 };
 const SCharMap s_charMap;
 
+// The byte nByte of a formatted line as it shows while its high digit is typed: the typed
+// digit over the old low digit, and the character of that byte. A byte not read shows the
+// typed digit and "?".
+void ShowPending(QString& strLine, int nByte, bool bRead, std::uint8_t byOld, const CHexCaretEditor& editor)
+{
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const int nHex = HexDigitsColumn(nByte);
+    if (!bRead) {
+        strLine[nHex] = QLatin1Char(HEX[editor.HeldDigit()]);
+        return;
+    }
+    const std::uint8_t byShown = editor.Shown(byOld);
+    strLine[nHex] = QLatin1Char(HEX[byShown >> 4]);
+    strLine[nHex + 1] = QLatin1Char(HEX[byShown & 0x0F]);
+    std::uint8_t byChar = 0;
+    strLine[HexTextColumn(nByte)] = CHexCaretEditor::AsciiByte(QChar(byShown), byChar) ? QLatin1Char(char(byChar)) : QLatin1Char('.');
+}
+
 QColor Blend(const QColor& under, const QColor& over, qreal fOver)
 {
     const auto mix = [fOver](qreal a, qreal b) { return a + (b - a) * fOver; };
@@ -48,6 +67,7 @@ SHexColors HexColors(const QPalette& palette)
     if (c.muted == c.text || c.muted == c.base)
         c.muted = Blend(c.base, c.text, 0.5);
     c.changed = Blend(c.base, palette.color(QPalette::Link), 0.35);
+    c.pending = Blend(c.base, palette.color(QPalette::Link), 1.0);
     c.selection = palette.color(QPalette::Highlight);
     c.selectionText = palette.color(QPalette::HighlightedText);
     c.headerBase = palette.color(QPalette::Window);
@@ -72,7 +92,7 @@ CHexLinePainter::CHexLinePainter(const QFont& font) : m_font(font)
 
 void CHexLinePainter::DrawRows(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout,
                                const CHexChangeTracker& tracker, const CHexSelection& selection,
-                               std::uint32_t nFirstLine, const SHexColors& colors)
+                               std::uint32_t nFirstLine, const CHexCaretEditor& editor, const SHexColors& colors)
 {
     const std::uint32_t nLineHeight = layout.LineHeight();
     const std::uint32_t nRows = tracker.Count() / HEX_LINE_BYTES;
@@ -88,6 +108,13 @@ void CHexLinePainter::DrawRows(QPainter& painter, const QRect& rcDirty, const CH
     const int nStride = int(layout.Metrics().nByteStride);
     const int nChar = int(layout.Metrics().nCharWidth);
     const std::uint32_t nRead = tracker.ReadCount();
+    // The byte under a held digit, as an index into the tracker's bytes; -1 for none.
+    std::int64_t nPending = -1;
+    if (editor.Nibble() != 0) {
+        const std::int64_t nIndex = std::int64_t(layout.Caret()) - std::int64_t(nFirstLine) * HEX_LINE_BYTES;
+        if (nIndex >= 0 && nIndex < std::int64_t(nEnd) * HEX_LINE_BYTES)
+            nPending = nIndex;
+    }
 
     // Backgrounds first: the selection as runs, changed bytes as single cells.
     for (std::uint32_t i = nTop; i < nEnd; ++i) {
@@ -106,6 +133,12 @@ void CHexLinePainter::DrawRows(QPainter& painter, const QRect& rcDirty, const CH
                 painter.fillRect(xHex, y, nPair, int(nLineHeight), colors.changed);
                 painter.fillRect(xChar, y, nChar, int(nLineHeight), colors.changed);
             }
+            if (std::int64_t(nIndex) == nPending) {
+                // Underlined as well as coloured: the mark reads without telling colours apart.
+                const int nMark = qMax(1, int(nLineHeight) / 12);
+                painter.fillRect(xHex, y + int(nLineHeight) - nMark, nPair, nMark, colors.pending);
+                painter.fillRect(xChar, y + int(nLineHeight) - nMark, nChar, nMark, colors.pending);
+            }
         }
     }
 
@@ -114,13 +147,20 @@ void CHexLinePainter::DrawRows(QPainter& painter, const QRect& rcDirty, const CH
         const std::uint32_t nStart = HEX_LINE_BYTES * i;
         const std::uint32_t nLineRead = nRead > nStart ? qMin<std::uint32_t>(HEX_LINE_BYTES, nRead - nStart) : 0;
         const std::uint32_t nLine = nFirstLine + i;
-        const QString strLine = FormatLine(layout.LineAddress(nLine), tracker.Bytes() + nStart, int(nLineRead));
+        QString strLine = FormatLine(layout.LineAddress(nLine), tracker.Bytes() + nStart, int(nLineRead));
         const std::int64_t nLineOffset = std::int64_t(nLine) * HEX_LINE_BYTES;
+        int nPendingByte = -1;
+        if (nPending >= std::int64_t(nStart) && nPending < std::int64_t(nStart) + HEX_LINE_BYTES) {
+            nPendingByte = int(nPending - nStart);
+            ShowPending(strLine, nPendingByte, std::uint32_t(nPendingByte) < nLineRead, tracker.Bytes()[nPending], editor);
+        }
         for (int k = 0; k < HEX_LINE_LENGTH; ++k) {
             const int b = s_charMap.byteOf[k];
             // Muted "??" would not read on the selection's colour.
             if (b < 0)
                 inks[k] = INK_MUTED;
+            else if (b == nPendingByte)
+                inks[k] = INK_PENDING;
             else if (selection.Contains(nLineOffset + b))
                 inks[k] = INK_SELECTED;
             else if (std::uint32_t(b) >= nLineRead)
@@ -175,7 +215,7 @@ void CHexLinePainter::AddLine(const QString& strLine, const CInks& inks, qreal x
 
 void CHexLinePainter::Flush(QPainter& painter, const SHexColors& colors)
 {
-    const QColor inkColors[INK_COUNT] = {colors.text, colors.muted, colors.selectionText};
+    const QColor inkColors[INK_COUNT] = {colors.text, colors.muted, colors.selectionText, colors.pending};
     if (!m_fallback.empty()) {
         painter.setFont(m_font);
         for (const SFallbackLine& line : m_fallback) {

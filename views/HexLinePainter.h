@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+class CHexCaretEditor;
 class CHexChangeTracker;
 class CHexSelection;
 class CHexViewLayout;
@@ -30,6 +31,7 @@ struct SHexColors
     QColor text;
     QColor muted;          // addresses, captions and bytes not read
     QColor changed;        // behind a byte that differs from the read before
+    QColor pending;        // a byte whose first digit is typed and not yet written
     QColor selection;
     QColor selectionText;
     QColor headerBase;
@@ -43,10 +45,11 @@ class CHexLinePainter
 public:
     explicit CHexLinePainter(const QFont& font);
 
-    // The rows in rcDirty: line nFirstLine + i from the tracker's bytes 16 i on.
+    // The rows in rcDirty: line nFirstLine + i from the tracker's bytes 16 i on. While the
+    // editor holds a typed digit, the caret's byte shows it, marked as not yet written.
     void DrawRows(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout,
                   const CHexChangeTracker& tracker, const CHexSelection& selection, std::uint32_t nFirstLine,
-                  const SHexColors& colors);
+                  const CHexCaretEditor& editor, const SHexColors& colors);
     // The captions over the columns, in a band nHeight pixels high.
     void DrawHeader(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout, int nHeight,
                     const SHexColors& colors);
@@ -57,6 +60,7 @@ private:
         INK_TEXT,
         INK_MUTED,
         INK_SELECTED,
+        INK_PENDING,
         INK_COUNT
     };
 

@@ -157,7 +157,7 @@ void CHexViewBase::paintEvent(QPaintEvent* pEvent)
     const SHexColors colors = HexColors(palette());
     const QRect rcDirty = pEvent->rect();
     painter.fillRect(rcDirty, colors.base);
-    m_painter.DrawRows(painter, rcDirty, m_layout, m_tracker, m_selection, m_nLastFirst, colors);
+    m_painter.DrawRows(painter, rcDirty, m_layout, m_tracker, m_selection, m_nLastFirst, m_editor, colors);
     if (m_bCaretShown && m_bCaretOn) {
         painter.setCompositionMode(QPainter::CompositionMode_Difference);
         painter.fillRect(m_rcCaret, Qt::white);

@@ -61,6 +61,8 @@ public:
     const QFont& Font() const { return m_font; }
     // Digits of the caret's byte typed so far: 0, or 1 while the high digit is held.
     std::uint32_t Nibble() const { return m_editor.Nibble(); }
+    // Whether typing goes to the text column (characters) rather than the hex digits.
+    bool IsCaretInText() const { return m_layout.CaretInText(); }
     bool IsAutoRefresh() const { return m_bAutoRefresh; }
     bool IsCaretShown() const { return m_bCaretShown; }
     QRect CaretRect() const { return m_rcCaret; }  // viewport coordinates
@@ -103,6 +105,7 @@ protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void wheelEvent(QWheelEvent* pEvent) override;
+    bool event(QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
@@ -148,6 +151,11 @@ private:
     void DragTo(const QPoint& pt);
     void UpdateSelection(const CHexSelection& before);
     void ClearSelection();
+    // Drops a held digit; its byte shows the last read again.
+    void DropHeldDigit();
+    void UpdateCaretRow();
+    // Tab: typing moves between the hex digits and the text column, on the same byte.
+    void SwitchCaretColumn();
     void ReadVisibleLines();
     void UpdateCaretValues();
     QPoint KeyboardMenuPoint() const;

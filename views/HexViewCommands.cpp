@@ -37,7 +37,7 @@ QPoint CHexViewBase::KeyboardMenuPoint() const
 
 void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
 {
-    m_editor.Drop();
+    DropHeldDigit();
     PlaceCaret();  // back on the high digit
     QPointer<CHexViewBase> pSelf(this);
     QPointer<QMenu> pMenu = new QMenu(this);

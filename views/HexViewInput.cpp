@@ -16,6 +16,42 @@
 
 // ---- keyboard --------------------------------------------------------------------------------
 
+bool CHexViewBase::event(QEvent* pEvent)
+{
+    // Tab and Shift+Tab move the caret between the two columns instead of the focus on to
+    // the next widget; Ctrl+Tab still goes through the windows.
+    if (pEvent->type() == QEvent::KeyPress) {
+        auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        if ((pKey->key() == Qt::Key_Tab || pKey->key() == Qt::Key_Backtab)
+            && (pKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
+            SwitchCaretColumn();
+            pKey->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(pEvent);
+}
+
+void CHexViewBase::SwitchCaretColumn()
+{
+    DropHeldDigit();
+    m_layout.SetCaretInText(!m_layout.CaretInText());
+    PlaceCaret();
+}
+
+void CHexViewBase::DropHeldDigit()
+{
+    if (m_editor.Nibble() == 0)
+        return;
+    m_editor.Drop();
+    UpdateCaretRow();
+}
+
+void CHexViewBase::UpdateCaretRow()
+{
+    UpdateDecoration(m_layout.CaretRow(viewport()->width()));
+}
+
 void CHexViewBase::keyPressEvent(QKeyEvent* pEvent)
 {
     // With Ctrl, Alt or Meta held a key is a shortcut or a menu's, never a digit typed over a
@@ -44,7 +80,7 @@ void CHexViewBase::OnKeyDown(const SHexKey& key)
 {
     const CHexSelection before = m_selection;
     const std::int32_t nOldCaret = m_layout.Caret();
-    m_editor.Drop();
+    DropHeldDigit();
     if (CHexViewLayout::IsJump(key.nKey)) {
         m_layout.SetCaret(m_layout.JumpTarget(key.nKey));
         if (m_layout.ScrollCaretIntoView()) {
@@ -67,20 +103,22 @@ void CHexViewBase::OnKeyDown(const SHexKey& key)
 
 void CHexViewBase::OnChar(QChar ch)
 {
-    std::uint8_t byDigit = 0;
-    if (!CHexCaretEditor::HexDigit(ch, byDigit))
+    // The hex column takes hex digits, the text column printable ASCII; the rest is ignored.
+    const bool bText = m_layout.CaretInText();
+    std::uint8_t byTyped = 0;
+    if (bText ? !CHexCaretEditor::AsciiByte(ch, byTyped) : !CHexCaretEditor::HexDigit(ch, byTyped))
         return;
-    // Memory the source cannot write (the drive's ROM, a snapshot) takes no digit: the caret
-    // stays, and the user
-    // is told why instead of seeing the caret move as if a byte had been written.
+    // Memory the source cannot write (the drive's ROM, a snapshot) takes nothing typed: the
+    // caret stays, and the user is told why instead of seeing the caret move as if a byte had
+    // been written.
     if (!CanWriteAt(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret()))) {
-        m_editor.Drop();
+        DropHeldDigit();
         if (m_link.Reports())
             m_link.Reports()->Error(STATUS_INVALID_ADDRESS);
         return;
     }
 
-    // A digit types over the caret's byte alone.
+    // A key types over the caret's byte alone.
     ClearSelection();
     // The byte written is always one the user can see.
     m_layout.ClampCaret();
@@ -88,8 +126,11 @@ void CHexViewBase::OnChar(QChar ch)
         SyncScrollBars();
         Invalidate();
     }
-    const CHexCaretEditor::STyped typed = m_editor.Type(ch, m_layout.Caret());
+    const CHexCaretEditor::STyped typed =
+        bText ? m_editor.TypeText(ch, m_layout.Caret()) : m_editor.Type(ch, m_layout.Caret());
     if (typed.nStep != CHexCaretEditor::EStep::Write) {
+        // The first digit shows at once in the byte's place, drawn from the last read.
+        UpdateCaretRow();
         PlaceCaret();  // over the low digit
         return;
     }
@@ -157,11 +198,15 @@ void CHexViewBase::OnLButtonDown(const QPoint& ptClient, bool bExtend)
     // the next digits never land on a byte the user did not pick.
     const CHexSelection before = m_selection;
     const std::int32_t nOldCaret = m_layout.Caret();
-    m_editor.Drop();
+    DropHeldDigit();
     std::int32_t nCaret = 0;
-    const bool bHit = m_layout.HitTest(ptClient.x(), ptClient.y(), nCaret);
-    if (bHit)
+    bool bInText = false;
+    const bool bHit = m_layout.HitTest(ptClient.x(), ptClient.y(), nCaret, &bInText);
+    if (bHit) {
         m_layout.SetCaret(nCaret);
+        // The column clicked is the one typed in.
+        m_layout.SetCaretInText(bInText);
+    }
     m_layout.ClampCaret();
     if (bHit && bExtend)
         m_selection.ExtendTo(nOldCaret, m_layout.Caret());
@@ -232,7 +277,7 @@ void CHexViewBase::focusOutEvent(QFocusEvent* pEvent)
 
 void CHexViewBase::OnSetFocus()
 {
-    m_editor.Drop();
+    m_editor.Drop();  // the whole view is read and drawn again below
     m_layout.ClampCaret();
     PlaceCaret();
     Invalidate();
@@ -240,6 +285,8 @@ void CHexViewBase::OnSetFocus()
 
 void CHexViewBase::OnKillFocus()
 {
+    // A digit typed before the focus went is not finished later: its byte shows as read.
+    DropHeldDigit();
     m_bDragging = false;
     m_timerDragScroll.stop();
     HideCaret();

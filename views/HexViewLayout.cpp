@@ -155,12 +155,25 @@ bool CHexViewLayout::CaretPlacement(QRect& rc, bool bLowDigit) const
     const std::int64_t nCol = nRel % LINE;
     if (nRow * m_metrics.nLineHeight >= m_nPageHeight)
         return false;
+    if (m_bCaretInText) {
+        rc = QRect(int(CharLeft(std::uint32_t(nCol)) + LineLeft()), int(nRow * m_metrics.nLineHeight),
+                   int(m_metrics.nCharWidth), int(m_metrics.nLineHeight));
+        return true;
+    }
     std::int64_t x = HexLeft(std::uint32_t(nCol));
     if (bLowDigit)
         x += m_metrics.nDigitPairWidth / 2;
     rc = QRect(int(x + LineLeft()), int(nRow * m_metrics.nLineHeight), int(m_metrics.nDigitPairWidth / 2),
                int(m_metrics.nLineHeight));
     return true;
+}
+
+QRect CHexViewLayout::CaretRow(std::int32_t nClientWidth) const
+{
+    const std::int64_t nRow = std::int64_t(m_nCaret / LINE) - FirstLine();
+    if (nRow < 0 || nRow * m_metrics.nLineHeight >= m_nPageHeight)
+        return {};
+    return QRect(0, int(nRow * m_metrics.nLineHeight), nClientWidth, int(m_metrics.nLineHeight));
 }
 
 bool CHexViewLayout::MoveCaret(std::int32_t nDelta, std::int32_t nScroll, bool bForce)
@@ -249,7 +262,7 @@ std::uint32_t CHexViewLayout::HexLeft(std::uint32_t nColumn) const
                             : m_metrics.nHex2Left + (nColumn - nGroup) * m_metrics.nByteStride;
 }
 
-bool CHexViewLayout::HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const
+bool CHexViewLayout::HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret, bool* pInText) const
 {
     if (x < 0 || y < 0 || m_metrics.nLineHeight == 0 || m_metrics.nByteStride == 0)
         return false;
@@ -262,17 +275,22 @@ bool CHexViewLayout::HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCare
     const std::int64_t nLineStart = nLine * LINE;
     const std::int64_t nTextRight = std::int64_t(m_metrics.nTextLeft) + LINE * std::int64_t(m_metrics.nCharWidth);
     std::int64_t nOffset;
+    bool bInText = false;
     if (nX < m_metrics.nHex1Left)
         nOffset = nLineStart;
     else if (nX < m_metrics.nHex1Right)
         nOffset = nLineStart + (nX - m_metrics.nHex1Left) / m_metrics.nByteStride;
     else if (nX >= m_metrics.nHex2Left && nX < m_metrics.nHex2Right)
         nOffset = nLineStart + LINE / 2 + (nX - m_metrics.nHex2Left) / m_metrics.nByteStride;
-    else if (m_metrics.nCharWidth != 0 && nX >= m_metrics.nTextLeft && nX < nTextRight)
+    else if (m_metrics.nCharWidth != 0 && nX >= m_metrics.nTextLeft && nX < nTextRight) {
         nOffset = nLineStart + (nX - m_metrics.nTextLeft) / m_metrics.nCharWidth;
-    else
+        bInText = true;
+    } else {
         return false;
+    }
     nCaret = static_cast<std::int32_t>(nOffset);
+    if (pInText != nullptr)
+        *pInText = bInText;
     return true;
 }
 

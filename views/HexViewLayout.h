@@ -92,10 +92,12 @@ public:
 
     // Keeps the caret inside the region, in its own column.
     void ClampCaret();
-    // Where the caret block stands in client coordinates, over the low digit while a high one
-    // is held; false when it is out of sight (above the first line or in or below the partly
-    // visible bottom row).
+    // Where the caret block stands in client coordinates: in the hex column over a digit (the
+    // low one while a high one is held), in the text column over the character; false when it
+    // is out of sight (above the first line or in or below the partly visible bottom row).
     bool CaretPlacement(QRect& rc, bool bLowDigit = false) const;
+    // Client rectangle of the caret's row, empty when the row is out of sight.
+    QRect CaretRow(std::int32_t nClientWidth) const;
     // Moves the caret by nDelta bytes and scrolls by nScroll pixels when the caret has left the
     // page in the direction it moved (or always when forced). True when the view scrolled or
     // at least tried to: the caller then repaints.
@@ -108,7 +110,8 @@ public:
     // The caret offset a click at client point (x, y) selects: the byte under a hex column, the
     // byte of the character under the text column, the line's first byte on the address column.
     // False anywhere else (separators, margins, rows past the region's end): the caret stays.
-    bool HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const;
+    // pInText, when given, learns whether the click was on the text column.
+    bool HitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret, bool* pInText = nullptr) const;
     // The byte a drag has reached at (x, y): as HitTest, with y kept within the whole visible
     // rows and the region. False where HitTest finds no byte of the line.
     bool DragHitTest(std::int32_t x, std::int32_t y, std::int32_t& nCaret) const;
@@ -132,6 +135,9 @@ public:
     std::int32_t Caret() const { return m_nCaret; }
     // Puts the caret on offset nCaret, clamped as ClampCaret does.
     void SetCaret(std::int32_t nCaret);
+    // Which column the caret types in: the hex digits or the text characters.
+    bool CaretInText() const { return m_bCaretInText; }
+    void SetCaretInText(bool bInText) { m_bCaretInText = bInText; }
 
 private:
     SHexMetrics m_metrics;
@@ -145,4 +151,5 @@ private:
     std::int32_t m_nScrollY = 0;
     std::int32_t m_nScrollX = 0;
     std::int32_t m_nCaret = 0;
+    bool m_bCaretInText = false;
 };

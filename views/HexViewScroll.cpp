@@ -144,7 +144,7 @@ void CHexViewBase::ScrollBy(bool bVertical, std::int64_t nDelta)
         if (!bVertical)
             m_pHeader->update();
     }
-    m_editor.Drop();  // a half-typed byte is dropped
+    DropHeldDigit();  // a half-typed byte is dropped
     m_layout.ClampCaret();
     PlaceCaret();
     Invalidate();  // even when the position did not change

@@ -153,8 +153,10 @@ void TestFrameLayout::CheckWholeLinesAllVisible()
         // Qt shows and hides the bar a moment after its range changed.
         QTRY_VERIFY2(!pView->horizontalScrollBar()->isVisible(), qPrintable(strWhich));
         QVERIFY2(!pView->Layout().NeedsHorizontalBar(), qPrintable(strWhich));
-        // The header and a few lines at the least.
+        // The header and a few lines at the least, and whole lines: no row cut at the bottom.
         QVERIFY2(pView->viewport()->height() >= 5 * int(pView->Layout().LineHeight()), qPrintable(strWhich));
+        QVERIFY2(pView->viewport()->height() % int(pView->Layout().LineHeight()) == 0,
+                 qPrintable(QStringLiteral("%1: %2 pixels high").arg(strWhich).arg(pView->viewport()->height())));
         for (int j = i + 1; j < windows.size(); ++j)
             QVERIFY(!windows[i]->geometry().intersects(windows[j]->geometry()));
     }

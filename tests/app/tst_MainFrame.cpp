@@ -465,6 +465,8 @@ void TestMainFrame::caretValuesBar()
     Trigger(Frame(), ID_VIEW_CARET_VALUES);
     QVERIFY(pDock->isVisible());
     QVERIFY(Frame()->Actions(ID_VIEW_CARET_VALUES).front()->isChecked());
+    // At the side: its column of numbers takes no rows from the views.
+    QCOMPARE(Frame()->dockWidgetArea(pDock), Qt::RightDockWidgetArea);
 
     // It shows the active window's caret and follows it.
     CHexViewBase* pView = Frame()->ActiveChild()->View();

@@ -25,6 +25,8 @@ private slots:
     void tileColumns();
     void tileRects_data();
     void tileRects();
+    void tileRectsWholeLines_data();
+    void tileRectsWholeLines();
     void pullOntoScreens_data();
     void pullOntoScreens();
 };
@@ -40,20 +42,20 @@ void TestWindowPlacement::defaultPlan_data()
     QTest::newRow("1366x768") << QRect(0, 0, 1366, 768) << kStatusWidth << 2 << QRect(5, 48, 1356, 672);
     QTest::newRow("1366x768 under a top panel") << QRect(0, 27, 1366, 741) << kStatusWidth << 2
                                                 << QRect(5, 75, 1356, 644);
-    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << kStatusWidth << 2 << QRect(282, 67, 1356, 945);
-    QTest::newRow("1600x1000") << QRect(0, 0, 1600, 1000) << kStatusWidth << 2 << QRect(122, 62, 1356, 875);
+    // With room to spare the views get the width too, framed like the height.
+    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << kStatusWidth << 2 << QRect(67, 67, 1785, 945);
+    QTest::newRow("1600x1000") << QRect(0, 0, 1600, 1000) << kStatusWidth << 2 << QRect(62, 62, 1475, 875);
     QTest::newRow("2560x1440: three side by side") << QRect(0, 0, 2560, 1440) << kStatusWidth << 3
-                                                   << QRect(263, 90, 2034, 1260);
-    // One column, as wide as the status bar wants.
-    QTest::newRow("1280x1024") << QRect(0, 0, 1280, 1024) << kStatusWidth << 1 << QRect(162, 64, 955, 896);
-    QTest::newRow("status bar wider than the columns") << QRect(0, 0, 1920, 1080) << 1500 << 2
-                                                       << QRect(210, 67, 1500, 945);
+                                                   << QRect(90, 90, 2380, 1260);
+    QTest::newRow("1280x1024: one column") << QRect(0, 0, 1280, 1024) << kStatusWidth << 1 << QRect(64, 64, 1152, 896);
+    QTest::newRow("status bar wider than the framed width") << QRect(0, 0, 1920, 1080) << 1850 << 2
+                                                            << QRect(35, 67, 1850, 945);
     // Too small for what the window wants: no larger than the available area.
     QTest::newRow("800x600") << QRect(0, 0, 800, 600) << kStatusWidth << 1 << QRect(0, 37, 800, 525);
-    QTest::newRow("too low for three rows") << QRect(0, 0, 1000, 300) << kStatusWidth << 1 << QRect(22, 0, 955, 300);
+    QTest::newRow("too low for three rows") << QRect(0, 0, 1000, 300) << kStatusWidth << 1 << QRect(0, 0, 1000, 300);
     // A second screen to the left of the primary.
     QTest::newRow("screen at negative x") << QRect(-1920, 0, 1920, 1080) << kStatusWidth << 2
-                                          << QRect(-1920 + 282, 67, 1356, 945);
+                                          << QRect(-1920 + 67, 67, 1785, 945);
 }
 
 void TestWindowPlacement::defaultPlan()
@@ -133,6 +135,42 @@ void TestWindowPlacement::tileRects()
     }
     if (children > 0)
         QCOMPARE(nArea, qint64(area.width()) * area.height());
+}
+
+void TestWindowPlacement::tileRectsWholeLines_data()
+{
+    // Windows of 40 pixels of frame and captions, then lines of 16.
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("children");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QList<QRect>>("rects");
+
+    QTest::newRow("first tall on the left, two on the right")
+        << QSize(1356, 501) << 3 << 2
+        << QList<QRect>{{0, 0, 678, 40 + 28 * 16}, {678, 0, 678, 40 + 13 * 16}, {678, 248, 678, 40 + 13 * 16}};
+    QTest::newRow("one column: the first takes the spare line")
+        << QSize(900, 3 * 40 + 31 * 16 + 15) << 3 << 1
+        << QList<QRect>{{0, 0, 900, 40 + 11 * 16}, {0, 216, 900, 40 + 10 * 16}, {0, 416, 900, 40 + 10 * 16}};
+    QTest::newRow("exactly whole lines") << QSize(600, 2 * 40 + 20 * 16) << 2 << 1
+                                         << QList<QRect>{{0, 0, 600, 200}, {0, 200, 600, 200}};
+    QTest::newRow("too low for a line each: filled as without")
+        << QSize(300, 100) << 2 << 1 << QList<QRect>{{0, 0, 300, 50}, {0, 50, 300, 50}};
+}
+
+void TestWindowPlacement::tileRectsWholeLines()
+{
+    QFETCH(QSize, area);
+    QFETCH(int, children);
+    QFETCH(int, columns);
+    QFETCH(QList<QRect>, rects);
+    const SLinePitch pitch{40, 16};
+    const QList<QRect> tiles = TileRects(area, children, columns, pitch);
+    QCOMPARE(tiles, rects);
+    for (int i = 0; i < tiles.size(); ++i) {
+        QVERIFY(QRect(QPoint(0, 0), area).contains(tiles[i]));
+        for (int j = i + 1; j < tiles.size(); ++j)
+            QVERIFY(!tiles[i].intersects(tiles[j]));
+    }
 }
 
 void TestWindowPlacement::pullOntoScreens_data()

@@ -20,6 +20,10 @@ private slots:
     void written_data();
     void written();
     void writtenWithoutATypedByteNotesNothing();
+    void shownWhileADigitIsHeld_data();
+    void shownWhileADigitIsHeld();
+    void textColumn_data();
+    void textColumn();
 };
 
 void CHexCaretEditorTest::hexDigit_data()
@@ -148,6 +152,67 @@ void CHexCaretEditorTest::writtenWithoutATypedByteNotesNothing()
     editor.Type(u'5', 0);
     QVERIFY(editor.Written(true).bNoteWrite);
     QVERIFY(!editor.Written(true).bNoteWrite);  // once only
+}
+
+void CHexCaretEditorTest::shownWhileADigitIsHeld_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("old");    // the byte as last read
+    QTest::addColumn<int>("shown");
+    QTest::newRow("nothing typed: the byte as read") << "" << 0x12 << 0x12;
+    QTest::newRow("first digit over the old low digit") << "4" << 0x12 << 0x42;
+    QTest::newRow("f over 00") << "f" << 0x00 << 0xF0;
+    QTest::newRow("0 over ff") << "0" << 0xFF << 0x0F;
+    QTest::newRow("a byte made: the byte as read again") << "42" << 0x12 << 0x12;
+    QTest::newRow("three digits: the third held") << "42c" << 0x3D << 0xCD;
+}
+
+void CHexCaretEditorTest::shownWhileADigitIsHeld()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, old);
+    QFETCH(int, shown);
+    CHexCaretEditor editor;
+    for (const QChar ch : keys) {
+        if (editor.Type(ch, 0).nStep == EStep::Write)
+            editor.Written(true);
+    }
+    QCOMPARE(int(editor.Shown(std::uint8_t(old))), shown);
+}
+
+// Characters typed in the text column, the caret at 0x10 + the bytes written so far.
+void CHexCaretEditorTest::textColumn_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("writes");  // "offset=value"
+    QTest::newRow("letters") << "Hi" << QStringList{"16=48", "17=69"};
+    QTest::newRow("blank and tilde, the ends of printable ASCII") << " ~" << QStringList{"16=20", "17=7e"};
+    QTest::newRow("hex digits are characters here") << "4f" << QStringList{"16=34", "17=66"};
+    QTest::newRow("control characters ignored") << QStringLiteral("\t\x7f\x1f") << QStringList();
+    QTest::newRow("beyond ASCII ignored") << QStringLiteral("\u00e9\u00a0\u20ac") << QStringList();
+    QTest::newRow("between ignored ones") << QStringLiteral("a\u00e9b") << QStringList{"16=61", "17=62"};
+}
+
+void CHexCaretEditorTest::textColumn()
+{
+    QFETCH(QString, keys);
+    QFETCH(QStringList, writes);
+    CHexCaretEditor editor;
+    QStringList got;
+    std::int32_t nCaret = 16;
+    for (const QChar ch : keys) {
+        const CHexCaretEditor::STyped typed = editor.TypeText(ch, nCaret);
+        if (typed.nStep == EStep::Ignored)
+            continue;
+        QCOMPARE(typed.nStep, EStep::Write);  // never held: one key, one byte
+        got << QStringLiteral("%1=%2").arg(typed.nOffset).arg(typed.byValue, 0, 16);
+        const CHexCaretEditor::SWritten written = editor.Written(true);
+        QVERIFY(written.bNoteWrite);
+        QCOMPARE(written.byValue, typed.byValue);
+        nCaret += written.nCaretDelta;
+    }
+    QCOMPARE(got, writes);
+    QCOMPARE(editor.Nibble(), 0u);
 }
 
 QTEST_APPLESS_MAIN(CHexCaretEditorTest)

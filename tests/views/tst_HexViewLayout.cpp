@@ -329,18 +329,24 @@ void CHexViewLayoutTest::caretPlacement_data()
     QTest::addColumn<std::uint32_t>("nibble");
     QTest::addColumn<bool>("shown");
     QTest::addColumn<QRect>("rect");
+    QTest::addColumn<bool>("inText");
 
-    QTest::newRow("first byte, high digit") << 0 << 0 << 0 << 0u << true << QRect(88, 0, 8, 16);
-    QTest::newRow("low digit") << 0 << 0 << 0 << 1u << true << QRect(96, 0, 8, 16);
-    QTest::newRow("byte 7") << 0 << 0 << 7 << 0u << true << QRect(88 + 7 * 24, 0, 8, 16);
-    QTest::newRow("byte 8 in the second group") << 0 << 0 << 8 << 0u << true << QRect(296, 0, 8, 16);
-    QTest::newRow("line 2, byte 15") << 0 << 0 << 47 << 0u << true << QRect(296 + 7 * 24, 32, 8, 16);
-    QTest::newRow("scrolled right") << 0 << 50 << 0 << 0u << true << QRect(38, 0, 8, 16);
-    QTest::newRow("last whole row") << 0 << 0 << 9 * 16 << 0u << true << QRect(88, 9 * 16, 8, 16);
-    QTest::newRow("partly visible row: hidden") << 0 << 0 << 10 * 16 << 0u << false << QRect();
-    QTest::newRow("above the first line: hidden") << std::int32_t(2 * LH) << 0 << 16 << 0u << false << QRect();
+    QTest::newRow("first byte, high digit") << 0 << 0 << 0 << 0u << true << QRect(88, 0, 8, 16) << false;
+    QTest::newRow("low digit") << 0 << 0 << 0 << 1u << true << QRect(96, 0, 8, 16) << false;
+    QTest::newRow("byte 7") << 0 << 0 << 7 << 0u << true << QRect(88 + 7 * 24, 0, 8, 16) << false;
+    QTest::newRow("byte 8 in the second group") << 0 << 0 << 8 << 0u << true << QRect(296, 0, 8, 16) << false;
+    QTest::newRow("line 2, byte 15") << 0 << 0 << 47 << 0u << true << QRect(296 + 7 * 24, 32, 8, 16) << false;
+    QTest::newRow("scrolled right") << 0 << 50 << 0 << 0u << true << QRect(38, 0, 8, 16) << false;
+    QTest::newRow("last whole row") << 0 << 0 << 9 * 16 << 0u << true << QRect(88, 9 * 16, 8, 16) << false;
+    QTest::newRow("partly visible row: hidden") << 0 << 0 << 10 * 16 << 0u << false << QRect() << false;
+    QTest::newRow("above the first line: hidden") << std::int32_t(2 * LH) << 0 << 16 << 0u << false << QRect() << false;
     QTest::newRow("odd scroll position: top row is the rounded-up line")
-        << 20 << 0 << 32 << 0u << true << QRect(88, 0, 8, 16);
+        << 20 << 0 << 32 << 0u << true << QRect(88, 0, 8, 16) << false;
+    // In the text column the block covers the byte's character; a held digit does not move it.
+    QTest::newRow("text column, first byte") << 0 << 0 << 0 << 0u << true << QRect(504, 0, 8, 16) << true;
+    QTest::newRow("text column, line 2, byte 15, scrolled right")
+        << 0 << 50 << 47 << 1u << true << QRect(504 + 15 * 8 - 50, 32, 8, 16) << true;
+    QTest::newRow("text column, partly visible row: hidden") << 0 << 0 << 10 * 16 << 0u << false << QRect() << true;
 }
 
 void CHexViewLayoutTest::caretPlacement()
@@ -356,6 +362,8 @@ void CHexViewLayoutTest::caretPlacement()
     layout.ScrollVertical(scrollY);
     layout.ScrollHorizontal(scrollX);
     layout.SetCaret(caret);
+    QFETCH(bool, inText);
+    layout.SetCaretInText(inText);
     QRect rc;
     QCOMPARE(layout.CaretPlacement(rc, nibble != 0), shown);
     if (shown)
@@ -369,36 +377,37 @@ void CHexViewLayoutTest::hitTest_data()
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<bool>("hit");
     QTest::addColumn<std::int32_t>("caret");
+    QTest::addColumn<bool>("inText");  // the click puts typing in the text column
 
     // Columns at 8 px a character: address 0..87, first group 88..279, separator 280..295,
     // second group 296..487, gap 488..503, text 504..631.
-    QTest::newRow("address column: the line's first byte") << 0 << 0 << QPoint(10, 5) << true << 0;
-    QTest::newRow("address column, fourth row") << 0 << 0 << QPoint(10, 3 * 16 + 2) << true << 48;
-    QTest::newRow("blank before the bytes") << 0 << 0 << QPoint(87, 5) << true << 0;
-    QTest::newRow("first digit of byte 0") << 0 << 0 << QPoint(88, 5) << true << 0;
-    QTest::newRow("blank after byte 0") << 0 << 0 << QPoint(88 + 23, 5) << true << 0;
-    QTest::newRow("byte 1") << 0 << 0 << QPoint(88 + 24, 5) << true << 1;
-    QTest::newRow("blank after byte 7") << 0 << 0 << QPoint(279, 5) << true << 7;
-    QTest::newRow("between the groups: caret stays") << 0 << 0 << QPoint(280, 5) << false << 0;
-    QTest::newRow("dash between the groups: caret stays") << 0 << 0 << QPoint(290, 5) << false << 0;
-    QTest::newRow("byte 8") << 0 << 0 << QPoint(296, 5) << true << 8;
-    QTest::newRow("byte 15, third row") << 0 << 0 << QPoint(487, 2 * 16 + 15) << true << 47;
-    QTest::newRow("gap before the text: caret stays") << 0 << 0 << QPoint(488, 5) << false << 0;
-    QTest::newRow("gap's last pixel: caret stays") << 0 << 0 << QPoint(503, 5) << false << 0;
-    QTest::newRow("text column, first character") << 0 << 0 << QPoint(504, 5) << true << 0;
+    QTest::newRow("address column: the line's first byte") << 0 << 0 << QPoint(10, 5) << true << 0 << false;
+    QTest::newRow("address column, fourth row") << 0 << 0 << QPoint(10, 3 * 16 + 2) << true << 48 << false;
+    QTest::newRow("blank before the bytes") << 0 << 0 << QPoint(87, 5) << true << 0 << false;
+    QTest::newRow("first digit of byte 0") << 0 << 0 << QPoint(88, 5) << true << 0 << false;
+    QTest::newRow("blank after byte 0") << 0 << 0 << QPoint(88 + 23, 5) << true << 0 << false;
+    QTest::newRow("byte 1") << 0 << 0 << QPoint(88 + 24, 5) << true << 1 << false;
+    QTest::newRow("blank after byte 7") << 0 << 0 << QPoint(279, 5) << true << 7 << false;
+    QTest::newRow("between the groups: caret stays") << 0 << 0 << QPoint(280, 5) << false << 0 << false;
+    QTest::newRow("dash between the groups: caret stays") << 0 << 0 << QPoint(290, 5) << false << 0 << false;
+    QTest::newRow("byte 8") << 0 << 0 << QPoint(296, 5) << true << 8 << false;
+    QTest::newRow("byte 15, third row") << 0 << 0 << QPoint(487, 2 * 16 + 15) << true << 47 << false;
+    QTest::newRow("gap before the text: caret stays") << 0 << 0 << QPoint(488, 5) << false << 0 << false;
+    QTest::newRow("gap's last pixel: caret stays") << 0 << 0 << QPoint(503, 5) << false << 0 << false;
+    QTest::newRow("text column, first character") << 0 << 0 << QPoint(504, 5) << true << 0 << true;
     QTest::newRow("text column, character 5 of the fourth row")
-        << 0 << 0 << QPoint(504 + 5 * 8 + 3, 3 * 16) << true << 53;
-    QTest::newRow("text column, last character") << 0 << 0 << QPoint(631, 5) << true << 15;
-    QTest::newRow("right of the text: caret stays") << 0 << 0 << QPoint(632, 5) << false << 0;
-    QTest::newRow("scrolled down") << std::int32_t(4 * LH) << 0 << QPoint(88, 16) << true << 5 * 16;
-    QTest::newRow("scrolled down, text column") << std::int32_t(4 * LH) << 0 << QPoint(512, 16) << true << 5 * 16 + 1;
-    QTest::newRow("scrolled right") << 0 << 88 << QPoint(0, 0) << true << 0;
+        << 0 << 0 << QPoint(504 + 5 * 8 + 3, 3 * 16) << true << 53 << true;
+    QTest::newRow("text column, last character") << 0 << 0 << QPoint(631, 5) << true << 15 << true;
+    QTest::newRow("right of the text: caret stays") << 0 << 0 << QPoint(632, 5) << false << 0 << false;
+    QTest::newRow("scrolled down") << std::int32_t(4 * LH) << 0 << QPoint(88, 16) << true << 5 * 16 << false;
+    QTest::newRow("scrolled down, text column") << std::int32_t(4 * LH) << 0 << QPoint(512, 16) << true << 5 * 16 + 1 << true;
+    QTest::newRow("scrolled right") << 0 << 88 << QPoint(0, 0) << true << 0 << false;
     QTest::newRow("scrolled right, address column partly out of sight")
-        << 0 << 40 << QPoint(47, 0) << true << 0;
-    QTest::newRow("scrolled fully right, text column") << 0 << 232 << QPoint(504 - 232 + 8 * 7, 0) << true << 7;
-    QTest::newRow("last line at the end") << std::int32_t(2038 * LH) << 0 << QPoint(88, 9 * 16 + 2) << true << LAST_LINE;
+        << 0 << 40 << QPoint(47, 0) << true << 0 << false;
+    QTest::newRow("scrolled fully right, text column") << 0 << 232 << QPoint(504 - 232 + 8 * 7, 0) << true << 7 << true;
+    QTest::newRow("last line at the end") << std::int32_t(2038 * LH) << 0 << QPoint(88, 9 * 16 + 2) << true << LAST_LINE << false;
     QTest::newRow("below the region's last line: caret stays")
-        << std::int32_t(2038 * LH) << 0 << QPoint(88, 10 * 16 + 2) << false << 0;
+        << std::int32_t(2038 * LH) << 0 << QPoint(88, 10 * 16 + 2) << false << 0 << false;
 }
 
 void CHexViewLayoutTest::hitTest()
@@ -412,10 +421,14 @@ void CHexViewLayoutTest::hitTest()
     CHexViewLayout layout = MakeLayout(10 * LH, 400);
     layout.ScrollVertical(scrollY);
     layout.ScrollHorizontal(scrollX);
+    QFETCH(bool, inText);
     std::int32_t nCaret = -1;
-    QCOMPARE(layout.HitTest(point.x(), point.y(), nCaret), hit);
-    if (hit)
+    bool bInText = !inText;
+    QCOMPARE(layout.HitTest(point.x(), point.y(), nCaret, &bInText), hit);
+    if (hit) {
         QCOMPARE(nCaret, caret);
+        QCOMPARE(bInText, inText);
+    }
 }
 
 void CHexViewLayoutTest::dragHitTest_data()

@@ -33,11 +33,43 @@ private slots:
     void keysWithModifiers_data();
     void keysWithModifiers();
     void usbFailureWhileTyping();
-    void romRefusesDigits();
+    void firstDigitShowsAtOnce();
+    void textColumnTyping_data();
+    void textColumnTyping();
+    void romRefusesTyping_data();
+    void romRefusesTyping();
     void focusRereadsAndHidesCaret();
     void navigationKeys_data();
     void navigationKeys();
+
+private:
+    // A step of a typing row: "<click hex|text ROW BYTE>", "<Tab>", "<Backtab>", "<U+XXXX>"
+    // (one key with that text), or text typed key by key.
+    void Step(const QString& step);
 };
+
+void CHexViewTypingTest::Step(const QString& step)
+{
+    const CHexViewLayout& layout = m_pView->Layout();
+    if (step.startsWith("<click ")) {
+        const QStringList parts = step.mid(7, step.size() - 8).split(' ');
+        const int row = parts[1].toInt();
+        const int b = parts[2].toInt();
+        const QRect rc = parts[0] == "text" ? CharCell(row, b) : HexCell(row, b);
+        QTest::mouseClick(m_pView->viewport(), Qt::LeftButton, {}, rc.center());
+        QCOMPARE(layout.Caret(), int(layout.FirstLine() + row) * 16 + b);
+    } else if (step == "<Tab>") {
+        QTest::keyClick(m_pView, Qt::Key_Tab);
+    } else if (step == "<Backtab>") {
+        QTest::keyClick(m_pView, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (step.startsWith("<U+")) {
+        const QString text(QChar(char16_t(step.mid(3, 4).toUShort(nullptr, 16))));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(m_pView, &press);
+    } else {
+        QTest::keyClicks(m_pView, step);
+    }
+}
 
 void CHexViewTypingTest::typing_data()
 {
@@ -64,10 +96,11 @@ void CHexViewTypingTest::typing_data()
     // Clicks: "<click COLUMN ROW [CHAR]>" on a row of the window.
     QTest::newRow("click on the address column: the line's first byte")
         << QStringList{"<Down>", "<Right>", "<click address 3>", "1", "2"} << 48 << 0x12 << 49;
+    // A click on the text column types characters there; Tab brings the digits back to the byte.
     QTest::newRow("click on the text column: the byte of that character")
-        << QStringList{"<Down>", "<Right>", "<click text 3 5>", "1", "2"} << 53 << 0x12 << 54;
+        << QStringList{"<Down>", "<Right>", "<click text 3 5>", "<Tab>", "1", "2"} << 53 << 0x12 << 54;
     QTest::newRow("click on the text column's last character")
-        << QStringList{"<click text 2 15>", "1", "2"} << 47 << 0x12 << 48;
+        << QStringList{"<click text 2 15>", "<Tab>", "1", "2"} << 47 << 0x12 << 48;
     QTest::newRow("click right of the text: caret stays")
         << QStringList{"<Down>", "<Right>", "<click margin 3>", "1", "2"} << 17 << 0x12 << 18;
     QTest::newRow("click between the hex groups: caret stays")
@@ -75,7 +108,7 @@ void CHexViewTypingTest::typing_data()
     QTest::newRow("digit, click in the margin drops it")
         << QStringList{"1", "<click margin 0>", "5", "6"} << 0 << 0x56 << 1;
     QTest::newRow("click on the text column far down")
-        << QStringList{"<top line 0x50>", "<click text 0 3>", "a", "b"} << 0x503 << 0xAB << 0x504;
+        << QStringList{"<top line 0x50>", "<click text 0 3>", "<Tab>", "a", "b"} << 0x503 << 0xAB << 0x504;
     QTest::newRow("typing brings a caret above the page back")
         << QStringList{"<Down>", "<Right>", "<wheel down>", "<wheel down>", "1", "2"} << 17 << 0x12 << 18;
     QTest::newRow("typing brings a caret below the page back")
@@ -110,6 +143,8 @@ void CHexViewTypingTest::typing()
             QTest::keyClick(m_pView, Qt::Key_Home);
         else if (step == "<End>")
             QTest::keyClick(m_pView, Qt::Key_End);
+        else if (step == "<Tab>")
+            QTest::keyClick(m_pView, Qt::Key_Tab);
         else if (step == "<scroll>")
             m_pView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
         else if (step == "<wheel>") {
@@ -281,17 +316,137 @@ void CHexViewTypingTest::usbFailureWhileTyping()
     QCOMPARE(m_pAdapter->Commands().size(), std::size_t(0));
 }
 
-void CHexViewTypingTest::romRefusesDigits()
+void CHexViewTypingTest::firstDigitShowsAtOnce()
 {
+    QVERIFY(MakeView());
+    const int lh = int(m_pView->Layout().LineHeight());
+    SetViewportHeight(10 * lh);
+    QVERIFY(Activate());
+    m_pAdapter->SetDriveBytes(RAM_BASE, {0x12, 0x34});
+    Grab();  // read once, so that the bytes are not marked as the drive's change below
+    const SHexColors colors = Colors();
+    // The pixels that are not background: the glyphs' shapes, whatever their colour.
+    const auto shape = [&colors](const QImage& image, const QRect& rc) {
+        QList<QPoint> points;
+        for (int y = rc.top(); y <= rc.bottom(); ++y) {
+            for (int x = rc.left(); x <= rc.right(); ++x) {
+                if (image.pixelColor(x, y) != colors.base)
+                    points << QPoint(x, y);
+            }
+        }
+        return points;
+    };
+    // The high digit's half of byte 0 (the caret stands on the low one) above the mark under
+    // the byte, and the byte's character.
+    const QRect rcHigh = HexCell(0, 0).adjusted(0, 0, -HexCell(0, 0).width() / 2, -lh / 4);
+    const QRect rcChar = CharCell(0, 0).adjusted(0, 0, 0, -lh / 4);
+    const auto expected = [&](std::uint8_t byFirst) {
+        return ExpectedRows(m_pView->viewport()->size(), {{RAM_BASE, {byFirst, 0x34}, 16}});
+    };
+
+    QTest::keyClicks(m_pView, "4");
+    QCOMPARE(m_pView->Nibble(), 1u);
+    QVERIFY(Writes().isEmpty());
+    // At once: the typed digit over the old low one, "42", and its character "B", marked.
+    QImage shown = Grab();
+    QCOMPARE(shape(shown, rcHigh), shape(expected(0x42), rcHigh));
+    QCOMPARE(shape(shown, rcChar), shape(expected(0x42), rcChar));
+    QVERIFY(CountColor(shown, HexCell(0, 0), colors.pending) > 0);
+    QVERIFY(CountColor(shown, CharCell(0, 0), colors.pending) > 0);
+    // The byte beside it is as read.
+    QCOMPARE(CountColor(shown, HexCell(0, 1), colors.pending), 0);
+
+    // Dropped (the focus goes): the byte shows as read again, unmarked.
+    m_pView->clearFocus();
+    QCOMPARE(m_pView->Nibble(), 0u);
+    shown = Grab();
+    QCOMPARE(shape(shown, rcHigh), shape(expected(0x12), rcHigh));
+    QCOMPARE(shape(shown, rcChar), shape(expected(0x12), rcChar));
+    QCOMPARE(CountColor(shown, HexCell(0, 0), colors.pending), 0);
+    QVERIFY(Writes().isEmpty());
+}
+
+void CHexViewTypingTest::textColumnTyping_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("writes");  // "offset=value" in hex
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<bool>("inText");         // afterwards
+
+    QTest::newRow("click on a character, type letters")
+        << QStringList{"<click text 1 3>", "Hi"} << QStringList{"13=48", "14=69"} << 0x15 << true;
+    QTest::newRow("blank and tilde") << QStringList{"<click text 0 0>", " ~"} << QStringList{"0=20", "1=7e"} << 2 << true;
+    QTest::newRow("hex digits are characters there")
+        << QStringList{"<click text 0 0>", "4f"} << QStringList{"0=34", "1=66"} << 2 << true;
+    QTest::newRow("beyond ASCII ignored")
+        << QStringList{"<click text 0 0>", "<U+00E9>", "<U+00A0>", "<U+20AC>"} << QStringList() << 0 << true;
+    QTest::newRow("across the line's end") << QStringList{"<click text 0 15>", "ok"} << QStringList{"f=6f", "10=6b"}
+                                           << 0x11 << true;
+    QTest::newRow("Tab to the text column and back")
+        << QStringList{"<Tab>", "A", "<Tab>", "4", "2"} << QStringList{"0=41", "1=42"} << 2 << false;
+    QTest::newRow("Shift+Tab too") << QStringList{"<Backtab>", "z"} << QStringList{"0=7a"} << 1 << true;
+    QTest::newRow("Tab drops a held digit") << QStringList{"4", "<Tab>", "A"} << QStringList{"0=41"} << 1 << true;
+    QTest::newRow("a click on the digits types digits again")
+        << QStringList{"<click text 0 0>", "<click hex 0 5>", "41"} << QStringList{"5=41"} << 6 << false;
+}
+
+void CHexViewTypingTest::textColumnTyping()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, writes);
+    QFETCH(int, caret);
+    QFETCH(bool, inText);
+
+    QVERIFY(MakeView());
+    SetViewportHeight(10 * int(m_pView->Layout().LineHeight()));
+    QVERIFY(Activate());
+    Settle();
+    m_pAdapter->ClearLog();
+    QSignalSpy written(m_pView, &CHexViewBase::ByteWritten);
+    for (const QString& step : steps)
+        Step(step);
+
+    QStringList got;
+    for (const SSimCommand& cmd : Writes()) {
+        got << QStringLiteral("%1=%2").arg(cmd.nParam[0] - RAM_BASE, 0, 16).arg(cmd.nParam[1], 0, 16);
+        QCOMPARE(cmd.nParam[2], 1u);  // one byte
+        QCOMPARE(m_pAdapter->DriveByte(cmd.nParam[0]), std::uint8_t(cmd.nParam[1]));
+    }
+    QCOMPARE(got, writes);
+    // Other windows on the drive hear of each byte, as of typed digits.
+    QCOMPARE(written.size(), writes.size());
+    QCOMPARE(m_pView->Layout().Caret(), caret);
+    QCOMPARE(m_pView->IsCaretInText(), inText);
+    // The caret block stands in the column typed in.
+    QRect rc;
+    QVERIFY(m_pView->Layout().CaretPlacement(rc));
+    QCOMPARE(m_pView->CaretRect(), rc);
+    QVERIFY(m_pLog->m_messages.isEmpty());
+}
+
+void CHexViewTypingTest::romRefusesTyping_data()
+{
+    QTest::addColumn<QStringList>("steps");  // after the caret was put on byte 1
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("hex digits") << QStringList{"4a"} << 2;
+    QTest::newRow("text characters") << QStringList{"<Tab>", "Hi"} << 2;
+    QTest::newRow("what the text column ignores is no refusal") << QStringList{"<Tab>", "<U+00E9>", "k"} << 1;
+}
+
+void CHexViewTypingTest::romRefusesTyping()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, refusals);
     QVERIFY(MakeView(IDR_ROM_VIEW));
     QVERIFY(Activate());
     QTest::keyClick(m_pView, Qt::Key_Right);
     Settle();
     m_pAdapter->ClearLog();
 
-    // Every digit is refused on its own; the caret stays on the byte and nothing goes out.
-    QTest::keyClicks(m_pView, "4a");
-    QTRY_COMPARE(m_pLog->m_messages.size(), 2);
+    // Every key is refused on its own; the caret stays on the byte and nothing goes out.
+    for (const QString& step : steps)
+        Step(step);
+    QTRY_COMPARE(m_pLog->m_messages.size(), refusals);
     for (const auto& msg : m_pLog->m_messages)
         QCOMPARE(msg, qMakePair(EReport::Error, 157u));
     QCOMPARE(m_pView->Layout().Caret(), 1);
