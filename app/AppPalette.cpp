@@ -34,10 +34,13 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* pOption, QPainter* pPainter,
                        const QWidget* pWidget) const override
     {
-        if (element != PE_FrameMenu) {
+        // Fusion draws a menu's edge with its panel, in a shade that a dark view swallows.
+        if (element != PE_FrameMenu && element != PE_PanelMenu) {
             QProxyStyle::drawPrimitive(element, pOption, pPainter, pWidget);
             return;
         }
+        if (element == PE_PanelMenu)
+            QProxyStyle::drawPrimitive(element, pOption, pPainter, pWidget);
         // Between the menu's face and its text: clear of the dark views and of the face.
         const QColor face = pOption->palette.color(QPalette::Window);
         const QColor text = pOption->palette.color(QPalette::WindowText);
