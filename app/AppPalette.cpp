@@ -1,7 +1,9 @@
 #include "app/AppPalette.h"
 
 #include <QApplication>
-#include <QStyleFactory>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 
 QPalette DarkPalette()
 {
@@ -22,13 +24,49 @@ QPalette DarkPalette()
     return palette;
 }
 
+namespace {
+
+class CDarkStyle : public QProxyStyle
+{
+public:
+    CDarkStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* pOption, QPainter* pPainter,
+                       const QWidget* pWidget) const override
+    {
+        // Fusion draws a menu's edge with its panel, in a shade that a dark view swallows.
+        if (element != PE_FrameMenu && element != PE_PanelMenu) {
+            QProxyStyle::drawPrimitive(element, pOption, pPainter, pWidget);
+            return;
+        }
+        if (element == PE_PanelMenu)
+            QProxyStyle::drawPrimitive(element, pOption, pPainter, pWidget);
+        // Between the menu's face and its text: clear of the dark views and of the face.
+        const QColor face = pOption->palette.color(QPalette::Window);
+        const QColor text = pOption->palette.color(QPalette::WindowText);
+        const auto mix = [](int a, int b) { return a + (b - a) * 45 / 100; };
+        const QColor line(mix(face.red(), text.red()), mix(face.green(), text.green()), mix(face.blue(), text.blue()));
+        pPainter->save();
+        pPainter->setPen(line);
+        pPainter->setBrush(Qt::NoBrush);
+        pPainter->drawRect(pOption->rect.adjusted(0, 0, -1, -1));
+        pPainter->restore();
+    }
+};
+
+} // namespace
+
+QStyle* CreateDarkStyle()
+{
+    return new CDarkStyle;
+}
+
 void ApplyPaletteFromEnvironment()
 {
     const QString strValue = qEnvironmentVariable("PALOMIR_DARK").trimmed().toLower();
     if (strValue != QLatin1String("1") && strValue != QLatin1String("yes") && strValue != QLatin1String("true")
         && strValue != QLatin1String("on"))
         return;
-    if (QStyle* pStyle = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(pStyle);
+    QApplication::setStyle(CreateDarkStyle());
     QApplication::setPalette(DarkPalette());
 }

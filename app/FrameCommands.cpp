@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,11 +62,16 @@ void CFrameCommands::CreateMenus()
                     }
                     continue;
                 }
-                QAction* pAction = NewAction(item.nCommand, strText);
+                // The key after the tab is the item's shortcut; Qt shows it in the key column.
+                const qsizetype nTab = strText.indexOf(QLatin1Char('\t'));
+                QAction* pAction = NewAction(item.nCommand, strText.left(nTab));
+                if (nTab >= 0)
+                    pAction->setShortcut(QKeySequence(strText.mid(nTab + 1), QKeySequence::PortableText));
                 if (item.nCommand == ID_WINDOW_NEW)
                     new CWindowListMenu(pMenu, m_pMdiArea);
                 if (item.nCommand == ID_VIEW_TOOLBAR || item.nCommand == ID_VIEW_STATUS_BAR
-                    || item.nCommand == ID_VIEW_DRIVE_WRITE || item.nCommand == ID_VIEW_CARET_VALUES)
+                    || item.nCommand == ID_VIEW_DRIVE_WRITE || item.nCommand == ID_VIEW_CARET_VALUES
+                    || item.nCommand == ID_WINDOW_PAUSE_REFRESH)
                     pAction->setCheckable(true);
                 pMenu->addAction(pAction);
             }

@@ -160,6 +160,8 @@ bool CMainFrame::CreateDriveWriteBar()
     m_wndDriveWriteBar->SetLink(DriveLink());
     addDockWidget(Qt::TopDockWidgetArea, m_pDriveWriteDock);
     connect(m_pDriveWriteDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+    // A value that reached the drive makes an earlier failure old news.
+    connect(m_wndDriveWriteBar, &CDriveWriteDlgBar::Written, this, [this] { m_wndStatusError->Clear(); });
     return true;
 }
 
@@ -184,9 +186,11 @@ void CMainFrame::UpdateCommandUI()
     m_pCommands->Check(ID_VIEW_CARET_VALUES, m_pCaretValuesDock != nullptr && !m_pCaretValuesDock->isHidden());
     m_pCommands->Check(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
     m_pCommands->Check(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
+    m_pCommands->Check(ID_WINDOW_PAUSE_REFRESH, m_bRefreshPaused);
 
     const bool bActive = ActiveChild() != nullptr;
-    for (const int nId : {ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ})
+    for (const int nId : {ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
+                          ID_DRIVE_GOTO, ID_VIEW_REFRESH})
         m_pCommands->Enable(nId, bActive);
 }
 
@@ -218,6 +222,7 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
     if (CHexViewBase* pView = pChild->View()) {
         pView->SetDriveLink(DriveLink());
         pView->SetDownloadAllowed(!m_scriptRun.IsRunning());
+        pView->SetRefreshPaused(m_bRefreshPaused);
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
         connect(pView, &CHexViewBase::ByteWritten, this, [this, pView](quint32 nAddress, quint8 byValue) {
             OnViewByteWritten(pView, nAddress, byValue);
@@ -251,6 +256,12 @@ void CMainFrame::PlaceNewChild(CChildFrame* pChild)
     const int nRoom = qMin(sizeArea.width() - sizeChild.width(), sizeArea.height() - sizeChild.height()) / qMax(1, nStep);
     const int nSlot = qMax(0, nIndex) % (qMax(0, nRoom) + 1);
     pChild->setGeometry(QRect(QPoint(nSlot * nStep, nSlot * nStep), sizeChild));
+}
+
+CHexViewBase* CMainFrame::ActiveView() const
+{
+    CChildFrame* pChild = ActiveChild();
+    return pChild != nullptr ? pChild->View() : nullptr;
 }
 
 CChildFrame* CMainFrame::ActiveChild() const
@@ -319,6 +330,19 @@ void CMainFrame::OnCommand(int nId)
     case ID_WINDOW_CASCADE: m_pMdiArea->cascadeSubWindows(); break;
     case ID_WINDOW_TILE_HORZ: TileViewWindows(m_pMdiArea); break;
     case ID_WINDOW_ARRANGE: OnWindowArrange(); break;
+    case ID_WINDOW_PAUSE_REFRESH:
+        m_bRefreshPaused = !m_bRefreshPaused;
+        PauseViewRefresh(m_pMdiArea, m_bRefreshPaused);
+        UpdateCommandUI();
+        break;
+    case ID_DRIVE_GOTO:
+        if (CHexViewBase* pView = ActiveView())
+            pView->OnGoto();
+        break;
+    case ID_VIEW_REFRESH:
+        if (CHexViewBase* pView = ActiveView())
+            pView->OnRefresh();
+        break;
     default:
         if (m_appCommandHandler)
             m_appCommandHandler(nId);

@@ -69,6 +69,10 @@ public:
 
     void AddChildFrame(CChildFrame* pChild);
     CChildFrame* ActiveChild() const;
+    // The view of the active child window; null when none is open.
+    CHexViewBase* ActiveView() const;
+    // Window, "Pause all refresh": every view's auto refresh held.
+    bool IsRefreshPaused() const { return m_bRefreshPaused; }
     void PlaceNewChild(CChildFrame* pChild);
     QMdiArea* MdiArea() const { return m_pMdiArea; }
     int CurrentMenuId() const;
@@ -157,6 +161,7 @@ private:
     bool m_bCreated = false;
     bool m_bShown = false;  // shown once: the start-up windows are tiled
     bool m_bLinkReleased = false;
+    bool m_bRefreshPaused = false;
 
     std::function<void(int)> m_appCommandHandler;
     FileChooser m_chooseScriptFile = ShowFileDialog;

@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/MorvelDoc.h"
 #include "app/NewTypeDlg.h"
+#include "platform/AppSettings.h"
 #include "platform/Strings.h"
 #include "res/Menus.h"
 #include "res/StringTable.h"
@@ -53,6 +54,11 @@ bool CMorvelApp::InitInstance()
 bool CMorvelApp::InitInstance(const STransportSetup& setup)
 {
     m_setup = setup;
+    // Before the first read: settings an older version kept elsewhere come along once.
+    if (MigrateAppSettings() == ESettingsMigration::Failed)
+        qWarning("palomir: the settings in %s could not be moved to %s; they are not used",
+                 qUtf8Printable(SettingsFilePath(SETTINGS_OLD_ORGANISATION, SETTINGS_OLD_APPLICATION)),
+                 qUtf8Printable(SettingsFilePath(SETTINGS_ORGANISATION, SETTINGS_APPLICATION)));
     m_recentFiles.ReadList();
 
     for (const unsigned nId : {IDR_ROM_VIEW, IDR_RAM_INTERNAL_VIEW, IDR_RAM_EXTERNAL_VIEW})

@@ -33,6 +33,11 @@ void CStatusError::ShowStatusCode(unsigned nStatus)
 
 void CStatusError::timerEvent(QTimerEvent* /*pEvent*/)
 {
+    Clear();
+}
+
+void CStatusError::Clear()
+{
     m_timer.stop();
     m_bShowing = false;
     update();
@@ -50,5 +55,6 @@ void CStatusError::paintEvent(QPaintEvent* /*pEvent*/)
     painter.setPen(QColor(255, 255, 255));
     painter.setFont(m_font);
     painter.setClipRect(rc);
-    painter.drawText(rc, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_strText);
+    // Centred down the pane; the text's leading blank is its margin on the left.
+    painter.drawText(rc, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_strText);
 }

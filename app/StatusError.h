@@ -18,6 +18,8 @@ public:
 
     // Shows the status code's text (the previous text when it has none) for 3 s.
     void ShowStatusCode(unsigned nStatus);
+    // Ends the display at once (the text is kept), as after the 3 s.
+    void Clear();
 
     const QString& Text() const { return m_strText; }
     bool IsShowing() const { return m_bShowing; }

@@ -50,16 +50,18 @@ void CStatusLed::paintEvent(QPaintEvent* /*pEvent*/)
     painter.fillRect(rc, palette().color(QPalette::Button));
 
     const QColor color = LedColor();
-    painter.setPen(QPen(color, 1));
+    // A smooth edge: a stepped one looks broken at this size.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    // The bounding box from (left, top) to (left + height, bottom), exclusive of its right and
-    // bottom edges: QPainter's rectangle outlines reach one pixel further, hence the -1.
+    // A circle the pane's height at its left edge, filled to the pixel edges of that box.
     const int nDiameter = rc.height();
-    painter.drawEllipse(QRect(rc.left(), rc.top(), nDiameter - 1, nDiameter - 1));
+    painter.drawEllipse(QRectF(rc.left(), rc.top(), nDiameter, nDiameter));
 
     painter.setFont(m_font);
     // The pane's own text colour: black on the usual light face, light on a dark one.
     painter.setPen(palette().color(QPalette::ButtonText));
-    const QFontMetrics fm(m_font);
-    painter.drawText(QPoint(nDiameter + 2, 2 + fm.ascent()), Caption());
+    // Centred down the pane, beside the circle.
+    const QRect rcText(rc.left() + nDiameter + 2, rc.top(), qMax(0, rc.width() - nDiameter - 2), rc.height());
+    painter.drawText(rcText, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Caption());
 }

@@ -1,5 +1,8 @@
 #include "app/WindowMenu.h"
 
+#include "app/ChildFrame.h"
+#include "views/HexViewBase.h"
+
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,5 +43,14 @@ void CWindowListMenu::Rebuild()
             }
         });
         m_entries.append(pEntry);
+    }
+}
+
+void PauseViewRefresh(QMdiArea* pArea, bool bPaused)
+{
+    const QList<QMdiSubWindow*> windows = pArea->subWindowList();
+    for (QMdiSubWindow* pWindow : windows) {
+        if (auto* pChild = qobject_cast<CChildFrame*>(pWindow); pChild != nullptr && pChild->View() != nullptr)
+            pChild->View()->SetRefreshPaused(bPaused);
     }
 }

@@ -10,6 +10,10 @@ class QAction;
 class QMdiArea;
 class QMenu;
 
+// Window, "Pause all refresh": holds or releases the auto refresh of the view in every window
+// of the area at once; each view keeps whether and how often it refreshes.
+void PauseViewRefresh(QMdiArea* pArea, bool bPaused);
+
 class CWindowListMenu : public QObject
 {
     Q_OBJECT

@@ -3,7 +3,9 @@
 #include "drive/DriveMemory.h"
 #include "drive/DriveWrite.h"
 #include "platform/DialogTemplate.h"
+#include "platform/Strings.h"
 #include "res/DialogTemplates.h"
+#include "res/StringTable.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -19,6 +21,16 @@ CDriveWriteDlgBar::CDriveWriteDlgBar(QWidget* pParent)
     controls.Bind(IDC_16BITS, m_pCheck16Bits);
     Q_ASSERT(controls.AllBound());
     connect(m_pBtnWrite, &QPushButton::clicked, this, &CDriveWriteDlgBar::OnBnClickedWrite);
+    connect(m_pEditAddress, &QLineEdit::returnPressed, this, &CDriveWriteDlgBar::OnBnClickedWrite);
+    connect(m_pEditData, &QLineEdit::returnPressed, this, &CDriveWriteDlgBar::OnBnClickedWrite);
+
+    // Two bare boxes say nothing: each names what it takes.
+    m_pEditAddress->setPlaceholderText(LoadString(IDS_WRITE_ADDRESS_HINT));
+    m_pEditData->setPlaceholderText(LoadString(IDS_WRITE_VALUE_HINT));
+    m_pEditAddress->setToolTip(LoadString(IDS_WRITE_ADDRESS_TIP));
+    m_pEditData->setToolTip(LoadString(IDS_WRITE_VALUE_TIP));
+    m_pCheck16Bits->setToolTip(LoadString(IDS_WRITE_16BITS_TIP));
+    m_pBtnWrite->setToolTip(LoadString(IDS_WRITE_BUTTON_TIP));
 }
 
 void CDriveWriteDlgBar::SetRouted(bool bRouted)
@@ -44,4 +56,5 @@ void CDriveWriteDlgBar::OnBnClickedWrite()
         return;
     if (m_link.Reports())
         m_link.Reports()->UpdateView();
+    emit Written();
 }

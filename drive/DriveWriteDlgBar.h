@@ -1,6 +1,7 @@
 #pragma once
 // The "Drive write" bar: writes one 8-bit or 16-bit value to a drive RAM address at once, on
-// the user-interface thread. It keeps no state of its own; it reads its controls on "Write".
+// the user-interface thread. It keeps no state of its own; it reads its controls on "Write",
+// which Return in either box presses too.
 
 #include "drive/DriveLink.h"
 
@@ -31,6 +32,10 @@ public:
     QLineEdit* DataEdit() const { return m_pEditData; }
     QPushButton* WriteButton() const { return m_pBtnWrite; }
     QCheckBox* SixteenBitsCheck() const { return m_pCheck16Bits; }
+
+signals:
+    // A value reached the drive.
+    void Written();
 
 private:
     QLineEdit* m_pEditAddress = nullptr;

@@ -6,14 +6,13 @@ namespace {
 
 constexpr SMenuItem kSeparator{nullptr, ID_SEPARATOR};
 
-// "Ctrl+N" and "Ctrl+O" are label text only: no accelerator table is loaded.
 const SMenuItem s_mainFile[] = {
-    {QT_TRANSLATE_NOOP("Menus", "&New\tCtrl+N"), ID_FILE_NEW},
+    {QT_TRANSLATE_NOOP("Menus", "&New\u2026\tCtrl+N"), ID_FILE_NEW},
     {QT_TRANSLATE_NOOP("Menus", "&Open...\tCtrl+O"), ID_FILE_OPEN},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "P&rint Setup..."), ID_FILE_PRINT_SETUP},
     kSeparator,
-    {QT_TRANSLATE_NOOP("Menus", "Recent File"), ID_FILE_MRU_FILE1},
+    {QT_TRANSLATE_NOOP("Menus", "Recent &File"), ID_FILE_MRU_FILE1},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "&Close"), ID_FILE_CLOSE},
     {QT_TRANSLATE_NOOP("Menus", "E&xit"), ID_APP_EXIT},
@@ -32,30 +31,36 @@ const SMenuPopup s_mainMenu[] = {
 };
 
 const SMenuItem s_viewFile[] = {
-    {QT_TRANSLATE_NOOP("Menus", "&New\tCtrl+N"), ID_FILE_NEW},
+    {QT_TRANSLATE_NOOP("Menus", "&New\u2026\tCtrl+N"), ID_FILE_NEW},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "E&xit"), ID_APP_EXIT},
 };
 const SMenuItem s_viewDrive[] = {
-    {QT_TRANSLATE_NOOP("Menus", "Download"), ID_DRIVE_DOWNLOAD},
-    {QT_TRANSLATE_NOOP("Menus", "Upload"), ID_DRIVE_UPLOAD},
-    {QT_TRANSLATE_NOOP("Menus", "Write script"), ID_DRIVE_WRITE_SCRIPT},
+    {QT_TRANSLATE_NOOP("Menus", "&Download\u2026\tCtrl+D"), ID_DRIVE_DOWNLOAD},
+    {QT_TRANSLATE_NOOP("Menus", "&Upload\u2026\tCtrl+U"), ID_DRIVE_UPLOAD},
+    {QT_TRANSLATE_NOOP("Menus", "Write &script\u2026\tCtrl+R"), ID_DRIVE_WRITE_SCRIPT},
+    kSeparator,
+    {QT_TRANSLATE_NOOP("Menus", "&Goto\u2026\tCtrl+G"), ID_DRIVE_GOTO},
 };
 const SMenuItem s_viewUsb[] = {
-    {QT_TRANSLATE_NOOP("Menus", "Firmware"), ID_USB_FIRMWARE},
-    {QT_TRANSLATE_NOOP("Menus", "Reconnect"), ID_USB_RECONNECT},
+    {QT_TRANSLATE_NOOP("Menus", "&Firmware\u2026"), ID_USB_FIRMWARE},
+    {QT_TRANSLATE_NOOP("Menus", "&Reconnect"), ID_USB_RECONNECT},
 };
 const SMenuItem s_viewView[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Toolbar"), ID_VIEW_TOOLBAR},
     {QT_TRANSLATE_NOOP("Menus", "&Status Bar"), ID_VIEW_STATUS_BAR},
-    {QT_TRANSLATE_NOOP("Menus", "Drive Write"), ID_VIEW_DRIVE_WRITE},
+    {QT_TRANSLATE_NOOP("Menus", "Drive &Write"), ID_VIEW_DRIVE_WRITE},
     {QT_TRANSLATE_NOOP("Menus", "&Values at Caret"), ID_VIEW_CARET_VALUES},
+    kSeparator,
+    {QT_TRANSLATE_NOOP("Menus", "&Refresh\tF5"), ID_VIEW_REFRESH},
 };
 const SMenuItem s_viewWindow[] = {
     {QT_TRANSLATE_NOOP("Menus", "&New Window"), ID_WINDOW_NEW},
     {QT_TRANSLATE_NOOP("Menus", "&Cascade"), ID_WINDOW_CASCADE},
     {QT_TRANSLATE_NOOP("Menus", "&Tile"), ID_WINDOW_TILE_HORZ},
     {QT_TRANSLATE_NOOP("Menus", "&Arrange Icons"), ID_WINDOW_ARRANGE},
+    kSeparator,
+    {QT_TRANSLATE_NOOP("Menus", "&Pause all refresh\tF9"), ID_WINDOW_PAUSE_REFRESH},
 };
 const SMenuItem s_viewHelp[] = {
     {QT_TRANSLATE_NOOP("Menus", "&About Palomir..."), ID_APP_ABOUT},

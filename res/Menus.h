@@ -20,6 +20,9 @@ enum : int
     ID_DRIVE_WRITE_SCRIPT = 32784,
     ID_USB_RECONNECT = 32786,
     ID_VIEW_CARET_VALUES = 32791,
+    ID_DRIVE_GOTO = 32800,
+    ID_VIEW_REFRESH = 32801,
+    ID_WINDOW_PAUSE_REFRESH = 32802,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,
@@ -39,7 +42,9 @@ constexpr int ID_SEPARATOR = 0;
 
 struct SMenuItem
 {
-    const char* pszText;  // null for a separator
+    // null for a separator; a tab and a key after it ("&New\tCtrl+N") make that key the
+    // item's shortcut
+    const char* pszText;
     int nCommand;         // ID_SEPARATOR for a separator
 };
 

@@ -56,5 +56,16 @@ enum EStringId : std::uint32_t
     IDS_NOTE_RANGE_HOLDS = 242,       // %1 the range's byte count, %2 the file's
     IDS_NOTE_SCRIPT_TOO_LARGE = 243,  // %1 the limit in MiB, %2 in bytes
     IDS_SCRIPT_LINE_REFUSED = 244,    // %1 the line, %2 the status text
+    // A hex view's auto refresh periods: the submenu, seconds and milliseconds (%1 the number).
+    IDS_VIEW_REFRESH_EVERY = 270,
+    IDS_PERIOD_SECONDS = 271,
+    IDS_PERIOD_MILLISECONDS = 272,
+    // The drive write bar's placeholders and tool tips.
+    IDS_WRITE_ADDRESS_HINT = 273,
+    IDS_WRITE_VALUE_HINT = 274,
+    IDS_WRITE_ADDRESS_TIP = 275,
+    IDS_WRITE_VALUE_TIP = 276,
+    IDS_WRITE_16BITS_TIP = 277,
+    IDS_WRITE_BUTTON_TIP = 278,
     AFX_IDS_IDLEMESSAGE = 57345, // the status bar's "Ready"
 };

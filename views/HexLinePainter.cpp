@@ -11,6 +11,8 @@
 #include <QPalette>
 #include <QRect>
 
+#include <cmath>
+
 namespace {
 
 // The byte a character of a formatted line shows, -1 for the address and the separators.
@@ -56,6 +58,19 @@ QColor Blend(const QColor& under, const QColor& over, qreal fOver)
 
 } // namespace
 
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](float f) {
+            return f <= 0.03928f ? f / 12.92 : std::pow((f + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double dA = luminance(a) + 0.05;
+    const double dB = luminance(b) + 0.05;
+    return dA > dB ? dA / dB : dB / dA;
+}
+
 SHexColors HexColors(const QPalette& palette)
 {
     SHexColors c;
@@ -66,7 +81,17 @@ SHexColors HexColors(const QPalette& palette)
     c.muted = Blend(c.base, placeholder, placeholder.alphaF());
     if (c.muted == c.text || c.muted == c.base)
         c.muted = Blend(c.base, c.text, 0.5);
-    c.changed = Blend(c.base, palette.color(QPalette::Link), 0.35);
+    // A light tint of the link colour; on a dark base the same share of it is fainter, so it
+    // grows until the tint stands out as much, while the text on it still reads easily.
+    const QColor link = palette.color(QPalette::Link);
+    for (int nPercent = 35; nPercent <= 70; nPercent += 5) {
+        const QColor tint = Blend(c.base, link, nPercent / 100.0);
+        if (nPercent > 35 && ContrastRatio(tint, c.text) < 4.5)
+            break;
+        c.changed = tint;
+        if (ContrastRatio(tint, c.base) >= CHANGED_TINT_CONTRAST)
+            break;
+    }
     c.pending = Blend(c.base, palette.color(QPalette::Link), 1.0);
     c.selection = palette.color(QPalette::Highlight);
     c.selectionText = palette.color(QPalette::HighlightedText);

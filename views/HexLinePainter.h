@@ -40,6 +40,13 @@ struct SHexColors
 
 SHexColors HexColors(const QPalette& palette);
 
+// The contrast ratio of two opaque colours by their relative luminance, 1 (equal) to 21
+// (black on white), as accessibility guidelines measure it.
+double ContrastRatio(const QColor& a, const QColor& b);
+// The least contrast of the changed-byte tint against the view's base: what the light
+// palette's tint has, so that a dark palette shows changes no fainter.
+constexpr double CHANGED_TINT_CONTRAST = 2.2;
+
 class CHexLinePainter
 {
 public:

@@ -38,6 +38,8 @@ public:
     static constexpr int ID_COPY = 104;
     static constexpr int ID_DOWNLOAD_SELECTION = 105;
     static constexpr int AUTO_REFRESH_MS = 2000;
+    // The periods auto refresh offers, the default first.
+    static constexpr int REFRESH_PERIODS_MS[] = {AUTO_REFRESH_MS, 1000, 500, 200, 100};
     static constexpr int DRAG_SCROLL_MS = 50;
 
     // Until a source is set the view shows an empty range.
@@ -64,6 +66,13 @@ public:
     // Whether typing goes to the text column (characters) rather than the hex digits.
     bool IsCaretInText() const { return m_layout.CaretInText(); }
     bool IsAutoRefresh() const { return m_bAutoRefresh; }
+    int RefreshPeriod() const { return m_nRefreshMs; }
+    // Window, "Pause all refresh": the timer stops while paused; auto refresh and its period
+    // stay as chosen and go on when the pause ends.
+    void SetRefreshPaused(bool bPaused);
+    bool IsRefreshPaused() const { return m_bRefreshPaused; }
+    // Whether the view's auto refresh timer runs now.
+    bool IsRefreshTimerActive() const { return m_timerRefresh.isActive(); }
     bool IsCaretShown() const { return m_bCaretShown; }
     QRect CaretRect() const { return m_rcCaret; }  // viewport coordinates
     const CHexSelection& Selection() const { return m_selection; }
@@ -86,6 +95,8 @@ public:
     // Commands of the context menu.
     void OnRefresh();
     void OnAutoRefresh();
+    // Auto refresh on, every nMs milliseconds.
+    void OnRefreshPeriod(int nMs);
     void OnGoto();
     // The selected bytes, read again from the source, as hex text on the clipboard.
     void OnCopy();
@@ -157,6 +168,8 @@ private:
     // Tab: typing moves between the hex digits and the text column, on the same byte.
     void SwitchCaretColumn();
     void ReadVisibleLines();
+    // Starts or stops the refresh timer as auto refresh and the pause want it.
+    void UpdateRefreshTimer();
     void UpdateCaretValues();
     QPoint KeyboardMenuPoint() const;
 
@@ -169,6 +182,8 @@ private:
     CHexLinePainter m_painter;
     CHexHeaderBar* m_pHeader = nullptr;
     bool m_bAutoRefresh = false;
+    bool m_bRefreshPaused = false;
+    int m_nRefreshMs = AUTO_REFRESH_MS;
     bool m_bDownloadAllowed = true;
 
     QBasicTimer m_timerRefresh;

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
 #include <QTimerEvent>
@@ -41,14 +42,32 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
     PlaceCaret();  // back on the high digit
     QPointer<CHexViewBase> pSelf(this);
     QPointer<QMenu> pMenu = new QMenu(this);
-    pMenu->addAction(LoadString(IDS_VIEW_GOTO))->setData(ID_GOTO);
-    pMenu->addAction(LoadString(IDS_VIEW_REFRESH))->setData(ID_REFRESH);
+    // The keys are the main frame's (Drive, "Goto"; View, "Refresh"): shown here only.
+    QAction* pGoto = pMenu->addAction(LoadString(IDS_VIEW_GOTO));
+    pGoto->setData(ID_GOTO);
+    pGoto->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    QAction* pRefresh = pMenu->addAction(LoadString(IDS_VIEW_REFRESH));
+    pRefresh->setData(ID_REFRESH);
+    pRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     QAction* pAuto = pMenu->addAction(LoadString(IDS_VIEW_AUTO_REFRESH));
     pAuto->setData(ID_AUTO_REFRESH);
     pAuto->setCheckable(true);
     pAuto->setChecked(m_bAutoRefresh);
     // Static bytes never change by themselves: reading them on a timer would show nothing new.
     pAuto->setEnabled(m_pSource->IsLive());
+    // A period is taken from its own signal: an item of a submenu may reach exec()'s answer
+    // or not, depending on how it was chosen.
+    int nChosenMs = 0;
+    QMenu* pPeriods = pMenu->addMenu(LoadString(IDS_VIEW_REFRESH_EVERY));
+    pPeriods->setEnabled(m_pSource->IsLive());
+    for (const int nMs : REFRESH_PERIODS_MS) {
+        const QString strText = nMs % 1000 == 0 ? LoadString(IDS_PERIOD_SECONDS).arg(nMs / 1000)
+                                                : LoadString(IDS_PERIOD_MILLISECONDS).arg(nMs);
+        QAction* pPeriod = pPeriods->addAction(strText);
+        pPeriod->setCheckable(true);
+        pPeriod->setChecked(nMs == m_nRefreshMs);
+        connect(pPeriod, &QAction::triggered, pMenu, [&nChosenMs, nMs] { nChosenMs = nMs; });
+    }
     pMenu->addSeparator();
     QAction* pCopy = pMenu->addAction(LoadString(IDS_VIEW_COPY));
     pCopy->setData(ID_COPY);
@@ -80,6 +99,8 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
         OnDownloadSelection();
         break;
     default:
+        if (nChosenMs != 0)
+            OnRefreshPeriod(nChosenMs);
         break;
     }
 }
@@ -93,13 +114,32 @@ void CHexViewBase::OnAutoRefresh()
 {
     if (!m_pSource->IsLive())
         return;
-    if (m_bAutoRefresh) {
+    m_bAutoRefresh = !m_bAutoRefresh;
+    UpdateRefreshTimer();
+}
+
+void CHexViewBase::OnRefreshPeriod(int nMs)
+{
+    if (!m_pSource->IsLive() || nMs <= 0)
+        return;
+    m_nRefreshMs = nMs;
+    m_bAutoRefresh = true;
+    UpdateRefreshTimer();
+}
+
+void CHexViewBase::SetRefreshPaused(bool bPaused)
+{
+    m_bRefreshPaused = bPaused;
+    UpdateRefreshTimer();
+}
+
+void CHexViewBase::UpdateRefreshTimer()
+{
+    // start() on a running timer restarts it with the new period.
+    if (m_bAutoRefresh && !m_bRefreshPaused && m_pSource->IsLive())
+        m_timerRefresh.start(m_nRefreshMs, this);
+    else
         m_timerRefresh.stop();
-        m_bAutoRefresh = false;
-    } else {
-        m_bAutoRefresh = true;
-        m_timerRefresh.start(AUTO_REFRESH_MS, this);
-    }
 }
 
 void CHexViewBase::timerEvent(QTimerEvent* pEvent)

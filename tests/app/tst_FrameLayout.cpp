@@ -4,6 +4,7 @@
 // caption with a maximised window, and sharp icons on a scaled screen.
 
 #include "app/AboutDlg.h"
+#include "app/AppPalette.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/MorvelApp.h"
@@ -15,9 +16,11 @@
 #include "res/ToolBar.h"
 #include "sim/SimBus.h"
 #include "usb/SharedController.h"
+#include "views/HexLinePainter.h"
 #include "views/HexViewBase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
@@ -28,6 +31,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,7 +62,8 @@ QMenu* MenuNamed(const CMainFrame* pFrame, const QString& strTitle)
     return nullptr;
 }
 
-// The Window menu's entries after its own commands, as the menu shows them when opened.
+// The Window menu's entries after its own commands (after its last separator), as the menu
+// shows them when opened.
 QList<QAction*> WindowEntries(const CMainFrame* pFrame)
 {
     QMenu* pMenu = MenuNamed(pFrame, QStringLiteral("&Window"));
@@ -67,10 +73,12 @@ QList<QAction*> WindowEntries(const CMainFrame* pFrame)
     QList<QAction*> entries;
     bool bAfterSeparator = false;
     for (QAction* pAction : pMenu->actions()) {
-        if (pAction->isSeparator())
+        if (pAction->isSeparator()) {
             bAfterSeparator = true;
-        else if (bAfterSeparator)
+            entries.clear();
+        } else if (bAfterSeparator) {
             entries.append(pAction);
+        }
     }
     return entries;
 }
@@ -94,6 +102,8 @@ private slots:
     void toolBarCheckFollowsTheBar();
     void maximisedWindowTitleInCaption();
     void iconsAreSharp();
+    void toolBarIconsStandOut_data();
+    void toolBarIconsStandOut();
 
 private:
     void Start();
@@ -355,7 +365,8 @@ void TestFrameLayout::iconsAreSharp()
         QImage direct(sizeDevice, QImage::Format_ARGB32_Premultiplied);
         direct.fill(Qt::transparent);
         QPainter painter(&direct);
-        QSvgRenderer(QStringLiteral(":/icons/cmd%1.svg").arg(nId)).render(&painter, QRectF(QPointF(0, 0), QSizeF(sizeDevice)));
+        const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+        QSvgRenderer(SvgWithInk(ToolBarIconSvg(nId), ink)).render(&painter, QRectF(QPointF(0, 0), QSizeF(sizeDevice)));
         painter.end();
         direct.setDevicePixelRatio(dRatio);
         QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), direct);
@@ -374,6 +385,52 @@ void TestFrameLayout::iconsAreSharp()
     QVERIFY(pIcon != nullptr);
     QCOMPARE(pIcon->pixmap().devicePixelRatio(), dRatio);
     QCOMPARE(pIcon->pixmap().size(), pIcon->size() * dRatio);
+}
+
+// Every tool bar image stays visible on the light and on the dark palette: a good part (a
+// quarter) of what it draws has at least the 3:1 contrast that graphics need against the bar
+// behind it.
+void TestFrameLayout::toolBarIconsStandOut_data()
+{
+    QTest::addColumn<bool>("bDark");
+    QTest::addColumn<int>("nId");
+    for (const bool bDark : {false, true}) {
+        for (const int nId : ToolBarButtons()) {
+            if (nId != ID_SEPARATOR)
+                QTest::addRow("%s %d", bDark ? "dark" : "light", nId) << bDark << nId;
+        }
+    }
+}
+
+void TestFrameLayout::toolBarIconsStandOut()
+{
+    QFETCH(bool, bDark);
+    QFETCH(int, nId);
+    const QPalette previous = QApplication::palette();
+    const std::unique_ptr<QStyle> pFusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(bDark ? DarkPalette() : pFusion->standardPalette());
+    const QColor bar = QApplication::palette().color(QPalette::Window);
+
+    QImage image(kToolBarButtonSize * 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(bar);
+    QPainter painter(&image);
+    LoadToolBarIcon(nId).paint(&painter, image.rect());
+    painter.end();
+    QApplication::setPalette(previous);
+
+    int nDrawn = 0;
+    int nVisible = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == bar)
+                continue;
+            ++nDrawn;
+            nVisible += ContrastRatio(c, bar) >= 3.0 ? 1 : 0;
+        }
+    }
+    QVERIFY(nDrawn > 0);
+    QVERIFY2(4 * nVisible >= nDrawn, qPrintable(QStringLiteral("%1 of %2 pixels stand out").arg(nVisible).arg(nDrawn)));
 }
 
 QTEST_MAIN(TestFrameLayout)

@@ -2,6 +2,9 @@
 
 #include "MainFrameFixture.h"
 
+#include <QDialog>
+#include <QKeySequence>
+
 class TestMainFrame : public QObject, private CMainFrameFixture
 {
     Q_OBJECT
@@ -22,7 +25,10 @@ private slots:
     void menuSwitching();
     void fileNewAsksForTheKind();
     void newWindowOnTheActiveDocument();
-    void acceleratorsDoNothing();
+    void shortcuts_data();
+    void shortcuts();
+    void pauseAllRefresh();
+    void writeClearsAnEarlierError();
     void everyViewRepaints_data();
     void everyViewRepaints();
     void typedByteShowsInEveryWindow();
@@ -264,17 +270,129 @@ void TestMainFrame::newWindowOnTheActiveDocument()
     QCOMPARE(Titles(Frame()).back(), QStringLiteral("RAM external 1"));
 }
 
-void TestMainFrame::acceleratorsDoNothing()
+// Each key of the menus, pressed where the user works (the active view, or the write bar's
+// address box), does its command: the dialog it opens, the question it asks or what it does.
+void TestMainFrame::shortcuts_data()
 {
-    Start(false);
-    const int nWindows = Frame()->MdiArea()->subWindowList().size();
-    QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
-    QTest::keyClick(Frame()->ActiveChild(), Qt::Key_N, Qt::ControlModifier);
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<bool>("bInWriteBar");
+    QTest::addColumn<QString>("strSeen");
+
+    QTest::newRow("Ctrl+N: which kind of window") << QKeySequence(Qt::CTRL | Qt::Key_N) << false << "kind asked";
+    QTest::newRow("Ctrl+G: goto") << QKeySequence(Qt::CTRL | Qt::Key_G) << false << "CDriveGotoDlg";
+    QTest::newRow("Ctrl+G from the write bar") << QKeySequence(Qt::CTRL | Qt::Key_G) << true << "CDriveGotoDlg";
+    QTest::newRow("Ctrl+D: download") << QKeySequence(Qt::CTRL | Qt::Key_D) << false << "CDriveDownloadDlg";
+    QTest::newRow("Ctrl+U: upload") << QKeySequence(Qt::CTRL | Qt::Key_U) << false << "CDriveUploadDlg";
+    QTest::newRow("Ctrl+R: script file") << QKeySequence(Qt::CTRL | Qt::Key_R) << false << "script asked";
+    QTest::newRow("F5: the active view reads") << QKeySequence(Qt::Key_F5) << false << "read";
+    QTest::newRow("F5 from the write bar") << QKeySequence(Qt::Key_F5) << true << "read";
+    QTest::newRow("F9: pause all refresh") << QKeySequence(Qt::Key_F9) << false << "paused";
+}
+
+void TestMainFrame::shortcuts()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(bool, bInWriteBar);
+    QFETCH(QString, strSeen);
+    Start(true);
+    QApplication::setActiveWindow(Frame());
+    QVERIFY(QTest::qWaitForWindowActive(Frame()));
+    m_nNewTypeChoice = -1;
+    QStringList seen;
+    Frame()->SetScriptFileChooser([&seen](QWidget*, const SFileQuestion&) {
+        seen << QStringLiteral("script asked");
+        return QString();
+    });
+    // A modal dialog is seen and closed from its own event loop.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&seen] {
+        if (auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            seen << QString::fromLatin1(pDialog->metaObject()->className());
+            pDialog->reject();
+        }
+    });
+    poll.start(20);
+
+    QWidget* pTarget = Frame()->ActiveChild()->View();
+    if (bInWriteBar)
+        pTarget = Frame()->DriveWriteBar()->AddressEdit();
+    pTarget->setFocus();
     QCoreApplication::processEvents();
-    QCOMPARE(Frame()->MdiArea()->subWindowList().size(), nWindows);
-    QVERIFY(m_newTypeNames.isEmpty());  // nobody asked which kind
-    for (QAction* pAction : Frame()->Actions(ID_FILE_NEW))
-        QVERIFY(pAction->shortcut().isEmpty());
+    m_pAdapter->ClearLog();
+    QTest::keyClick(pTarget, Qt::Key(key[0].key()), key[0].keyboardModifiers());
+    QTest::qWait(50);  // the view's repaint
+    poll.stop();
+
+    if (!m_newTypeNames.isEmpty())
+        seen << QStringLiteral("kind asked");
+    if (HasRead(m_pAdapter->Commands(), 0x400000, 0x440000))  // the active window, RAM external
+        seen << QStringLiteral("read");
+    if (Frame()->IsRefreshPaused())
+        seen << QStringLiteral("paused");
+    QCOMPARE(seen, QStringList{strSeen});
+}
+
+// Window, "Pause all refresh" holds every window's timer, also of a window opened meanwhile,
+// and lets each go on as it was set.
+void TestMainFrame::pauseAllRefresh()
+{
+    Start(true);
+    const auto views = [this] {
+        QList<CHexViewBase*> list;
+        for (QMdiSubWindow* pWindow : Frame()->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+            list << static_cast<CChildFrame*>(pWindow)->View();
+        return list;
+    };
+    views()[0]->OnAutoRefresh();
+    views()[2]->OnRefreshPeriod(200);
+    QVERIFY(views()[0]->IsRefreshTimerActive());
+    QVERIFY(views()[2]->IsRefreshTimerActive());
+
+    Trigger(Frame(), ID_WINDOW_PAUSE_REFRESH);
+    QVERIFY(Frame()->Actions(ID_WINDOW_PAUSE_REFRESH).front()->isChecked());
+    for (CHexViewBase* pView : views())
+        QVERIFY(!pView->IsRefreshTimerActive());
+    // Still chosen, only held.
+    QVERIFY(views()[0]->IsAutoRefresh());
+    QCOMPARE(views()[2]->RefreshPeriod(), 200);
+    // Nothing reads on a timer while paused.
+    m_pAdapter->ClearLog();
+    QTest::qWait(2 * 200 + 100);
+    QVERIFY(!HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
+
+    // A window opened during the pause, its auto refresh switched on, waits with the rest.
+    Trigger(Frame(), ID_WINDOW_NEW);
+    CHexViewBase* pNew = views().back();
+    pNew->OnAutoRefresh();
+    QVERIFY(pNew->IsAutoRefresh());
+    QVERIFY(!pNew->IsRefreshTimerActive());
+
+    Trigger(Frame(), ID_WINDOW_PAUSE_REFRESH);
+    QVERIFY(!Frame()->Actions(ID_WINDOW_PAUSE_REFRESH).front()->isChecked());
+    const QList<bool> active{true, false, true, true};
+    for (int i = 0; i < views().size(); ++i)
+        QCOMPARE(views()[i]->IsRefreshTimerActive(), active[i]);
+    QTRY_VERIFY(HasRead(m_pAdapter->Commands(), 0x400000, 0x440000));
+}
+
+// A write that reaches the drive ends the display of an earlier failure; a refused one shows
+// its own.
+void TestMainFrame::writeClearsAnEarlierError()
+{
+    Start(true);
+    CDriveWriteDlgBar* pBar = Frame()->DriveWriteBar();
+    pBar->AddressEdit()->setText(QStringLiteral("0x80000"));  // ROM: refused
+    pBar->DataEdit()->setText(QStringLiteral("1"));
+    QTest::keyClick(pBar->DataEdit(), Qt::Key_Return);
+    Deliver();
+    QVERIFY(Frame()->StatusError()->IsShowing());
+    QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Invalid address"));
+
+    pBar->AddressEdit()->setText(QStringLiteral("0x8000"));
+    QTest::keyClick(pBar->AddressEdit(), Qt::Key_Return);
+    Deliver();
+    QVERIFY(!Frame()->StatusError()->IsShowing());
+    QCOMPARE(m_pAdapter->DriveByte(0x8000), std::uint8_t(1));
 }
 
 void TestMainFrame::everyViewRepaints_data()

@@ -3,10 +3,12 @@
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
 #include "app/StatusProgress.h"
+#include "views/HexLinePainter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -44,6 +46,10 @@ private slots:
     void progressSteps();
     void progressResetAfterWrap();
     void darkPaletteStaysReadable();
+    void ledEdgeIsSmooth();
+    void textsCentredDownThePane_data();
+    void textsCentredDownThePane();
+    void darkMenuFramedAgainstTheView();
 };
 
 void TestStatusBarControls::errorShowsTextForItsPeriod()
@@ -239,6 +245,89 @@ void TestStatusBarControls::darkPaletteStaysReadable()
     image = Grab(&gripper);
     const int nContrast = qAbs(image.pixelColor(3, 3).lightness() - image.pixelColor(0, 0).lightness());
     QVERIFY2(nContrast >= 60, qPrintable(QString::number(nContrast)));
+
+    QApplication::setPalette(previous);
+    QApplication::setStyle(QStyleFactory::create(strStyle));
+}
+
+// The circle's edge blends into the face: shades between the two, not a stepped outline of
+// the LED's own colour.
+void TestStatusBarControls::ledEdgeIsSmooth()
+{
+    CStatusLed led;
+    led.resize(120, 20);
+    const QImage image = Grab(&led);
+    const QColor face = led.palette().color(QPalette::Button);
+    const QColor lamp = led.LedColor();
+    int nBlended = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            nBlended += c != face && c != lamp ? 1 : 0;
+        }
+    }
+    QVERIFY2(nBlended >= 12, qPrintable(QString::number(nBlended)));
+    QCOMPARE(image.pixelColor(10, 10), lamp);
+}
+
+// In a pane taller than the text, the text's ink sits in the middle, not at the top.
+void TestStatusBarControls::textsCentredDownThePane_data()
+{
+    QTest::addColumn<bool>("bLed");
+    QTest::newRow("LED caption") << true;
+    QTest::newRow("status text") << false;
+}
+
+void TestStatusBarControls::textsCentredDownThePane()
+{
+    QFETCH(bool, bLed);
+    CStatusLed led;
+    CStatusError pane;
+    QWidget* pWidget = bLed ? static_cast<QWidget*>(&led) : &pane;
+    pane.ShowStatusCode(152);
+    const int nHeight = 36;
+    pWidget->resize(240, nHeight);
+    const QImage image = Grab(pWidget);
+    // The caption's dark ink right of the circle; the status text's white on red.
+    const auto isInk = [bLed](const QColor& c) {
+        return bLed ? c.lightness() < 100 : c.lightness() > 200 && c.green() > 150;
+    };
+    int nTop = -1;
+    int nBottom = -1;
+    for (int y = 0; y < nHeight; ++y) {
+        for (int x = bLed ? nHeight + 2 : 0; x < image.width(); ++x) {
+            if (isInk(image.pixelColor(x, y))) {
+                nTop = nTop < 0 ? y : nTop;
+                nBottom = y;
+                break;
+            }
+        }
+    }
+    QVERIFY(nTop >= 0);
+    // Ascent and descent differ, so the ink's middle is a little off the pane's.
+    const int nInkMiddle = (nTop + nBottom) / 2;
+    QVERIFY2(qAbs(nInkMiddle - nHeight / 2) <= 3,
+             qPrintable(QStringLiteral("ink from %1 to %2 in %3").arg(nTop).arg(nBottom).arg(nHeight)));
+}
+
+// On the dark look a context menu's edge stands out from the view's dark base it opens over.
+void TestStatusBarControls::darkMenuFramedAgainstTheView()
+{
+    const QString strStyle = QApplication::style()->name();
+    const QPalette previous = QApplication::palette();
+    QApplication::setStyle(CreateDarkStyle());
+    QApplication::setPalette(DarkPalette());
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("&Refresh"));
+    menu.addAction(QStringLiteral("&Auto refresh"));
+    const QImage image = menu.grab().toImage();
+    const QColor viewBase = DarkPalette().color(QPalette::Base);
+    for (const QPoint& pt : {QPoint(0, image.height() / 2), QPoint(image.width() - 1, image.height() / 2),
+                             QPoint(image.width() / 2, 0), QPoint(image.width() / 2, image.height() - 1)}) {
+        const double dContrast = ContrastRatio(image.pixelColor(pt), viewBase);
+        QVERIFY2(dContrast >= 3.0, qPrintable(QStringLiteral("%1 at %2,%3").arg(dContrast).arg(pt.x()).arg(pt.y())));
+    }
 
     QApplication::setPalette(previous);
     QApplication::setStyle(QStyleFactory::create(strStyle));

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 // A bar on a simulated adapter whose posts go to a recording main window.
@@ -22,6 +23,8 @@ private slots:
     void unpluggedAdapterReports150();
     void noControllerReports150();
     void greyAndDeafWhileNotRouted();
+    void returnWrites_data();
+    void returnWrites();
 
 private:
     void Type(const QString& strAddress, const QString& strData, bool b16Bits);
@@ -164,6 +167,44 @@ void TestDriveWriteDlgBar::greyAndDeafWhileNotRouted()
     Click();
     m_pLog->Deliver();
     QCOMPARE(m_pLog->Names(), QStringList{QStringLiteral("update")});
+}
+
+// Return in either box writes as the button does: the same checks, the same routing, and a
+// successful write tells so (the frame clears an earlier error with it).
+void TestDriveWriteDlgBar::returnWrites_data()
+{
+    QTest::addColumn<bool>("bInData");  // Return in the value box, else in the address box
+    QTest::addColumn<QString>("strAddress");
+    QTest::addColumn<bool>("bRouted");
+    QTest::addColumn<QStringList>("posted");
+    QTest::addColumn<int>("nCommands");
+
+    QTest::newRow("in the address box") << false << "0x8000" << true << QStringList{"update"} << 1;
+    QTest::newRow("in the value box") << true << "0x8000" << true << QStringList{"update"} << 1;
+    QTest::newRow("refused address") << true << "0x80000" << true << QStringList{"error 157"} << 0;
+    QTest::newRow("while a script runs") << true << "0x8000" << false << QStringList{} << 0;
+}
+
+void TestDriveWriteDlgBar::returnWrites()
+{
+    QFETCH(bool, bInData);
+    QFETCH(QString, strAddress);
+    QFETCH(bool, bRouted);
+    QFETCH(QStringList, posted);
+    QFETCH(int, nCommands);
+
+    QSignalSpy written(m_pBar.get(), &CDriveWriteDlgBar::Written);
+    Type(strAddress, QStringLiteral("0x5A"), false);
+    m_pBar->SetRouted(bRouted);
+    QLineEdit* pBox = bInData ? m_pBar->DataEdit() : m_pBar->AddressEdit();
+    pBox->setFocus();
+    QTest::keyClick(pBox, Qt::Key_Return);
+    m_pLog->Deliver();
+    QCOMPARE(m_pLog->Names(), posted);
+    QCOMPARE(int(m_pAdapter->Commands().size()), nCommands);
+    QCOMPARE(written.size(), posted == QStringList{"update"} ? 1 : 0);
+    if (nCommands == 1)
+        QCOMPARE(m_pAdapter->DriveByte(0x8000), std::uint8_t(0x5A));
 }
 
 QTEST_MAIN(TestDriveWriteDlgBar)

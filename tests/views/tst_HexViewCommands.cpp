@@ -33,6 +33,8 @@ private slots:
     void contextMenu();
     void contextMenuSelectionCommands();
     void autoRefreshOnAndOff();
+    void refreshPeriods_data();
+    void refreshPeriods();
     void gotoDialog_data();
     void gotoDialog();
 };
@@ -74,10 +76,10 @@ void CHexViewCommandsTest::contextMenu()
             if (pAction->isSeparator())
                 continue;
             texts << pAction->text();
-            if (pAction->text() == "Auto refresh")
+            if (pAction->text() == "&Auto refresh")
                 bChecked = pAction->isChecked();
             // Without a selection there is nothing to copy or download.
-            if (pAction->text() == "Copy" || pAction->text().startsWith("Download"))
+            if (pAction->text() == "&Copy" || pAction->text().startsWith("Download"))
                 QVERIFY(!pAction->isEnabled());
         }
         pMenu->close();
@@ -92,7 +94,8 @@ void CHexViewCommandsTest::contextMenu()
     // The platform may nudge a popup by its frame margins, a few pixels at most.
     QVERIFY2((ptMenu - ptWanted).manhattanLength() <= 8,
              qPrintable(QStringLiteral("menu at %1,%2").arg(ptMenu.x()).arg(ptMenu.y())));
-    QCOMPARE(texts, (QStringList{"Goto", "Refresh", "Auto refresh", "Copy", "Download selection\u2026"}));
+    QCOMPARE(texts, (QStringList{"&Goto\u2026", "&Refresh", "&Auto refresh", "Auto refresh &every", "&Copy",
+                                 "Download &selection\u2026"}));
     QVERIFY(!bChecked);
     QCOMPARE(m_pView->Nibble(), 0u);  // the held digit is dropped
     QCOMPARE(m_pView->CaretRect().left(), rcCell.left());  // and the caret is back on the high digit
@@ -129,13 +132,13 @@ void CHexViewCommandsTest::contextMenuSelectionCommands()
         };
     };
 
-    OpenMenu(QContextMenuEvent::Mouse, ptClick, choose(QStringLiteral("Download selection\u2026")));
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, choose(QStringLiteral("Download &selection\u2026")));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.front().at(0).value<quint32>(), 0x400013u);
     QCOMPARE(spy.front().at(1).value<quint32>(), 0x400024u);
 
     QGuiApplication::clipboard()->clear();
-    OpenMenu(QContextMenuEvent::Mouse, ptClick, choose(QStringLiteral("Copy")));
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, choose(QStringLiteral("&Copy")));
     QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("00400013: ")));
     QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("\n00400020: ")));
 }
@@ -174,6 +177,71 @@ void CHexViewCommandsTest::autoRefreshOnAndOff()
         pMenu->close();
     });
     QVERIFY(!bCheckedAfter);
+}
+
+// "Auto refresh every" offers the periods; choosing one switches auto refresh on at that
+// period, and the menu shows it checked the next time.
+void CHexViewCommandsTest::refreshPeriods_data()
+{
+    QTest::addColumn<QString>("strText");
+    QTest::addColumn<int>("nMs");
+    QTest::newRow("2 s") << "2 s" << 2000;
+    QTest::newRow("1 s") << "1 s" << 1000;
+    QTest::newRow("500 ms") << "500 ms" << 500;
+    QTest::newRow("200 ms") << "200 ms" << 200;
+    QTest::newRow("100 ms") << "100 ms" << 100;
+}
+
+void CHexViewCommandsTest::refreshPeriods()
+{
+    QFETCH(QString, strText);
+    QFETCH(int, nMs);
+    QVERIFY(MakeView());
+    QVERIFY(Activate());
+    const QPoint ptClick = m_pView->viewport()->mapToGlobal(QPoint(100, 40));
+    QCOMPARE(m_pView->RefreshPeriod(), CHexViewBase::AUTO_REFRESH_MS);  // the default
+
+    QStringList periods;
+    QString strChecked;
+    const auto choose = [&](bool bChoose) {
+        return [&, bChoose](QMenu* pMenu) {
+            QMenu* pPeriods = nullptr;
+            for (QAction* pAction : pMenu->actions()) {
+                if (pAction->menu() != nullptr)
+                    pPeriods = pAction->menu();
+            }
+            QVERIFY(pPeriods != nullptr);
+            periods.clear();
+            for (QAction* pAction : pPeriods->actions()) {
+                periods << pAction->text();
+                if (pAction->isChecked())
+                    strChecked = pAction->text();
+                if (bChoose && pAction->text() == strText)
+                    pAction->trigger();
+            }
+            pMenu->close();
+        };
+    };
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, choose(true));
+    QCOMPARE(periods, (QStringList{"2 s", "1 s", "500 ms", "200 ms", "100 ms"}));
+    QCOMPARE(strChecked, QStringLiteral("2 s"));
+    QVERIFY(m_pView->IsAutoRefresh());
+    QCOMPARE(m_pView->RefreshPeriod(), nMs);
+    QVERIFY(m_pView->IsRefreshTimerActive());
+    OpenMenu(QContextMenuEvent::Mouse, ptClick, choose(false));
+    QCOMPARE(strChecked, strText);
+
+    // The short periods read again and again well within the default's two seconds.
+    if (nMs <= 200) {
+        Settle();
+        m_pAdapter->ClearLog();
+        QTRY_VERIFY_WITH_TIMEOUT(Reads() >= 3, CHexViewBase::AUTO_REFRESH_MS - 100);
+    }
+    // Switched off and on again, auto refresh keeps the chosen period.
+    m_pView->OnAutoRefresh();
+    QVERIFY(!m_pView->IsRefreshTimerActive());
+    m_pView->OnAutoRefresh();
+    QCOMPARE(m_pView->RefreshPeriod(), nMs);
 }
 
 void CHexViewCommandsTest::gotoDialog_data()

@@ -2,6 +2,7 @@
 
 #include "HexViewFixture.h"
 
+#include "app/AppPalette.h"
 #include "drive/HexLineFormat.h"
 #include "usb/SharedController.h"
 
@@ -10,6 +11,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -31,6 +34,7 @@ private slots:
     void scrollInputs_data();
     void scrollInputs();
     void changedBytesStandOut();
+    void changedTintContrast();
     void ownWriteIsNotMarked();
     void headerStaysWhileScrolling();
 };
@@ -376,6 +380,21 @@ void CHexViewDisplayTest::changedBytesStandOut()
     m_pView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(layout.FirstLine(), 1u);
     QCOMPARE(markedCells(Grab()), (QList<QPoint>{QPoint(7, 4), QPoint(4, 9)}));
+}
+
+// The changed-byte tint stands out from the view's base at least as much on a dark palette as
+// on the light one, and the byte drawn over it still reads.
+void CHexViewDisplayTest::changedTintContrast()
+{
+    const std::unique_ptr<QStyle> pFusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const SHexColors light = HexColors(pFusion->standardPalette());
+    const double dLight = ContrastRatio(light.changed, light.base);
+    QVERIFY(dLight >= CHANGED_TINT_CONTRAST);
+
+    const SHexColors colors = HexColors(DarkPalette());
+    const double dContrast = ContrastRatio(colors.changed, colors.base);
+    QVERIFY2(dContrast >= dLight, qPrintable(QStringLiteral("%1 against %2 on the light palette").arg(dContrast).arg(dLight)));
+    QVERIFY(ContrastRatio(colors.text, colors.changed) >= 4.5);
 }
 
 void CHexViewDisplayTest::ownWriteIsNotMarked()
