@@ -85,7 +85,8 @@ inline QWidget* FieldNamed(const CTransferDlgBase& dlg, const QString& strName)
 inline void VerifyReasons(CTransferDlgBase& dlg, const QWidget* pAtFault, const QString& strText)
 {
     dlg.layout()->activate();
-    for (const QString& strName : {"start", "end", "length", "file"}) {
+    for (const char* pszName : {"start", "end", "length", "file"}) {
+        const QString strName = QString::fromLatin1(pszName);
         const QWidget* pField = FieldNamed(dlg, strName);
         QLabel* pReason = dlg.FieldReason(pField);
         QVERIFY2(pReason != nullptr, qPrintable(strName));

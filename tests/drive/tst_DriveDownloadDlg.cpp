@@ -144,10 +144,10 @@ void TestDriveDownloadDlg::reasonsAndResultStay()
 
     // A run starts: the reasons and the last result go; the file chosen shows in its row.
     Click(dlg.LengthRadio());
+    Type(dlg.StartEdit(), "0x8000");
     Type(dlg.LengthEdit(), "0");
     Click(dlg.ActionButton());
     VerifyReasons(dlg, dlg.LengthEdit(), QStringLiteral(" Invalid length"));
-    Type(dlg.StartEdit(), "0x8000");
     Type(dlg.LengthEdit(), "16");
     // The refused length is typed over, so only a reason set from outside is left to clear.
     dlg.ShowFieldReason(dlg.StartEdit(), QStringLiteral("stale"));
