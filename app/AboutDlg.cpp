@@ -30,17 +30,17 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
     fontTitle.setBold(true);
     pVersion->setFont(fontTitle);
 
-    // What a bug report needs, and where to read on; selectable, to be copied.
+    // What a bug report needs, and where to read on, a line each; selectable, to be copied.
     const QString strDetails = DialogText(QT_TRANSLATE_NOOP("Dialogs", "Qt %1, libusb %2"))
                                    .arg(QString::fromLatin1(qVersion()), LibusbVersionText())
         + QLatin1Char('\n')
-        + DialogText(QT_TRANSLATE_NOOP("Dialogs", "Documentation: the manual pages %1 and %2, and %3"))
-              .arg(QStringLiteral("palomir(1)"), QStringLiteral("palomir-cli(1)"), QStringLiteral(PALOMIR_README_PATH));
+        + DialogText(QT_TRANSLATE_NOOP("Dialogs", "Manual pages: %1, %2"))
+              .arg(QStringLiteral("palomir(1)"), QStringLiteral("palomir-cli(1)"))
+        + QLatin1Char('\n')
+        + DialogText(QT_TRANSLATE_NOOP("Dialogs", "README: %1")).arg(QStringLiteral(PALOMIR_README_PATH));
     m_pDetails = new QLabel(strDetails, this);
     m_pDetails->setTextFormat(Qt::PlainText);
-    m_pDetails->setWordWrap(true);
     m_pDetails->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_pDetails->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
 
     auto* pButtons = new QDialogButtonBox(this);
     m_pBtnOk = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "OK"), QDialogButtonBox::AcceptRole, true);
