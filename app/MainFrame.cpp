@@ -355,6 +355,7 @@ void CMainFrame::OnDriveDownload()
     if (m_scriptRun.IsRunning())
         return;
     CDriveDownloadDlg dlg(this, DriveLink());
+    StartAtActiveView(dlg);
     dlg.exec();
 }
 
@@ -373,7 +374,22 @@ void CMainFrame::OnDriveUpload()
     if (m_scriptRun.IsRunning())
         return;
     CDriveUploadDlg dlg(this, DriveLink());
+    StartAtActiveView(dlg);
     dlg.exec();
+}
+
+void CMainFrame::StartAtActiveView(CTransferDlgBase& dlg) const
+{
+    const CChildFrame* pChild = ActiveChild();
+    if (pChild == nullptr || pChild->View() == nullptr)
+        return;
+    const CHexViewBase* pView = pChild->View();
+    std::uint32_t nFirst = 0;
+    std::uint32_t nLast = 0;
+    if (pView->SelectedRange(nFirst, nLast))
+        dlg.SetRange(nFirst, nLast);
+    else
+        dlg.SetStart(pView->CaretAddress());
 }
 
 void CMainFrame::OnUsbFirmware()

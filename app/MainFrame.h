@@ -29,6 +29,7 @@ class CReportRelay;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
+class CTransferDlgBase;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -139,6 +140,8 @@ private:
     void InvalidateAllViews();
     void OnChildActivated(QMdiSubWindow* pWindow);
     void OnChildClosing(CChildFrame* pChild);
+    // Fills a transfer dialog's start from the active view: its selection, or its caret.
+    void StartAtActiveView(CTransferDlgBase& dlg) const;
 
     CAdapterLink m_link;
     std::shared_ptr<CReportRelay> m_pReports;

@@ -2,9 +2,7 @@
 
 #include "drive/DownloadWorker.h"
 #include "platform/NumEdit.h"
-#include "platform/DialogTemplate.h"
 #include "platform/Strings.h"
-#include "res/DialogTemplates.h"
 #include "res/StringTable.h"
 
 #include <QLabel>
@@ -14,34 +12,26 @@
 CDriveDownloadDlg::CDriveDownloadDlg(QWidget* pParent, CDriveLink link)
     : CTransferDlgBase(pParent, std::move(link))
 {
-    CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_DOWNLOAD), this);
-    BindTransferControls(controls, IDC_DOWNLOAD);
-    controls.Bind(IDC_DOWNLOAD_NOTE, m_pNote);
-    Q_ASSERT(controls.AllBound());
+    m_pNote = new QLabel(this);
+    m_pNote->setTextFormat(Qt::PlainText);
+    BuildTransferDialog(QT_TRANSLATE_NOOP("Dialogs", "Drive download"), QT_TRANSLATE_NOOP("Dialogs", "Download"), nullptr,
+                        nullptr, m_pNote);
 
     connect(m_pBtnAction, &QPushButton::clicked, this, [this] { OnBnClickedDownload(); });
     m_pRadioEndAddr->setChecked(true);
     m_pEditLength->setEnabled(false);
-    m_pNote->setWordWrap(true);
-}
-
-void CDriveDownloadDlg::SetRange(std::uint32_t nStart, std::uint32_t nEnd)
-{
-    m_pEditStart->setText(QString::asprintf("0x%X", nStart));
-    m_pEditEnd->setText(QString::asprintf("0x%X", nEnd));
-    m_pRadioEndAddr->setChecked(true);
-    OnBnClickedEndAddr();
 }
 
 void CDriveDownloadDlg::OnBnClickedDownload()
 {
     if (IsWorkerRunning())
         return;
-    const SRangeInput input = RangeInput(EDriveOperation::Download,
-                                         m_pRadioEndAddr->isChecked() ? ERangeMode::EndAddress : ERangeMode::Length);
+    const ERangeMode mode = m_pRadioEndAddr->isChecked() ? ERangeMode::EndAddress : ERangeMode::Length;
+    const SRangeInput input = RangeInput(EDriveOperation::Download, mode);
+    ClearReasons();
     SRange range;
     if (const EStatusCode nStatus = CheckRange(input, range)) {
-        ReportStatus(nStatus);
+        RefuseInput(nStatus, mode);
         return;
     }
 

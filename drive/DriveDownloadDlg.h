@@ -6,8 +6,6 @@
 
 #include <QString>
 
-#include <cstdint>
-
 class QLabel;
 
 class CDriveDownloadDlg : public CTransferDlgBase
@@ -18,18 +16,15 @@ public:
     // hReport: where status codes and progress go (the main frame's handle).
     CDriveDownloadDlg(QWidget* pParent, CDriveLink link);
 
-    // Starts the dialog filled in with a range, end address included (a view's selection).
-    void SetRange(std::uint32_t nStart, std::uint32_t nEnd);
-
     void OnBnClickedDownload();
 
-    // Where the chunks of a download cut short went, under the buttons.
+    // Where the chunks of a download cut short went, under the result line.
     QLabel* NoteLabel() const { return m_pNote; }
 
 protected:
     // The save-file question.
     SFileQuestion FileQuestion(const QString& strInitialDir) const override;
-    // Where the chunks of a download cut short went, under the buttons.
+    // Where the chunks of a download cut short went.
     void OnWorkerNote(const QString& strText) override;
 
 private:

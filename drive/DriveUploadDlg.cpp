@@ -6,9 +6,7 @@
 #include "platform/NumEdit.h"
 #include "drive/RangeRules.h"
 #include "drive/UploadWorker.h"
-#include "platform/DialogTemplate.h"
 #include "platform/Strings.h"
-#include "res/DialogTemplates.h"
 #include "res/StringTable.h"
 
 #include <QCheckBox>
@@ -19,11 +17,12 @@
 CDriveUploadDlg::CDriveUploadDlg(QWidget* pParent, CDriveLink link)
     : CTransferDlgBase(pParent, std::move(link))
 {
-    CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_UPLOAD), this);
-    BindTransferControls(controls, IDC_UPLOAD);
-    controls.Bind(IDC_FILE_LENGTH, m_pRadioFileLength);
-    controls.Bind(IDC_VERIFY, m_pCheckVerify);
-    Q_ASSERT(controls.AllBound());
+    // Parented by the form after the range fields, so that the tab order follows the rows.
+    // "Verify" sits with the range: it decides what the run does, like the fields above it.
+    m_pRadioFileLength = new QRadioButton(DialogText(QT_TRANSLATE_NOOP("Dialogs", "File length")));
+    m_pCheckVerify = new QCheckBox(DialogText(QT_TRANSLATE_NOOP("Dialogs", "Verify")));
+    BuildTransferDialog(QT_TRANSLATE_NOOP("Dialogs", "Drive upload"), QT_TRANSLATE_NOOP("Dialogs", "Upload"),
+                        m_pRadioFileLength, m_pCheckVerify, nullptr);
 
     m_pCheckVerify->setChecked(OpenAppSettings().value(SETTINGS_DRIVE_UPLOAD_VERIFY, false).toBool());
     connect(m_pCheckVerify, &QCheckBox::toggled, this,
@@ -50,6 +49,7 @@ void CDriveUploadDlg::OnBnClickedUpload()
         : m_pRadioLength->isChecked()                    ? ERangeMode::Length
                                                          : ERangeMode::FileLength;
     SRangeInput input = RangeInput(EDriveOperation::Upload, mode);
+    ClearReasons();
 
     std::uint32_t nStart = 0;
     EStatusCode nStatus = CheckStart(input.op, input.strStart, nStart);
@@ -68,7 +68,7 @@ void CDriveUploadDlg::OnBnClickedUpload()
     if (nStatus == STATUS_OK)
         nStatus = CheckRange(input, range);
     if (nStatus != STATUS_OK) {
-        ReportStatus(nStatus);
+        RefuseInput(nStatus, mode);
         return;
     }
     if (mode != ERangeMode::FileLength && !ChooseFile(job.strFileName))

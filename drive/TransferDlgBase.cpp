@@ -1,14 +1,18 @@
 #include "drive/TransferDlgBase.h"
 
 #include "platform/NumEdit.h"
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -40,20 +44,119 @@ CTransferDlgBase::CTransferDlgBase(QWidget* pParent, CDriveLink link)
     m_pOwnReports->Connect(&CReportRelay::NoteReported, this, [this](const QString& strText) { OnWorkerNote(strText); });
 }
 
-void CTransferDlgBase::BindTransferControls(CDialogControls& controls, int nAction)
+void CTransferDlgBase::BuildTransferDialog(const char* pszCaption, const char* pszAction, QRadioButton* pModeRadio,
+                                           QWidget* pOption, QLabel* pNote)
 {
-    controls.Bind(IDC_EDIT_START, m_pEditStart);
-    controls.Bind(IDC_EDIT_END, m_pEditEnd);
-    controls.Bind(IDC_EDIT_LENGTH, m_pEditLength);
-    controls.Bind(IDC_END_ADDR, m_pRadioEndAddr);
-    controls.Bind(IDC_LENGTH, m_pRadioLength);
-    controls.Bind(nAction, m_pBtnAction);
-    controls.Bind(IDCANCEL, m_pBtnCancel);
-    Q_ASSERT(controls.AllBound());
+    setWindowTitle(DialogText(pszCaption));
+    // The form is in place first, so that a control the dialog made without a parent is
+    // parented as its row is added, and the tab order follows the rows.
+    auto* pLayout = new QVBoxLayout(this);
+    m_pForm = new QFormLayout;
+    pLayout->addLayout(m_pForm);
+    m_pForm->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+
+    // Made in reading order, which is the tab order.
+    auto* pStartLabel = new QLabel(DialogText(QT_TRANSLATE_NOOP("Dialogs", "Start addr")), this);
+    m_pEditStart = new CNumEdit(this);
+    m_pRadioEndAddr = new QRadioButton(DialogText(QT_TRANSLATE_NOOP("Dialogs", "End addr")), this);
+    m_pEditEnd = new CNumEdit(this);
+    m_pRadioLength = new QRadioButton(DialogText(QT_TRANSLATE_NOOP("Dialogs", "Length")), this);
+    m_pEditLength = new CNumEdit(this);
+    // The plain label's text starts where the radio buttons' texts start.
+    const int nIndent = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, m_pRadioEndAddr)
+        + style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, m_pRadioEndAddr);
+    pStartLabel->setContentsMargins(nIndent, 0, 0, 0);
+    pStartLabel->setBuddy(m_pEditStart);
+    // An edit wide enough for the longest address, whatever the font.
+    const int nEditWidth = m_pEditStart->fontMetrics().horizontalAdvance(QStringLiteral("0x00000000")) * 3 / 2;
+    const std::pair<QWidget*, CNumEdit*> rows[] = {
+        {pStartLabel, m_pEditStart}, {m_pRadioEndAddr, m_pEditEnd}, {m_pRadioLength, m_pEditLength}};
+    for (const auto& [pLabel, pEdit] : rows) {
+        pEdit->setMinimumWidth(nEditWidth);
+        m_pForm->addRow(pLabel, pEdit);
+        m_pForm->addRow(static_cast<QWidget*>(nullptr), m_reasons.Add(this, pEdit));
+    }
+
+    auto* pRadios = new QButtonGroup(this);
+    for (QRadioButton* pRadio : {m_pRadioEndAddr, m_pRadioLength, pModeRadio}) {
+        if (pRadio != nullptr)
+            pRadios->addButton(pRadio);
+    }
+    if (pModeRadio != nullptr)
+        m_pForm->addRow(pModeRadio);
+    if (pOption != nullptr)
+        m_pForm->addRow(static_cast<QWidget*>(nullptr), pOption);
+
+    m_pFileName = new QLabel(this);
+    m_pFileName->setTextFormat(Qt::PlainText);
+    m_pFileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* pFileLabel = new QLabel(DialogText(QT_TRANSLATE_NOOP("Dialogs", "File")), this);
+    pFileLabel->setContentsMargins(nIndent, 0, 0, 0);
+    m_pForm->addRow(pFileLabel, m_pFileName);
+    m_pForm->addRow(static_cast<QWidget*>(nullptr), m_reasons.Add(this, m_pFileName));
+    m_pForm->setRowVisible(m_pFileName, false);
+
+    m_pResult = new QLabel(this);
+    m_pResult->setTextFormat(Qt::PlainText);
+    m_pResult->setWordWrap(true);
+    m_pResult->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_pResult->hide();
+    m_pForm->addRow(m_pResult);
+    if (pNote != nullptr) {
+        pNote->setWordWrap(true);
+        m_pForm->addRow(pNote);
+    }
+
+    auto* pButtons = new QDialogButtonBox(this);
+    m_pBtnAction = AddDialogButton(pButtons, pszAction, QDialogButtonBox::ActionRole);
+    m_pBtnCancel = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "Cancel"), QDialogButtonBox::RejectRole);
+
+    pLayout->addStretch();
+    pLayout->addWidget(pButtons);
+    // Wide enough that a reason or a result wraps into a few lines, not one word a line.
+    pLayout->addStrut(fontMetrics().averageCharWidth() * 48);
 
     connect(m_pRadioEndAddr, &QRadioButton::clicked, this, [this] { OnBnClickedEndAddr(); });
     connect(m_pRadioLength, &QRadioButton::clicked, this, [this] { OnBnClickedLength(); });
     connect(m_pBtnCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
+}
+
+void CTransferDlgBase::SetStart(std::uint32_t nStart)
+{
+    m_pEditStart->setText(QString::asprintf("0x%X", nStart));
+}
+
+void CTransferDlgBase::SetRange(std::uint32_t nStart, std::uint32_t nEnd)
+{
+    SetStart(nStart);
+    m_pEditEnd->setText(QString::asprintf("0x%X", nEnd));
+    m_pRadioEndAddr->setChecked(true);
+    OnBnClickedEndAddr();
+}
+
+void CTransferDlgBase::ShowFieldReason(QWidget* pField, const QString& strReason)
+{
+    m_reasons.Show(pField, strReason);
+    UpdateFileRow();
+}
+
+void CTransferDlgBase::ClearReasons()
+{
+    m_reasons.Clear();
+    UpdateFileRow();
+}
+
+void CTransferDlgBase::ShowResult(const QString& strLine)
+{
+    m_pResult->setText(strLine);
+    m_pResult->setVisible(!strLine.isEmpty());
+}
+
+void CTransferDlgBase::UpdateFileRow()
+{
+    const QLabel* pReason = m_reasons.Label(m_pFileName);
+    m_pForm->setRowVisible(m_pFileName, !m_strFileName.isEmpty() || !pReason->text().isEmpty());
 }
 
 CTransferDlgBase::~CTransferDlgBase()
@@ -86,6 +189,11 @@ bool CTransferDlgBase::ChooseFile(QString& strFileName)
     if (strFileName.isEmpty())
         return false;
     m_strFileName = strFileName;
+    // Shown whole up to a width that keeps the dialog on the screen; the tool tip holds it all.
+    const QString strNative = QDir::toNativeSeparators(strFileName);
+    m_pFileName->setText(m_pFileName->fontMetrics().elidedText(strNative, Qt::ElideMiddle, fontMetrics().averageCharWidth() * 60));
+    m_pFileName->setToolTip(strNative);
+    UpdateFileRow();
     return true;
 }
 
@@ -104,8 +212,28 @@ void CTransferDlgBase::ReportStatus(EStatusCode nStatus) const
         m_link.Reports()->Error(nStatus);
 }
 
+void CTransferDlgBase::RefuseInput(EStatusCode nStatus, ERangeMode mode)
+{
+    ReportStatus(nStatus);
+    ShowFieldReason(FieldAtFault(nStatus, mode), StatusText(nStatus));
+}
+
+QWidget* CTransferDlgBase::FieldAtFault(EStatusCode nStatus, ERangeMode mode) const
+{
+    switch (nStatus) {
+    case STATUS_INVALID_START: return m_pEditStart;
+    case STATUS_INVALID_END: return m_pEditEnd;
+    // In file-length mode the file's size is the length.
+    case STATUS_INVALID_LENGTH: return mode == ERangeMode::FileLength ? static_cast<QWidget*>(m_pFileName) : m_pEditLength;
+    case STATUS_FILE_ERROR: return m_pFileName;
+    default: return nullptr;
+    }
+}
+
 void CTransferDlgBase::StartWorker(WorkerProc pProc, STransferJob job)
 {
+    ClearReasons();
+    ShowResult(QString());
     m_pBtnAction->setEnabled(false);
     m_cancel = CCancelToken();
     job.cancel = m_cancel;

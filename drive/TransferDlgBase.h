@@ -4,6 +4,8 @@
 // worker, waits for it and ends the dialog; and the rule that nothing else ends the dialog
 // while the worker runs. Status codes and the worker's progress go to the link's reports (the
 // main frame's relay); the worker's finished report and its notes come to the dialog too.
+// Built with layouts: a form of the range fields, each with its reason line under it, the
+// file last chosen, the last run's result line, and the buttons.
 
 #include "drive/RangeRules.h"
 #include "drive/TransferJob.h"
@@ -14,11 +16,15 @@
 #include <QDialog>
 #include <QString>
 
+#include "platform/DialogForm.h"
+
+#include <cstdint>
 #include <memory>
 #include <thread>
 
-class CDialogControls;
 class CNumEdit;
+class QFormLayout;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 
@@ -49,19 +55,39 @@ public:
     QRadioButton* LengthRadio() const { return m_pRadioLength; }
     QPushButton* ActionButton() const { return m_pBtnAction; }
     QPushButton* CancelButton() const { return m_pBtnCancel; }
+    // The file row's value: the file chosen last; the field a file's reason belongs to.
+    QLabel* FileField() const { return m_pFileName; }
+    // The last run's result, under the fields.
+    QLabel* ResultLine() const { return m_pResult; }
+
+    // Starts the dialog at an address (a view's caret): the start field only.
+    void SetStart(std::uint32_t nStart);
+    // Starts the dialog filled in with a range, end address included (a view's selection).
+    void SetRange(std::uint32_t nStart, std::uint32_t nEnd);
+
+    // Why the dialog refused pField (a range edit or FileField()), on the line under it;
+    // empty clears it. The user's edit of that field clears it too.
+    void ShowFieldReason(QWidget* pField, const QString& strReason);
+    void ClearReasons();
+    // The reason line of pField; null for a field without one.
+    QLabel* FieldReason(const QWidget* pField) const { return m_reasons.Label(pField); }
+    // What the last run did; it stays until the next run starts. Empty clears it.
+    void ShowResult(const QString& strLine);
 
     // Refused while the worker runs; reject() otherwise ends the dialog as "Cancel" does.
     void accept() override;
     void reject() override;
 
 protected:
-    // The dialog builds its template itself and hands the built controls to
-    // BindTransferControls.
+    // The dialog builds itself with BuildTransferDialog.
     CTransferDlgBase(QWidget* pParent, CDriveLink link);
 
-    // Binds the range controls, Cancel and the action button nAction of the built template,
-    // and wires the radios and Cancel.
-    void BindTransferControls(CDialogControls& controls, int nAction);
+    // Builds the dialog: the range rows, then pModeRadio (a further way to give the end) and
+    // pOption when given, the file row, the result line, pNote when given, and the buttons:
+    // the action button pszAction, which starts the transfer, and Cancel. Wires the radios
+    // and Cancel.
+    void BuildTransferDialog(const char* pszCaption, const char* pszAction, QRadioButton* pModeRadio,
+                             QWidget* pOption, QLabel* pNote);
 
     // The dialog's file question, starting in that folder.
     virtual SFileQuestion FileQuestion(const QString& strInitialDir) const = 0;
@@ -72,6 +98,10 @@ protected:
     SRangeInput RangeInput(EDriveOperation op, ERangeMode mode) const;
     // A status code for the report target's error pane.
     void ReportStatus(EStatusCode nStatus) const;
+    // A refused range or file: reported, and shown under the field at fault.
+    void RefuseInput(EStatusCode nStatus, ERangeMode mode);
+    // The field a refusal in that mode belongs to; null for a status no field causes.
+    QWidget* FieldAtFault(EStatusCode nStatus, ERangeMode mode) const;
     // Hands the job to a new worker thread, with a fresh cancel token, the link's slot and a
     // sink that reports to the link's reports (the finished report to this dialog).
     void StartWorker(WorkerProc pProc, STransferJob job);
@@ -91,10 +121,14 @@ protected:
     QRadioButton* m_pRadioLength = nullptr;
     QPushButton* m_pBtnAction = nullptr;
     QPushButton* m_pBtnCancel = nullptr;
+    QLabel* m_pFileName = nullptr;
+    QLabel* m_pResult = nullptr;
 
 private:
     void OnThreadFinished();
     void JoinWorker();
+    // The file row shows while there is a file or a reason to show.
+    void UpdateFileRow();
 
     CDriveLink m_link;
     // The dialog's own: its worker's finished report and notes, queued to this dialog.
@@ -102,5 +136,7 @@ private:
     CCancelToken m_cancel;  // the running job's
     std::unique_ptr<std::thread> m_pThread;
     QString m_strFileName;
+    QFormLayout* m_pForm = nullptr;
+    CFieldReasons m_reasons;
     FileChooser m_fnChooseFile = ShowFileDialog;
 };

@@ -351,11 +351,19 @@ std::vector<SUsbDeviceInfo> CLibusbTransport::ListDevices()
     return out;
 }
 
+QString LibusbVersionText()
+{
+    const libusb_version* pVersion = libusb_get_version();
+    QString strVersion = QStringLiteral("%1.%2.%3").arg(pVersion->major).arg(pVersion->minor).arg(pVersion->micro);
+    if (pVersion->rc != nullptr)
+        strVersion += QString::fromUtf8(pVersion->rc);
+    return strVersion;
+}
+
 SUsbStackInfo ProbeLibusbStack()
 {
     SUsbStackInfo info;
-    const libusb_version* pVersion = libusb_get_version();
-    info.strVersion = QStringLiteral("libusb %1.%2.%3").arg(pVersion->major).arg(pVersion->minor).arg(pVersion->micro);
+    info.strVersion = QStringLiteral("libusb ") + LibusbVersionText();
     libusb_context* pContext = nullptr;
     if (libusb_init(&pContext) != LIBUSB_SUCCESS)
         return info;

@@ -6,6 +6,8 @@
 
 #include "usb/UsbTransport.h"
 
+#include <QString>
+
 #include <memory>
 
 struct libusb_context;
@@ -34,6 +36,10 @@ public:
 private:
     libusb_context* m_pContext = nullptr;
 };
+
+// The version of the libusb the program runs on, "1.0.26" (with a release candidate's
+// suffix when it has one): what the About box and the doctor name.
+QString LibusbVersionText();
 
 // For the doctor: whether libusb initialises on this machine (a context of its own, gone
 // again), its version, and whether it reports hotplug events.

@@ -1,16 +1,19 @@
 #include "usb/UsbFirmwareDlg.h"
 
+#include "platform/DialogForm.h"
 #include "platform/Strings.h"
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
 #include "res/StringTable.h"
 #include "usb/FirmwareLoader.h"
 
+#include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -25,28 +28,40 @@ bool AskYesNo(QWidget* pParent, const QString& strCaption, const QString& strTex
 CUsbFirmwareDlg::CUsbFirmwareDlg(QWidget* pParent)
     : QDialog(pParent), m_fnChooseFile(ShowFileDialog), m_fnConfirm(AskYesNo)
 {
-    CDialogControls controls = BuildDialog(DialogTemplate(IDD_USB_FIRMWARE), this);
-    controls.Bind(IDC_RADIO_FLASH, m_pRadioFlash);
-    controls.Bind(IDC_RADIO_RAM, m_pRadioRam);
-    controls.Bind(IDC_FIRMWARE, m_pBtnFirmware);
-    controls.Bind(IDC_EXECUTE, m_pBtnExecute);
-    controls.Bind(IDC_RESET, m_pBtnReset);
-    controls.Bind(IDCANCEL, m_pBtnCancel);
-    Q_ASSERT(controls.AllBound());
+    setWindowTitle(DialogText(QT_TRANSLATE_NOOP("Dialogs", "Usb firmware")));
+    // Where "Firmware" loads the file; "Execute" and "Reset" act on what the adapter holds.
+    m_pRadioFlash = new QRadioButton(DialogText(QT_TRANSLATE_NOOP("Dialogs", "Flash")), this);
+    m_pRadioRam = new QRadioButton(DialogText(QT_TRANSLATE_NOOP("Dialogs", "RAM")), this);
+    auto* pTargets = new QButtonGroup(this);
+    pTargets->addButton(m_pRadioFlash);
+    pTargets->addButton(m_pRadioRam);
+    auto* pTargetBox = new QVBoxLayout;
+    pTargetBox->addWidget(m_pRadioFlash);
+    pTargetBox->addWidget(m_pRadioRam);
+    auto* pForm = new QFormLayout;
+    pForm->addRow(new QLabel(DialogText(QT_TRANSLATE_NOOP("Dialogs", "Load into")), this), pTargetBox);
+
+    // No OK: Cancel, Escape or the close box are the only ways out, and Enter presses nothing.
+    auto* pButtons = new QDialogButtonBox(this);
+    m_pBtnFirmware = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "Firmware"), QDialogButtonBox::ActionRole);
+    m_pBtnExecute = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "Execute"), QDialogButtonBox::ActionRole);
+    m_pBtnReset = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "Reset"), QDialogButtonBox::ActionRole);
+    m_pBtnCancel = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "Cancel"), QDialogButtonBox::RejectRole);
+
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addLayout(pForm);
+    pLayout->addStretch();
+    pLayout->addWidget(pButtons);
 
     m_pRadioFlash->setChecked(true);
-    // No OK: Cancel, Escape or the close box are the only ways out, and Enter presses nothing.
     const std::pair<QPushButton*, void (CUsbFirmwareDlg::*)()> handlers[] = {
         {m_pBtnFirmware, &CUsbFirmwareDlg::OnFirmware},
         {m_pBtnExecute, &CUsbFirmwareDlg::OnExecute},
         {m_pBtnReset, &CUsbFirmwareDlg::OnReset},
         {m_pBtnCancel, &QDialog::reject},
     };
-    for (const auto& [pButton, pfnHandler] : handlers) {
-        pButton->setAutoDefault(false);
-        pButton->setDefault(false);
+    for (const auto& [pButton, pfnHandler] : handlers)
         connect(pButton, &QPushButton::clicked, this, pfnHandler);
-    }
 }
 
 void CUsbFirmwareDlg::OnFirmware()

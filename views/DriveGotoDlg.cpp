@@ -3,25 +3,55 @@
 #include "drive/WindowNumber.h"
 #include "platform/NumEdit.h"
 #include "platform/StatusCodes.h"
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
 
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 CDriveGotoDlg::CDriveGotoDlg(QWidget* pParent) : QDialog(pParent)
 {
-    CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_GOTO), this);
-    controls.Bind(IDC_EDIT_ADDRESS, m_pEditAddress);
-    controls.Bind(IDC_GOTO_ERROR, m_pError);
-    controls.Bind(IDC_GOTO, m_pBtnGoto);
-    controls.Bind(IDCANCEL, m_pBtnCancel);
-    Q_ASSERT(controls.AllBound());
-    // The reason stands until the address is changed.
-    connect(m_pEditAddress, &QLineEdit::textEdited, m_pError, &QLabel::clear);
+    setWindowTitle(DialogText(QT_TRANSLATE_NOOP("Dialogs", "Drive goto")));
+    // The label says what the edit takes; the line under the edit tells why an address was refused.
+    auto* pLabel = new QLabel(DialogText(QT_TRANSLATE_NOOP("Dialogs", "Address (hex 0x\u2026, or decimal)")), this);
+    m_pEditAddress = new CNumEdit(this);
+    m_pEditAddress->setMinimumWidth(m_pEditAddress->fontMetrics().horizontalAdvance(QStringLiteral("0x00000000")) * 3 / 2);
+    pLabel->setBuddy(m_pEditAddress);
+    m_pError = m_reasons.Add(this, m_pEditAddress);
+    auto* pForm = new QFormLayout;
+    pForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    pForm->addRow(pLabel, m_pEditAddress);
+    pForm->addRow(static_cast<QWidget*>(nullptr), m_pError);
+
+    // No default button: Enter goes to OnOK through keyPressEvent.
+    auto* pButtons = new QDialogButtonBox(this);
+    m_pBtnGoto = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "Goto"), QDialogButtonBox::ActionRole);
+    m_pBtnCancel = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "Cancel"), QDialogButtonBox::RejectRole);
+
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addLayout(pForm);
+    pLayout->addStretch();
+    pLayout->addWidget(pButtons);
+
     connect(m_pBtnGoto, &QPushButton::clicked, this, &CDriveGotoDlg::OnGotoButton);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CDriveGotoDlg::SetAddress(std::uint32_t nAddress)
+{
+    m_pEditAddress->setText(QString::asprintf("0x%X", nAddress));
+    m_pEditAddress->selectAll();
+}
+
+void CDriveGotoDlg::ShowFieldReason(QWidget* pField, const QString& strReason)
+{
+    m_reasons.Show(pField, strReason);
+}
+
+void CDriveGotoDlg::ClearReasons()
+{
+    m_reasons.Clear();
 }
 
 void CDriveGotoDlg::OnGotoButton()
@@ -38,7 +68,7 @@ void CDriveGotoDlg::OnOK()
         nStatus = STATUS_INVALID_ADDRESS;
     if (nStatus != STATUS_OK) {
         // In the dialog too: the status bar may be hidden, or covered by it.
-        m_pError->setText(StatusText(nStatus));
+        ShowFieldReason(m_pEditAddress, StatusText(nStatus));
         if (m_pReporter)
             m_pReporter->Error(nStatus);
         return;

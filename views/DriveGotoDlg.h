@@ -1,7 +1,9 @@
 #pragma once
 // "Drive goto": asks for an address inside the view's region. A bad address reports
 // " Invalid address", in the status bar and under the edit, and keeps the dialog open.
+// Built with a form layout: the labelled edit, its reason line, and the buttons.
 
+#include "platform/DialogForm.h"
 #include "usb/LinkReporter.h"
 
 #include <QDialog>
@@ -29,7 +31,14 @@ public:
     void OnGotoButton();
     virtual void OnOK();
 
-    // The line under the edit that tells why an address was refused; empty until then.
+    // Starts the edit at an address (the view's caret), selected so that typing replaces it.
+    void SetAddress(std::uint32_t nAddress);
+
+    // Why the dialog refused pField (the address edit), on the line under it; empty clears
+    // it. Editing the address clears it too.
+    void ShowFieldReason(QWidget* pField, const QString& strReason);
+    void ClearReasons();
+    // The line under the edit that tells why an address was refused; hidden and empty until then.
     QLabel* ErrorLine() const { return m_pError; }
     QPushButton* GotoButton() const { return m_pBtnGoto; }
     QPushButton* CancelButton() const { return m_pBtnCancel; }
@@ -38,6 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
+    CFieldReasons m_reasons;
     QLabel* m_pError = nullptr;
     QPushButton* m_pBtnGoto = nullptr;
     QPushButton* m_pBtnCancel = nullptr;

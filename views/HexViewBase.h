@@ -76,6 +76,10 @@ public:
     bool IsCaretShown() const { return m_bCaretShown; }
     QRect CaretRect() const { return m_rcCaret; }  // viewport coordinates
     const CHexSelection& Selection() const { return m_selection; }
+    // The caret's address, where the goto and transfer dialogs start.
+    std::uint32_t CaretAddress() const { return m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret()); }
+    // The selection's first and last address; false when nothing is selected.
+    bool SelectedRange(std::uint32_t& nFirst, std::uint32_t& nLast) const;
     QWidget* HeaderBar() const;
     // The caret's address and the numbers that start there, from the last read.
     QString CaretValuesText() const { return m_strCaretValues; }

@@ -163,6 +163,7 @@ void CHexViewBase::OnGoto()
     pDlg->m_pReporter = m_link.Reports();
     pDlg->m_nMinAddress = m_layout.BaseAddress();
     pDlg->m_nMaxAddress = m_pSource->EndAddress();
+    pDlg->SetAddress(CaretAddress());
     const int nResult = pDlg->exec();
     if (!pSelf || !pDlg)
         return;
@@ -189,11 +190,21 @@ void CHexViewBase::OnCopy()
         pClipboard->setText(FormatCopyText(nAddress, bytes.data(), bytes.size()));
 }
 
+bool CHexViewBase::SelectedRange(std::uint32_t& nFirst, std::uint32_t& nLast) const
+{
+    if (!m_selection.IsActive())
+        return false;
+    nFirst = m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.First());
+    nLast = m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.Last());
+    return true;
+}
+
 void CHexViewBase::OnDownloadSelection()
 {
-    if (CanDownloadSelection())
-        emit DownloadRequested(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.First()),
-                               m_layout.BaseAddress() + static_cast<std::uint32_t>(m_selection.Last()));
+    std::uint32_t nFirst = 0;
+    std::uint32_t nLast = 0;
+    if (CanDownloadSelection() && SelectedRange(nFirst, nLast))
+        emit DownloadRequested(nFirst, nLast);
 }
 
 bool CHexViewBase::CanDownloadSelection() const

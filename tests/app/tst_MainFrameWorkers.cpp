@@ -4,6 +4,7 @@
 #include "MainFrameFixture.h"
 
 #include "drive/DriveDownloadDlg.h"
+#include "drive/DriveUploadDlg.h"
 #include "platform/NumEdit.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ private slots:
     void scriptWithABadLineWritesNothing();
     void scriptOnAReplacedLink();
     void downloadSelection();
+    void transferDialogsStartAtTheView_data();
+    void transferDialogsStartAtTheView();
 };
 
 void TestMainFrameWorkers::driveWriteBar()
@@ -247,6 +250,66 @@ void TestMainFrameWorkers::downloadSelection()
     QCOMPARE(strStart, QStringLiteral("0x400010"));
     QCOMPARE(strEnd, QStringLiteral("0x400012"));
     QVERIFY(bEndMode);
+}
+
+// Drive > Download and Drive > Upload open with the active view's selection as the range, or
+// with its caret as the start.
+void TestMainFrameWorkers::transferDialogsStartAtTheView_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("endMode");
+
+    QTest::newRow("download at the caret") << int(ID_DRIVE_DOWNLOAD) << false << "0x400012" << "" << true;
+    QTest::newRow("download a selection") << int(ID_DRIVE_DOWNLOAD) << true << "0x400010" << "0x400012" << true;
+    QTest::newRow("upload at the caret") << int(ID_DRIVE_UPLOAD) << false << "0x400012" << "" << false;
+    QTest::newRow("upload into a selection") << int(ID_DRIVE_UPLOAD) << true << "0x400010" << "0x400012" << true;
+}
+
+void TestMainFrameWorkers::transferDialogsStartAtTheView()
+{
+    QFETCH(int, command);
+    QFETCH(bool, select);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, endMode);
+
+    Start(true);
+    CHexViewBase* pView = Frame()->ActiveChild()->View();
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Down);
+    const Qt::KeyboardModifiers modifiers = select ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::keyClick(pView, Qt::Key_Right, modifiers);
+    QTest::keyClick(pView, Qt::Key_Right, modifiers);
+
+    QString strStart;
+    QString strEnd;
+    bool bEndMode = false;
+    bool bEndEnabled = false;
+    bool bSeen = false;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        auto* pDlg = qobject_cast<CTransferDlgBase*>(QApplication::activeModalWidget());
+        if (pDlg == nullptr || !pDlg->isVisible())
+            return;
+        timer.stop();
+        bSeen = true;
+        strStart = pDlg->StartEdit()->text();
+        strEnd = pDlg->EndEdit()->text();
+        bEndMode = pDlg->EndAddrRadio()->isChecked();
+        bEndEnabled = pDlg->EndEdit()->isEnabled();
+        pDlg->reject();
+    });
+    timer.start(10);
+    Trigger(Frame(), command);
+
+    QVERIFY(bSeen);
+    QCOMPARE(strStart, start);
+    QCOMPARE(strEnd, end);
+    QCOMPARE(bEndMode, endMode);
+    QCOMPARE(bEndEnabled, endMode);
 }
 
 QTEST_MAIN(TestMainFrameWorkers)

@@ -10,8 +10,6 @@
 #include "platform/AppSettings.h"
 #include "platform/NumEdit.h"
 #include "drive/UploadWorker.h"
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
 #include "tests/TestFiles.h"
 
 #include <QApplication>
@@ -20,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -63,6 +63,49 @@ inline void Click(QAbstractButton* pButton)
 {
     QVERIFY(pButton != nullptr);
     pButton->click();
+}
+
+// A dialog's field by its name in a test's table: "start", "end", "length", "file"; null
+// for any other name.
+inline QWidget* FieldNamed(const CTransferDlgBase& dlg, const QString& strName)
+{
+    if (strName == QLatin1String("start"))
+        return dlg.StartEdit();
+    if (strName == QLatin1String("end"))
+        return dlg.EndEdit();
+    if (strName == QLatin1String("length"))
+        return dlg.LengthEdit();
+    if (strName == QLatin1String("file"))
+        return dlg.FileField();
+    return nullptr;
+}
+
+// Exactly the reason line of pAtFault shows, with strText, right under its field; every other
+// reason line is hidden. A null pAtFault: none shows.
+inline void VerifyReasons(CTransferDlgBase& dlg, const QWidget* pAtFault, const QString& strText)
+{
+    dlg.layout()->activate();
+    for (const char* pszName : {"start", "end", "length", "file"}) {
+        const QString strName = QString::fromLatin1(pszName);
+        const QWidget* pField = FieldNamed(dlg, strName);
+        QLabel* pReason = dlg.FieldReason(pField);
+        QVERIFY2(pReason != nullptr, qPrintable(strName));
+        if (pField != pAtFault) {
+            QVERIFY2(!pReason->isVisible(), qPrintable(strName + QStringLiteral(": ") + pReason->text()));
+            continue;
+        }
+        QVERIFY2(pReason->isVisible(), qPrintable(strName));
+        QCOMPARE(pReason->text(), strText);
+        // Under its own field, in the field's column, and inside the dialog.
+        const QRect rcField(pField->mapTo(&dlg, QPoint(0, 0)), pField->size());
+        const QRect rcReason(pReason->mapTo(&dlg, QPoint(0, 0)), pReason->size());
+        QCOMPARE(rcReason.left(), rcField.left());
+        QVERIFY(rcReason.top() >= rcField.bottom());
+        QVERIFY(rcReason.top() - rcField.bottom() < rcField.height());
+        QVERIFY(dlg.rect().contains(rcReason));
+        // Drawn in an error colour, not the text colour.
+        QVERIFY(pReason->palette().color(QPalette::WindowText) != dlg.palette().color(QPalette::WindowText));
+    }
 }
 
 inline bool WriteFileBytes(const QString& strPath, const QByteArray& bytes)

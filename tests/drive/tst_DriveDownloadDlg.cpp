@@ -17,6 +17,7 @@ private slots:
     void downloadEndToEnd();
     void downloadChecks_data();
     void downloadChecks();
+    void reasonsAndResultStay();
     void downloadCancel_data();
     void downloadCancel();
     void downloadFailureKeepsTheFile();
@@ -71,14 +72,16 @@ void TestDriveDownloadDlg::downloadChecks_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("endOrLength");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("field");  // the field whose reason line shows the refusal
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("start below every window") << false << "0x7FFF" << "0x8000" << "error 152";
-    QTest::newRow("start not a number") << false << "8000h" << "0x8000" << "error 152";
-    QTest::newRow("end below start") << false << "0x8001" << "0x8000" << "error 153";
-    QTest::newRow("end in another window") << false << "0x8000" << "0x80000" << "error 153";
-    QTest::newRow("length 0") << true << "0x8000" << "0" << "error 154";
-    QTest::newRow("length past the window") << true << "0xFFFF" << "2" << "error 154";
-    QTest::newRow("file question cancelled") << false << "0x8000" << "0x8000" << "";
+    QTest::newRow("start below every window") << false << "0x7FFF" << "0x8000" << "error 152" << "start" << " Invalid start address";
+    QTest::newRow("start not a number") << false << "8000h" << "0x8000" << "error 152" << "start" << " Invalid start address";
+    QTest::newRow("end below start") << false << "0x8001" << "0x8000" << "error 153" << "end" << " Invalid end address";
+    QTest::newRow("end in another window") << false << "0x8000" << "0x80000" << "error 153" << "end" << " Invalid end address";
+    QTest::newRow("length 0") << true << "0x8000" << "0" << "error 154" << "length" << " Invalid length";
+    QTest::newRow("length past the window") << true << "0xFFFF" << "2" << "error 154" << "length" << " Invalid length";
+    QTest::newRow("file question cancelled") << false << "0x8000" << "0x8000" << "" << "" << "";
 }
 
 void TestDriveDownloadDlg::downloadChecks()
@@ -87,6 +90,8 @@ void TestDriveDownloadDlg::downloadChecks()
     QFETCH(QString, start);
     QFETCH(QString, endOrLength);
     QFETCH(QString, message);
+    QFETCH(QString, field);
+    QFETCH(QString, reason);
 
     CDownloadDlg dlg(Link());
     dlg.show();
@@ -103,6 +108,56 @@ void TestDriveDownloadDlg::downloadChecks()
     QVERIFY(dlg.ActionButton()->isEnabled());
     QCOMPARE(dlg.StartEdit()->text(), start);
     QVERIFY(m_pRig->Commands().empty());
+    VerifyReasons(dlg, FieldNamed(dlg, field), reason);
+}
+
+// A reason stays until its own field is edited or a run starts; the result line stays
+// through refusals until the next run starts.
+void TestDriveDownloadDlg::reasonsAndResultStay()
+{
+    CDownloadDlg dlg(Link());
+    dlg.show();
+    QVERIFY(dlg.ResultLine()->isHidden());
+    dlg.ShowResult(QStringLiteral("Downloaded 16 bytes"));
+    QVERIFY(dlg.ResultLine()->isVisible());
+    QVERIFY(dlg.ResultLine()->wordWrap());
+    QVERIFY(dlg.ResultLine()->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    Type(dlg.StartEdit(), "0x7FFF");
+    Type(dlg.EndEdit(), "0x8000");
+    Click(dlg.ActionButton());
+    VerifyReasons(dlg, dlg.StartEdit(), QStringLiteral(" Invalid start address"));
+    QCOMPARE(dlg.ResultLine()->text(), QStringLiteral("Downloaded 16 bytes"));
+
+    // Another field's edit leaves it; its own field's edit clears it.
+    QTest::keyClicks(dlg.EndEdit(), "F");
+    VerifyReasons(dlg, dlg.StartEdit(), QStringLiteral(" Invalid start address"));
+    QTest::keyClick(dlg.StartEdit(), Qt::Key_Backspace);
+    VerifyReasons(dlg, nullptr, QString());
+
+    // Shown from outside, for any field; unknown fields are ignored; empty clears.
+    dlg.ShowFieldReason(dlg.FileField(), QStringLiteral("Cannot create dumps/f.bin"));
+    VerifyReasons(dlg, dlg.FileField(), QStringLiteral("Cannot create dumps/f.bin"));
+    dlg.ShowFieldReason(dlg.CancelButton(), QStringLiteral("nowhere"));
+    dlg.ShowFieldReason(dlg.FileField(), QString());
+    VerifyReasons(dlg, nullptr, QString());
+
+    // A run starts: the reasons and the last result go; the file chosen shows in its row.
+    Click(dlg.LengthRadio());
+    Type(dlg.StartEdit(), "0x8000");
+    Type(dlg.LengthEdit(), "0");
+    Click(dlg.ActionButton());
+    VerifyReasons(dlg, dlg.LengthEdit(), QStringLiteral(" Invalid length"));
+    Type(dlg.LengthEdit(), "16");
+    // The refused length is typed over, so only a reason set from outside is left to clear.
+    dlg.ShowFieldReason(dlg.StartEdit(), QStringLiteral("stale"));
+    dlg.m_strAnswer = Path("f.bin");
+    Click(dlg.ActionButton());
+    VerifyReasons(dlg, nullptr, QString());
+    QVERIFY(dlg.ResultLine()->isHidden());
+    QVERIFY(dlg.FileField()->isVisible());
+    QCOMPARE(dlg.FileField()->toolTip(), QDir::toNativeSeparators(Path("f.bin")));
+    QTRY_VERIFY(!dlg.IsWorkerRunning());
 }
 
 void TestDriveDownloadDlg::downloadCancel_data()

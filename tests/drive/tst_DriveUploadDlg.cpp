@@ -126,18 +126,21 @@ void TestDriveUploadDlg::uploadChecks_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("questions");
     QTest::addColumn<int>("bytesWritten");  // -1: no worker started
+    QTest::addColumn<QString>("field");  // the field whose reason line shows the refusal
 
-    QTest::newRow("file length fills the window") << int(ERangeMode::FileLength) << "0x8000" << "" << 0x8000 << "" << 1 << 0x8000;
-    QTest::newRow("file length one past the window")
-        << int(ERangeMode::FileLength) << "0x8001" << "" << 0x8000 << "error 154" << 1 << -1;
-    QTest::newRow("file length, empty file") << int(ERangeMode::FileLength) << "0x400000" << "" << 0 << "" << 1 << 0;
-    QTest::newRow("file length, unreadable file") << int(ERangeMode::FileLength) << "0x8000" << "" << -1 << "error 151" << 1 << -1;
-    QTest::newRow("file length, question cancelled") << int(ERangeMode::FileLength) << "0x8000" << "" << -2 << "" << 1 << -1;
-    QTest::newRow("ROM start") << int(ERangeMode::FileLength) << "0x80000" << "" << 16 << "error 152" << 0 << -1;
-    QTest::newRow("end address, short file") << int(ERangeMode::EndAddress) << "0x8000" << "0x80FF" << 16 << "" << 1 << 0x100;
-    QTest::newRow("end address past the window") << int(ERangeMode::EndAddress) << "0x8000" << "0x10000" << 16 << "error 153" << 0 << -1;
-    QTest::newRow("length 0") << int(ERangeMode::Length) << "0x8000" << "0" << 16 << "error 154" << 0 << -1;
-    QTest::newRow("length, question cancelled") << int(ERangeMode::Length) << "0x8000" << "4" << -2 << "" << 1 << -1;
+    const int FL = int(ERangeMode::FileLength);
+    const int EA = int(ERangeMode::EndAddress);
+    const int LE = int(ERangeMode::Length);
+    QTest::newRow("file length fills the window") << FL << "0x8000" << "" << 0x8000 << "" << 1 << 0x8000 << "";
+    QTest::newRow("file length one past the window") << FL << "0x8001" << "" << 0x8000 << "error 154" << 1 << -1 << "file";
+    QTest::newRow("file length, empty file") << FL << "0x400000" << "" << 0 << "" << 1 << 0 << "";
+    QTest::newRow("file length, unreadable file") << FL << "0x8000" << "" << -1 << "error 151" << 1 << -1 << "file";
+    QTest::newRow("file length, question cancelled") << FL << "0x8000" << "" << -2 << "" << 1 << -1 << "";
+    QTest::newRow("ROM start") << FL << "0x80000" << "" << 16 << "error 152" << 0 << -1 << "start";
+    QTest::newRow("end address, short file") << EA << "0x8000" << "0x80FF" << 16 << "" << 1 << 0x100 << "";
+    QTest::newRow("end address past the window") << EA << "0x8000" << "0x10000" << 16 << "error 153" << 0 << -1 << "end";
+    QTest::newRow("length 0") << LE << "0x8000" << "0" << 16 << "error 154" << 0 << -1 << "length";
+    QTest::newRow("length, question cancelled") << LE << "0x8000" << "4" << -2 << "" << 1 << -1 << "";
 }
 
 void TestDriveUploadDlg::uploadChecks()
@@ -149,6 +152,7 @@ void TestDriveUploadDlg::uploadChecks()
     QFETCH(QString, message);
     QFETCH(int, questions);
     QFETCH(int, bytesWritten);
+    QFETCH(QString, field);
 
     CUploadDlg dlg(Link());
     dlg.show();
@@ -181,6 +185,8 @@ void TestDriveUploadDlg::uploadChecks()
         QVERIFY(m_pLog->Has("update"));
     }
     QVERIFY(dlg.ActionButton()->isEnabled());
+    // The status text, under the field at fault (the file's row, when the file is).
+    VerifyReasons(dlg, FieldNamed(dlg, field), field.isEmpty() ? QString() : StatusText(EStatusCode(message.mid(6).toInt())));
 }
 
 void TestDriveUploadDlg::uploadVerifyBoxRemembered()

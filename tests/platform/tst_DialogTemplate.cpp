@@ -1,7 +1,7 @@
 #include "platform/NumEdit.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
-#include "res/Version.h"
+#include "res/Icons.h"
 #include "tests/platform/MarkingTranslator.h"
 
 #include <QButtonGroup>
@@ -16,6 +16,31 @@
 #include <QTest>
 
 #include <cmath>
+
+namespace {
+
+// Every kind of control the builder makes, laid out as a template would: two radio groups
+// with an edit between the radios of the first, a default button and a plain one.
+using K = EControlKind;
+const SControlTemplate s_sampleControls[] = {
+    {IDCANCEL, K::PushButton, QT_TRANSLATE_NOOP("Dialogs", "Cancel"), 129, 77, 50, 14},
+    {IDOK, K::DefPushButton, QT_TRANSLATE_NOOP("Dialogs", "OK"), 7, 77, 50, 14},
+    {IDC_STATIC, K::Static, QT_TRANSLATE_NOOP("Dialogs", "Start addr"), 14, 7, 49, 8, true},
+    {IDC_STATIC, K::Icon, IDI_APP_TEXT, 150, 7, 20, 20},
+    {20, K::RadioButtonLeftText, QT_TRANSLATE_NOOP("Dialogs", "End addr"), 14, 28, 49, 10},
+    {21, K::NumEdit, "", 70, 28, 40, 14},
+    {22, K::RadioButtonLeftText, QT_TRANSLATE_NOOP("Dialogs", "Length"), 14, 49, 49, 10},
+    {23, K::Static, "", 7, 96, 172, 16},
+};
+const SDialogTemplate s_sample{990, QT_TRANSLATE_NOOP("Dialogs", "Sample"), 186, 118, s_sampleControls};
+
+// The sample by its id, or the program's template.
+const SDialogTemplate& Template(int nId)
+{
+    return nId == s_sample.nId ? s_sample : DialogTemplate(nId);
+}
+
+} // namespace
 
 class TestDialogTemplate : public QObject
 {
@@ -43,18 +68,14 @@ void TestDialogTemplate::controlsOfEveryTemplate_data()
     QTest::addColumn<QString>("strClass");
     QTest::addColumn<QString>("strText");
 
-    QTest::newRow("about OK") << 100 << "About Palomir" << 1 << "QPushButton" << "OK";
-    QTest::newRow("download start") << 130 << "Drive download" << 1002 << "CNumEdit" << "";
-    QTest::newRow("download end addr") << 130 << "Drive download" << 1000 << "QRadioButton" << "End addr";
-    QTest::newRow("download button") << 130 << "Drive download" << 1005 << "QPushButton" << "Download";
-    QTest::newRow("firmware flash") << 131 << "Usb firmware" << 1006 << "QRadioButton" << "Flash";
-    QTest::newRow("firmware reset") << 131 << "Usb firmware" << 1009 << "QPushButton" << "Reset";
-    QTest::newRow("upload file length") << 132 << "Drive upload" << 1011 << "QRadioButton" << "File length";
-    QTest::newRow("upload length edit") << 132 << "Drive upload" << 1004 << "CNumEdit" << "";
+    QTest::newRow("sample OK") << 990 << "Sample" << 1 << "QPushButton" << "OK";
+    QTest::newRow("sample number edit") << 990 << "Sample" << 21 << "CNumEdit" << "";
+    QTest::newRow("sample radio") << 990 << "Sample" << 20 << "QRadioButton" << "End addr";
+    QTest::newRow("sample label") << 990 << "Sample" << 23 << "QLabel" << "";
     QTest::newRow("write bar address is plain") << 135 << "" << 1012 << "QLineEdit" << "";
+    QTest::newRow("write bar data") << 135 << "" << 1013 << "QLineEdit" << "";
+    QTest::newRow("write bar Write") << 135 << "" << 1014 << "QPushButton" << "Write";
     QTest::newRow("write bar 16 bits") << 135 << "" << 1015 << "QCheckBox" << "16 bits";
-    QTest::newRow("goto address") << 136 << "Drive goto" << 1012 << "CNumEdit" << "";
-    QTest::newRow("goto cancel") << 136 << "Drive goto" << 2 << "QPushButton" << "Cancel";
 }
 
 void TestDialogTemplate::controlsOfEveryTemplate()
@@ -66,7 +87,7 @@ void TestDialogTemplate::controlsOfEveryTemplate()
     QFETCH(QString, strText);
 
     QDialog host;
-    const CDialogControls controls = BuildDialog(DialogTemplate(nDialog), &host);
+    const CDialogControls controls = BuildDialog(Template(nDialog), &host);
     QCOMPARE(host.windowTitle(), strCaption);
 
     QWidget* pControl = controls.Control<QWidget>(nControl);
@@ -89,8 +110,8 @@ void TestDialogTemplate::geometryFollowsDialogUnits_data()
 
     QTest::newRow("write bar Write") << 135 << 1014 << QRect(101, 1, 50, 14) << QSize(200, 17);
     QTest::newRow("write bar check") << 135 << 1015 << QRect(158, 4, 35, 8) << QSize(200, 17);
-    QTest::newRow("about text") << 100 << -1 << QRect(36, 12, 119, 8) << QSize(235, 55);
-    QTest::newRow("goto Goto") << 136 << 1016 << QRect(7, 50, 50, 14) << QSize(186, 71);
+    QTest::newRow("sample label") << 990 << -1 << QRect(14, 7, 49, 8) << QSize(186, 118);
+    QTest::newRow("sample Cancel") << 990 << 2 << QRect(129, 77, 50, 14) << QSize(186, 118);
 }
 
 void TestDialogTemplate::geometryFollowsDialogUnits()
@@ -101,7 +122,7 @@ void TestDialogTemplate::geometryFollowsDialogUnits()
     QFETCH(QSize, sizeDlu);
 
     QWidget host;
-    const CDialogControls controls = BuildDialog(DialogTemplate(nDialog), &host);
+    const CDialogControls controls = BuildDialog(Template(nDialog), &host);
     QCOMPARE(host.font().pointSize(), 8);
 
     // Base units measured independently: the alphabet's average width and the line height.
@@ -121,7 +142,7 @@ void TestDialogTemplate::geometryFollowsDialogUnits()
     } else {
         const auto labels = host.findChildren<QLabel*>();
         for (QLabel* pLabel : labels) {
-            if (pLabel->text() == QLatin1String("Palomir Version " PALOMIR_VERSION))
+            if (pLabel->text() == QLatin1String("Start addr"))
                 pControl = pLabel;
         }
     }
@@ -160,38 +181,34 @@ void TestDialogTemplate::radioGroupsFollowTheTemplate()
     QVERIFY(radio(11)->isChecked());
     QCOMPARE(radio(11)->layoutDirection(), Qt::RightToLeft);
 
-    // The upload dialog's three radios form one group although edits stand between them.
-    QWidget upload;
-    const CDialogControls uploadControls = BuildDialog(DialogTemplate(IDD_DRIVE_UPLOAD), &upload);
-    uploadControls.Control<QRadioButton>(IDC_FILE_LENGTH)->click();
-    uploadControls.Control<QRadioButton>(IDC_END_ADDR)->click();
-    QVERIFY(!uploadControls.Control<QRadioButton>(IDC_FILE_LENGTH)->isChecked());
+    // Radios form one group although an edit stands between them.
+    QWidget sample;
+    const CDialogControls sampleControls = BuildDialog(s_sample, &sample);
+    sampleControls.Control<QRadioButton>(22)->click();
+    sampleControls.Control<QRadioButton>(20)->click();
+    QVERIFY(!sampleControls.Control<QRadioButton>(22)->isChecked());
 }
 
 void TestDialogTemplate::onlyTheDefaultButtonAnswersEnter()
 {
-    QDialog about;
-    QVERIFY(BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about).Control<QPushButton>(IDOK)->isDefault());
+    QDialog sample;
+    const CDialogControls controls = BuildDialog(s_sample, &sample);
+    QVERIFY(controls.Control<QPushButton>(IDOK)->isDefault());
 
-    // No default button: a focused push button must not turn into one.
-    QDialog download;
-    BuildDialog(DialogTemplate(IDD_DRIVE_DOWNLOAD), &download);
-    const auto buttons = download.findChildren<QPushButton*>();
-    QCOMPARE(buttons.size(), 2);
-    for (QPushButton* pButton : buttons) {
-        QVERIFY(!pButton->isDefault());
-        QVERIFY(!pButton->autoDefault());
-    }
+    // A plain push button: focus must not turn it into a default one.
+    QPushButton* pCancel = controls.Control<QPushButton>(IDCANCEL);
+    QVERIFY(!pCancel->isDefault());
+    QVERIFY(!pCancel->autoDefault());
 }
 
 void TestDialogTemplate::iconControlShowsTheIcon()
 {
-    QDialog about;
-    BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about);
+    QDialog sample;
+    BuildDialog(s_sample, &sample);
     QLabel* pIcon = nullptr;
-    const auto labels = about.findChildren<QLabel*>();
+    const auto labels = sample.findChildren<QLabel*>();
     for (QLabel* pLabel : labels) {
-        if (pLabel->text().isEmpty())
+        if (pLabel->property("iconId").toInt() == IDI_APP)
             pIcon = pLabel;
     }
     QVERIFY(pIcon != nullptr);
@@ -210,11 +227,11 @@ void TestDialogTemplate::unknownIdsGiveNothing()
     BuildDialog(DialogTemplate(4711), &host);
     QVERIFY(host.findChildren<QWidget*>().isEmpty());
 
-    QWidget about;
-    const CDialogControls controls = BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about);
+    QWidget sample;
+    const CDialogControls controls = BuildDialog(s_sample, &sample);
     QVERIFY(controls.Control<QWidget>(4711) == nullptr);
     QVERIFY(controls.Control<QWidget>(IDC_STATIC) == nullptr);  // id-less controls are not found by id
-    QVERIFY(BuildDialog(DialogTemplate(IDD_ABOUTBOX), nullptr).Control<QWidget>(IDOK) == nullptr);
+    QVERIFY(BuildDialog(s_sample, nullptr).Control<QWidget>(IDOK) == nullptr);
 }
 
 // A dialog binds each control to a member of the control's own type: an id the template does
@@ -226,16 +243,15 @@ void TestDialogTemplate::bindingChecksIdAndType_data()
     QTest::addColumn<QString>("strAs");
     QTest::addColumn<bool>("bBound");
 
-    QTest::newRow("number edit as number edit") << int(IDC_EDIT_START) << "CNumEdit" << true;
-    QTest::newRow("number edit as line edit") << int(IDC_EDIT_START) << "QLineEdit" << true;
-    QTest::newRow("radio as radio") << int(IDC_END_ADDR) << "QRadioButton" << true;
-    QTest::newRow("button as button") << int(IDC_DOWNLOAD) << "QPushButton" << true;
-    QTest::newRow("label as label") << int(IDC_DOWNLOAD_NOTE) << "QLabel" << true;
-    QTest::newRow("radio as push button") << int(IDC_END_ADDR) << "QPushButton" << false;
-    QTest::newRow("push button as check box") << int(IDC_DOWNLOAD) << "QCheckBox" << false;
+    QTest::newRow("number edit as number edit") << 21 << "CNumEdit" << true;
+    QTest::newRow("number edit as line edit") << 21 << "QLineEdit" << true;
+    QTest::newRow("radio as radio") << 20 << "QRadioButton" << true;
+    QTest::newRow("button as button") << int(IDOK) << "QPushButton" << true;
+    QTest::newRow("label as label") << 23 << "QLabel" << true;
+    QTest::newRow("radio as push button") << 20 << "QPushButton" << false;
+    QTest::newRow("push button as check box") << int(IDOK) << "QCheckBox" << false;
     QTest::newRow("line edit as number edit") << -2 << "CNumEdit" << false;  // the write bar's plain edit
-    QTest::newRow("another dialog's control") << int(IDC_UPLOAD) << "QPushButton" << false;
-    QTest::newRow("the firmware dialog's RAM radio") << int(IDC_RADIO_RAM) << "QRadioButton" << false;
+    QTest::newRow("another template's control") << int(IDC_WRITE) << "QPushButton" << false;
     QTest::newRow("id-less label") << int(IDC_STATIC) << "QLabel" << false;
 }
 
@@ -246,9 +262,9 @@ void TestDialogTemplate::bindingChecksIdAndType()
     QFETCH(bool, bBound);
 
     QWidget host;
-    // The download dialog, or the write bar for its plain address edit.
+    // The sample, or the write bar for its plain address edit.
     const bool bWriteBar = nControl == -2;
-    CDialogControls controls = BuildDialog(DialogTemplate(bWriteBar ? IDD_DRIVE_WRITE : IDD_DRIVE_DOWNLOAD), &host);
+    CDialogControls controls = BuildDialog(bWriteBar ? DialogTemplate(IDD_DRIVE_WRITE) : s_sample, &host);
     if (bWriteBar)
         nControl = IDC_EDIT_ADDRESS;
 
@@ -289,21 +305,23 @@ void TestDialogTemplate::textsGoThroughTranslation()
 {
     CMarkingTranslator translator{"Dialogs"};
     QVERIFY(QCoreApplication::installTranslator(&translator));
-    QDialog download;
-    const CDialogControls controls = BuildDialog(DialogTemplate(IDD_DRIVE_DOWNLOAD), &download);
-    QDialog about;
-    BuildDialog(DialogTemplate(IDD_ABOUTBOX), &about);
+    QDialog sample;
+    const CDialogControls controls = BuildDialog(s_sample, &sample);
+    QWidget bar;
+    const CDialogControls barControls = BuildDialog(DialogTemplate(IDD_DRIVE_WRITE), &bar);
     QCoreApplication::removeTranslator(&translator);
 
-    QCOMPARE(download.windowTitle(), QStringLiteral("[Drive download]"));
-    QCOMPARE(controls.Control<QPushButton>(IDC_DOWNLOAD)->text(), QStringLiteral("[Download]"));
-    QCOMPARE(controls.Control<QRadioButton>(IDC_LENGTH)->text(), QStringLiteral("[Length]"));
-    QVERIFY(controls.Control<QLineEdit>(IDC_EDIT_START)->text().isEmpty());
-    QVERIFY(controls.Control<QLabel>(IDC_DOWNLOAD_NOTE)->text().isEmpty());
+    QCOMPARE(sample.windowTitle(), QStringLiteral("[Sample]"));
+    QCOMPARE(controls.Control<QPushButton>(IDOK)->text(), QStringLiteral("[OK]"));
+    QCOMPARE(controls.Control<QRadioButton>(22)->text(), QStringLiteral("[Length]"));
+    QCOMPARE(barControls.Control<QCheckBox>(IDC_16BITS)->text(), QStringLiteral("[16 bits]"));
+    QVERIFY(bar.windowTitle().isEmpty());
+    QVERIFY(controls.Control<QLineEdit>(21)->text().isEmpty());
+    QVERIFY(controls.Control<QLabel>(23)->text().isEmpty());
     bool bIcon = false;
-    for (const QLabel* pLabel : about.findChildren<QLabel*>()) {
-        if (pLabel->text().isEmpty())
-            bIcon = !pLabel->pixmap().isNull();
+    for (const QLabel* pLabel : sample.findChildren<QLabel*>()) {
+        if (pLabel->property("iconId").toInt() == IDI_APP)
+            bIcon = !pLabel->pixmap().isNull() && pLabel->text().isEmpty();
     }
     QVERIFY(bIcon);
 }

@@ -1,7 +1,5 @@
 #include "FirmwareTestFixture.h"
 
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
 #include "usb/UsbFirmwareDlg.h"
 
 #include <QApplication>

@@ -1,14 +1,13 @@
 // The goto dialog's own words: what the edit takes, and why an address was refused, in the
 // dialog as well as in the status bar.
 
-#include "platform/DialogTemplate.h"
-#include "res/DialogTemplates.h"
 #include "tests/usb/LinkTestLogs.h"
 #include "views/DriveGotoDlg.h"
 #include "platform/NumEdit.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,8 +30,14 @@ void TestDriveGotoDlg::labelSaysWhatToType()
     QVERIFY2(texts.contains(QStringLiteral("Address (hex 0x\u2026, or decimal)")), qPrintable(texts.join('|')));
     QVERIFY(dlg.ErrorLine() != nullptr);
     QVERIFY(dlg.ErrorLine()->text().isEmpty());
-    // Every control lies inside the dialog, the error line clear of the edit and the buttons.
     dlg.show();
+    QVERIFY(!dlg.ErrorLine()->isVisible());  // no gap for a reason not given
+    // A refusal: every control lies inside the dialog, the error line under the edit and
+    // clear of the buttons, in an error colour.
+    dlg.m_pEditAddress->setText(QStringLiteral("x"));
+    dlg.GotoButton()->click();
+    QVERIFY(dlg.ErrorLine()->isVisible());
+    dlg.layout()->activate();
     const QRect rcDialog = dlg.rect();
     for (const QWidget* pChild : dlg.findChildren<QWidget*>()) {
         if (pChild->parentWidget() == &dlg)
@@ -40,6 +45,9 @@ void TestDriveGotoDlg::labelSaysWhatToType()
     }
     const QRect rcError = dlg.ErrorLine()->geometry();
     QVERIFY(!rcError.intersects(dlg.m_pEditAddress->geometry()));
+    QVERIFY(rcError.top() >= dlg.m_pEditAddress->geometry().bottom());
+    QCOMPARE(rcError.left(), dlg.m_pEditAddress->geometry().left());
+    QVERIFY(dlg.ErrorLine()->palette().color(QPalette::WindowText) != dlg.palette().color(QPalette::WindowText));
     QVERIFY(!rcError.intersects(dlg.GotoButton()->geometry()));
     QVERIFY(!rcError.intersects(dlg.CancelButton()->geometry()));
     QVERIFY(QFontMetrics(dlg.ErrorLine()->font()).horizontalAdvance(QStringLiteral(" Invalid address")) <= rcError.width());
@@ -82,10 +90,16 @@ void TestDriveGotoDlg::refusedAddressIsExplained()
         // Correcting the address takes the reason away; the next refusal brings it back.
         QTest::keyClicks(dlg.m_pEditAddress, QStringLiteral("0"));
         QVERIFY(dlg.ErrorLine()->text().isEmpty());
+        QVERIFY(!dlg.ErrorLine()->isVisible());
         dlg.m_pEditAddress->setText(QStringLiteral("0x10000"));
         QTest::keyClick(dlg.m_pEditAddress, Qt::Key_Return);
         QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral(" Invalid address"));
         QVERIFY(dlg.isVisible());
+        // The hooks for a fuller reason: shown for the edit, cleared on demand.
+        dlg.ShowFieldReason(dlg.m_pEditAddress, QStringLiteral("Address must lie in 0x8000-0xFFFF"));
+        QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral("Address must lie in 0x8000-0xFFFF"));
+        dlg.ClearReasons();
+        QVERIFY(!dlg.ErrorLine()->isVisible());
     }
 }
 

@@ -286,6 +286,8 @@ void CHexViewCommandsTest::gotoDialog()
     const int nScrollBefore = layout.ScrollY();
 
     QString strCaption;
+    QString strOpenedAt;
+    bool bAllSelected = false;
     bool bStayedOpen = false;
     ReportList messagesWhileOpen;
     WhenVisible(
@@ -294,6 +296,9 @@ void CHexViewCommandsTest::gotoDialog()
             auto* pDlg = static_cast<CDriveGotoDlg*>(pWidget);
             strCaption = pDlg->windowTitle();
             QVERIFY(pDlg->m_pEditAddress);
+            // It opens at the caret, all selected: typing replaces it.
+            strOpenedAt = pDlg->m_pEditAddress->text();
+            bAllSelected = pDlg->m_pEditAddress->selectedText() == strOpenedAt;
             pDlg->m_pEditAddress->setText(text);
             if (enter)
                 QTest::keyClick(pDlg->m_pEditAddress, Qt::Key_Return);
@@ -310,6 +315,8 @@ void CHexViewCommandsTest::gotoDialog()
     m_pView->OnGoto();
 
     QCOMPARE(strCaption, QStringLiteral("Drive goto"));
+    QCOMPARE(strOpenedAt, QString::asprintf("0x%X", layout.BaseAddress() + std::uint32_t(nCaretBefore)));
+    QVERIFY(bAllSelected);
     QCOMPARE(bStayedOpen, !accepted);
     if (accepted) {
         QVERIFY(m_pLog->m_messages.isEmpty());
