@@ -37,11 +37,13 @@ void CDriveDownloadDlg::OnBnClickedDownload()
 {
     if (IsWorkerRunning())
         return;
+    ClearOutcome();
     const SRangeInput input = RangeInput(EDriveOperation::Download,
                                          m_pRadioEndAddr->isChecked() ? ERangeMode::EndAddress : ERangeMode::Length);
     SRange range;
-    if (const EStatusCode nStatus = CheckRange(input, range)) {
-        ReportStatus(nStatus);
+    SRefusal refusal;
+    if (CheckRange(input, range, &refusal)) {
+        ReportRefusal(refusal);
         return;
     }
 

@@ -3,6 +3,7 @@
 // the user-interface thread. It keeps no state of its own; it reads its controls on "Write".
 
 #include "drive/DriveLink.h"
+#include "platform/Refusal.h"
 
 #include <QWidget>
 
@@ -31,6 +32,9 @@ public:
     QLineEdit* DataEdit() const { return m_pEditData; }
     QPushButton* WriteButton() const { return m_pBtnWrite; }
     QCheckBox* SixteenBitsCheck() const { return m_pCheck16Bits; }
+    // Why the last Write was refused (the field at fault and the reason); none after one
+    // that passed the checks.
+    const SRefusal& LastRefusal() const { return m_lastRefusal; }
 
 private:
     QLineEdit* m_pEditAddress = nullptr;
@@ -38,6 +42,7 @@ private:
     QPushButton* m_pBtnWrite = nullptr;
     QCheckBox* m_pCheck16Bits = nullptr;
     bool m_bRouted = true;
+    SRefusal m_lastRefusal;
     CDriveLink m_link;
 };
 

@@ -26,6 +26,12 @@ public:
         CRoutedSink::Note(strText);
         m_pDialog->Note(strText);
     }
+    // The dialog shows what refused its run (a file, the link) beside its fields.
+    void Refused(const SRefusal& refusal) override
+    {
+        CRoutedSink::Refused(refusal);
+        m_pDialog->Refused(refusal);
+    }
 
 private:
     std::shared_ptr<CReportRelay> m_pDialog;
@@ -38,6 +44,37 @@ CTransferDlgBase::CTransferDlgBase(QWidget* pParent, CDriveLink link)
 {
     m_pOwnReports->Connect(&CReportRelay::WorkerFinished, this, [this] { OnThreadFinished(); });
     m_pOwnReports->Connect(&CReportRelay::NoteReported, this, [this](const QString& strText) { OnWorkerNote(strText); });
+    m_pOwnReports->Connect(&CReportRelay::ResultReported, this, [this](const SWorkerResult& result) { OnWorkerResult(result); });
+    m_pOwnReports->Connect(&CReportRelay::StatusReported, this, [this](unsigned nStatus, const QString& strReason) {
+        // The worker refuses only its file; anything else is the link's.
+        const ERefusalField field = nStatus == STATUS_FILE_ERROR ? ERefusalField::File : ERefusalField::None;
+        m_lastRefusal = SRefusal{static_cast<EStatusCode>(nStatus), field, strReason};
+    });
+}
+
+QWidget* CTransferDlgBase::FieldWidget(ERefusalField field) const
+{
+    switch (field) {
+    case ERefusalField::Start: return m_pEditStart;
+    case ERefusalField::End: return m_pEditEnd;
+    case ERefusalField::Length: return m_pEditLength;
+    case ERefusalField::File: return m_pBtnAction;  // the file is chosen by the action
+    case ERefusalField::None:
+    case ERefusalField::Address:
+    case ERefusalField::Value: break;
+    }
+    return nullptr;
+}
+
+void CTransferDlgBase::OnWorkerResult(const SWorkerResult& result)
+{
+    m_strResult = ResultText(result);
+}
+
+void CTransferDlgBase::ClearOutcome()
+{
+    m_lastRefusal = SRefusal();
+    m_strResult.clear();
 }
 
 void CTransferDlgBase::BindTransferControls(CDialogControls& controls, int nAction)
@@ -98,10 +135,11 @@ SRangeInput CTransferDlgBase::RangeInput(EDriveOperation op, ERangeMode mode) co
     return input;
 }
 
-void CTransferDlgBase::ReportStatus(EStatusCode nStatus) const
+void CTransferDlgBase::ReportRefusal(const SRefusal& refusal)
 {
+    m_lastRefusal = refusal;
     if (m_link.Reports())
-        m_link.Reports()->Error(nStatus);
+        m_link.Reports()->Refused(refusal);
 }
 
 void CTransferDlgBase::StartWorker(WorkerProc pProc, STransferJob job)

@@ -50,6 +50,15 @@ public:
     QPushButton* ActionButton() const { return m_pBtnAction; }
     QPushButton* CancelButton() const { return m_pBtnCancel; }
 
+    // The last refusal of this dialog's checks or its worker (status, field, full reason);
+    // cleared when the action is pressed again.
+    const SRefusal& LastRefusal() const { return m_lastRefusal; }
+    // The control a refusal's field names; null for none (a USB failure).
+    QWidget* FieldWidget(ERefusalField field) const;
+    // The last run's result line ("Uploaded 4,096 bytes to 0x8000, verified"), kept until
+    // the next run starts.
+    const QString& ResultLine() const { return m_strResult; }
+
     // Refused while the worker runs; reject() otherwise ends the dialog as "Cancel" does.
     void accept() override;
     void reject() override;
@@ -70,8 +79,11 @@ protected:
     bool ChooseFile(QString& strFileName);
     // The typed start and, by mode, the end or the length.
     SRangeInput RangeInput(EDriveOperation op, ERangeMode mode) const;
-    // A status code for the report target's error pane.
-    void ReportStatus(EStatusCode nStatus) const;
+    // A refusal: its status to the report target's error pane (with the reason, for the
+    // log), and kept as the dialog's last refusal.
+    void ReportRefusal(const SRefusal& refusal);
+    // The action was pressed: the last refusal and result go.
+    void ClearOutcome();
     // Hands the job to a new worker thread, with a fresh cancel token, the link's slot and a
     // sink that reports to the link's reports (the finished report to this dialog).
     void StartWorker(WorkerProc pProc, STransferJob job);
@@ -80,6 +92,8 @@ protected:
     virtual void OnWorkerJoined() {}
     // A note of the worker's (it goes to the status bar as well), before its finished report.
     virtual void OnWorkerNote(const QString& strText) { (void)strText; }
+    // The worker's result, before its finished report.
+    virtual void OnWorkerResult(const SWorkerResult& result);
 
     void closeEvent(QCloseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
@@ -103,4 +117,6 @@ private:
     std::unique_ptr<std::thread> m_pThread;
     QString m_strFileName;
     FileChooser m_fnChooseFile = ShowFileDialog;
+    SRefusal m_lastRefusal;
+    QString m_strResult;
 };

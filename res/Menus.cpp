@@ -21,6 +21,7 @@ const SMenuItem s_mainFile[] = {
 const SMenuItem s_mainView[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Toolbar"), ID_VIEW_TOOLBAR},
     {QT_TRANSLATE_NOOP("Menus", "&Status Bar"), ID_VIEW_STATUS_BAR},
+    {QT_TRANSLATE_NOOP("Menus", "&Log"), ID_VIEW_LOG},
 };
 const SMenuItem s_mainHelp[] = {
     {QT_TRANSLATE_NOOP("Menus", "&About Morvel..."), ID_APP_ABOUT},
@@ -50,6 +51,7 @@ const SMenuItem s_viewView[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Status Bar"), ID_VIEW_STATUS_BAR},
     {QT_TRANSLATE_NOOP("Menus", "Drive Write"), ID_VIEW_DRIVE_WRITE},
     {QT_TRANSLATE_NOOP("Menus", "&Values at Caret"), ID_VIEW_CARET_VALUES},
+    {QT_TRANSLATE_NOOP("Menus", "&Log"), ID_VIEW_LOG},
 };
 const SMenuItem s_viewWindow[] = {
     {QT_TRANSLATE_NOOP("Menus", "&New Window"), ID_WINDOW_NEW},

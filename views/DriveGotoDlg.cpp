@@ -39,8 +39,12 @@ void CDriveGotoDlg::OnOK()
     if (nStatus != STATUS_OK) {
         // In the dialog too: the status bar may be hidden, or covered by it.
         m_pError->setText(StatusText(nStatus));
-        if (m_pReporter)
-            m_pReporter->Error(nStatus);
+        if (m_pReporter) {
+            const QString strReason = QCoreApplication::translate("Reasons", "Address must lie in %1%2%3")
+                                          .arg(QString::asprintf("0x%X", m_nMinAddress), QChar(0x2013),
+                                               QString::asprintf("0x%X", m_nMaxAddress - 1));
+            m_pReporter->Refused(SRefusal{nStatus, ERefusalField::Address, strReason});
+        }
         return;
     }
     accept();

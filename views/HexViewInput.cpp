@@ -75,8 +75,12 @@ void CHexViewBase::OnChar(QChar ch)
     // is told why instead of seeing the caret move as if a byte had been written.
     if (!CanWriteAt(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret()))) {
         m_editor.Drop();
-        if (m_link.Reports())
-            m_link.Reports()->Error(STATUS_INVALID_ADDRESS);
+        if (m_link.Reports()) {
+            const std::uint32_t nAddress = m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret());
+            m_link.Reports()->Refused(SRefusal{STATUS_INVALID_ADDRESS, ERefusalField::Address,
+                                               QCoreApplication::translate("Reasons", "Address %1 cannot be written here")
+                                                   .arg(QString::asprintf("0x%X", nAddress))});
+        }
         return;
     }
 
