@@ -117,9 +117,16 @@ bool CDownloadTarget::SaveWhole(const unsigned char* pData, std::uint32_t nCount
     }
     if (!m_pSaveFile)
         return false;
-    const bool bOk = m_pSaveFile->write(pBytes, nCount) == qint64(nCount) && m_pSaveFile->commit();
-    if (!bOk)
-        SetError(QT_TRANSLATE_NOOP("DownloadTarget", "Cannot write %1: %2"), m_strFileName, m_pSaveFile->errorString());
+    errno = 0;
+    const bool bWritten = m_pSaveFile->write(pBytes, nCount) == qint64(nCount);
+    // The failed write's own errno ("File too large"): the save file reports no cause for it.
+    const int nWriteError = errno;
+    const bool bOk = bWritten && m_pSaveFile->commit();
+    if (!bOk) {
+        SetError(QT_TRANSLATE_NOOP("DownloadTarget", "Cannot write %1: %2"), m_strFileName,
+                 !bWritten && nWriteError != 0 ? QString::fromLocal8Bit(std::strerror(nWriteError))
+                                               : m_pSaveFile->errorString());
+    }
     m_pSaveFile.reset();  // not committed: the temporary file goes with it
     return bOk;
 }

@@ -6,6 +6,7 @@
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>

@@ -8,6 +8,7 @@
 #include "drive/MemoryMap.h"
 #include "platform/StatusCodes.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -198,8 +198,9 @@ void TestMainFrame::statusBarPanes()
     QVERIFY(!Frame()->Actions(ID_VIEW_STATUS_BAR).front()->isChecked());
     Trigger(Frame(), ID_VIEW_STATUS_BAR);
     QVERIFY(Frame()->Actions(ID_VIEW_STATUS_BAR).front()->isChecked());
-    for (QWidget* pControl : {pError, pProgress, pLed})
+    for (QWidget* pControl : {pError, pLed})
         QVERIFY(pControl->isVisible());
+    QVERIFY(pProgress->isHidden());  // idle: the bar shows while a run goes, its pane keeps its place
     QTRY_COMPARE(pLed->geometry(), rcLed.translated(100, 0));
 }
 
