@@ -527,9 +527,15 @@ void CMainFrame::OnSetResult(const SWorkerResult& result)
 
 void CMainFrame::OnViewLog(bool bShow)
 {
+    const bool bFirst = bShow && m_pLogDock->isHidden() && !m_pLogDock->property("shownOnce").toBool();
     m_pLogDock->setVisible(bShow);
     if (bShow)
         m_pLogDock->raise();
+    // The first time, a few lines high: the views keep the room.
+    if (bFirst) {
+        m_pLogDock->setProperty("shownOnce", true);
+        resizeDocks({m_pLogDock}, {m_pLogDock->fontMetrics().lineSpacing() * 8}, Qt::Vertical);
+    }
     UpdateCommandUI();
 }
 
