@@ -5,11 +5,13 @@
 #include "app/DocTemplate.h"
 #include "app/DriveWriteDock.h"
 #include "app/FrameLayout.h"
+#include "app/LogDock.h"
 #include "app/MorvelDoc.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
 #include "app/StatusProgress.h"
 #include "app/WindowMenu.h"
+#include "drive/ActivityLog.h"
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
@@ -57,7 +59,8 @@ CMainFrame::~CMainFrame()
     // Nothing may reach this window while it is being torn down: no report, and no signal of
     // a child that hides as the base class closes the window.
     m_pReports->disconnect(this);
-    for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock, m_pCaretValuesDock}) {
+    for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock, m_pCaretValuesDock,
+                                                            m_pLogDock, m_wndStatusError}) {
         if (pSender != nullptr)
             disconnect(pSender, nullptr, this, nullptr);
     }
@@ -97,6 +100,13 @@ bool CMainFrame::Create()
     addDockWidget(Qt::RightDockWidgetArea, m_pCaretValuesDock);
     m_pCaretValuesDock->hide();
     connect(m_pCaretValuesDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+    // The log: hidden until View > Log, or a click on the error pane, asks for it.
+    m_pActivityLog = new CActivityLog(this);
+    m_pLogDock = new CLogDock(m_pActivityLog, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pLogDock);
+    m_pLogDock->hide();
+    connect(m_pLogDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(m_wndStatusError, &CStatusError::Clicked, this, [this] { OnViewLog(true); });
 
     ConnectReports();
     // Registration for the adapter's arrival and removal: handed over to this thread.
@@ -140,6 +150,7 @@ bool CMainFrame::CreateStatusBar()
     place(m_wndStatusProgress, ID_INDICATOR_PROGRESS);
     m_wndStatusProgress->SetRange(0, 100);
     m_wndStatusProgress->SetPos(0);
+    m_wndStatusProgress->SetIdle(true);
     m_wndStatusError = new CStatusError(m_wndStatusBar);
     place(m_wndStatusError, ID_INDICATOR_ERROR);
     m_wndStatusLed = new CStatusLed(m_wndStatusBar);
@@ -184,6 +195,7 @@ void CMainFrame::UpdateCommandUI()
 
     m_pCommands->Check(ID_VIEW_DRIVE_WRITE, m_pDriveWriteDock != nullptr && !m_pDriveWriteDock->isHidden());
     m_pCommands->Check(ID_VIEW_CARET_VALUES, m_pCaretValuesDock != nullptr && !m_pCaretValuesDock->isHidden());
+    m_pCommands->Check(ID_VIEW_LOG, m_pLogDock != nullptr && !m_pLogDock->isHidden());
     m_pCommands->Check(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
     m_pCommands->Check(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
     m_pCommands->Check(ID_WINDOW_PAUSE_REFRESH, m_bRefreshPaused);
@@ -313,6 +325,7 @@ void CMainFrame::OnCommand(int nId)
         m_pCaretValuesDock->setVisible(m_pCaretValuesDock->isHidden());
         UpdateCommandUI();
         break;
+    case ID_VIEW_LOG: OnViewLog(m_pLogDock->isHidden()); break;
     case ID_VIEW_TOOLBAR:
         m_wndToolBar->setVisible(m_wndToolBar->isHidden());
         UpdateCommandUI();
@@ -496,6 +509,7 @@ void CMainFrame::ConnectReports()
     r.Connect(&CReportRelay::ProgressStepped, this, &CMainFrame::OnStepProgress);
     r.Connect(&CReportRelay::StatusReported, this, &CMainFrame::OnSetError);
     r.Connect(&CReportRelay::NoteReported, this, &CMainFrame::OnSetNote);
+    r.Connect(&CReportRelay::ResultReported, this, &CMainFrame::OnSetResult);
     r.Connect(&CReportRelay::ViewUpdateRequested, this, &CMainFrame::OnUpdateView);
     r.Connect(&CReportRelay::LinkLost, this, &CMainFrame::OnSetDisconnected);
     r.Connect(&CReportRelay::LinkConnected, this, &CMainFrame::OnLinkConnected);
@@ -517,26 +531,53 @@ void CMainFrame::ReleaseLink()
 
 // ---- Reports -------------------------------------------------------------------------------
 
-void CMainFrame::OnSetProgress()
+void CMainFrame::OnSetProgress(const SWorkerTask& task)
 {
     m_wndStatusProgress->SetRange(0, 100);
     m_wndStatusProgress->SetPos(0);
+    // A run's last reset has no task: the bar goes idle and the message pane says "Ready".
+    m_task = task;
+    m_wndStatusProgress->SetIdle(task.task == ETask::None);
+    m_pReadyLabel->setText(task.task == ETask::None ? LoadString(AFX_IDS_IDLEMESSAGE) : ProgressText(task, 0));
 }
 
 void CMainFrame::OnStepProgress()
 {
     m_wndStatusProgress->StepIt();
+    if (m_task.task != ETask::None)
+        m_pReadyLabel->setText(ProgressText(m_task, m_wndStatusProgress->value()));
 }
 
-void CMainFrame::OnSetError(unsigned nStatus)
+void CMainFrame::OnSetError(unsigned nStatus, const QString& strReason)
 {
     m_wndStatusError->ShowStatusCode(nStatus);
+    m_pActivityLog->AddStatus(nStatus, strReason);
 }
 
 void CMainFrame::OnSetNote(const QString& strText)
 {
     // In the status bar's message area, beside the error pane, for as long as an error shows.
     m_wndStatusBar->showMessage(strText, CStatusError::DISPLAY_MS);
+    m_pActivityLog->AddNote(strText);
+}
+
+void CMainFrame::OnSetResult(const SWorkerResult& result)
+{
+    m_pActivityLog->AddResult(result);
+}
+
+void CMainFrame::OnViewLog(bool bShow)
+{
+    const bool bFirst = bShow && m_pLogDock->isHidden() && !m_pLogDock->property("shownOnce").toBool();
+    m_pLogDock->setVisible(bShow);
+    if (bShow)
+        m_pLogDock->raise();
+    // The first time, a few lines high: the views keep the room.
+    if (bFirst) {
+        m_pLogDock->setProperty("shownOnce", true);
+        resizeDocks({m_pLogDock}, {m_pLogDock->fontMetrics().lineSpacing() * 8}, Qt::Vertical);
+    }
+    UpdateCommandUI();
 }
 
 void CMainFrame::OnUpdateView()

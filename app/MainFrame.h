@@ -20,11 +20,13 @@
 #include <memory>
 #include <thread>
 
+class CActivityLog;
 class CCaretValuesDock;
 class CChildFrame;
 class CDriveWriteDlgBar;
 class CFrameCommands;
 class CHexViewBase;
+class CLogDock;
 class CReportRelay;
 class CStatusError;
 class CStatusLed;
@@ -96,7 +98,12 @@ public:
     CDriveWriteDlgBar* DriveWriteBar() const { return m_wndDriveWriteBar; }
     QDockWidget* DriveWriteDock() const { return m_pDriveWriteDock; }
     CCaretValuesDock* CaretValuesDock() const { return m_pCaretValuesDock; }
+    // What happened: every status shown with its reason, every note and run's result.
+    CActivityLog* ActivityLog() const { return m_pActivityLog; }
+    CLogDock* LogDock() const { return m_pLogDock; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
+    // The status bar's message pane: "Ready", or what runs and how far.
+    QLabel* MessageLabel() const { return m_pReadyLabel; }
     // The menu or tool bar actions of a command (several when it appears in several places).
     QList<QAction*> Actions(int nId) const;
 
@@ -106,10 +113,12 @@ public:
 
     // Handlers, public so that the report and command maps read as one table.
     void OnDeviceChange(EHotplugEvent event, bool bAdapter);
-    void OnSetProgress();
+    void OnSetProgress(const SWorkerTask& task);
     void OnStepProgress();
-    void OnSetError(unsigned nStatus);
+    void OnSetError(unsigned nStatus, const QString& strReason);
     void OnSetNote(const QString& strText);
+    void OnSetResult(const SWorkerResult& result);
+    void OnViewLog(bool bShow);
     void OnViewByteWritten(const CHexViewBase* pWriter, std::uint32_t nAddress, std::uint8_t byValue);
     void OnUpdateView();
     void OnSetDisconnected();
@@ -154,6 +163,9 @@ private:
     CDriveWriteDlgBar* m_wndDriveWriteBar = nullptr;
     QDockWidget* m_pDriveWriteDock = nullptr;
     CCaretValuesDock* m_pCaretValuesDock = nullptr;
+    CActivityLog* m_pActivityLog = nullptr;
+    CLogDock* m_pLogDock = nullptr;
+    SWorkerTask m_task;  // what the progress bar shows; ETask::None while idle
     CStatusLed* m_wndStatusLed = nullptr;
     QString m_strScriptPath;
     CScriptRun m_scriptRun;

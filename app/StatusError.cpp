@@ -2,6 +2,7 @@
 
 #include "platform/StatusCodes.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QTimerEvent>
@@ -29,6 +30,13 @@ void CStatusError::ShowStatusCode(unsigned nStatus)
     m_timer.start(DISPLAY_MS, this);
     m_bShowing = true;
     update();
+}
+
+void CStatusError::mousePressEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() == Qt::LeftButton)
+        emit Clicked();
+    QWidget::mousePressEvent(pEvent);
 }
 
 void CStatusError::timerEvent(QTimerEvent* /*pEvent*/)

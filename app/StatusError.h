@@ -1,5 +1,6 @@
 #pragma once
 // The status bar's error pane: white text on red showing a status code's text for 3 seconds.
+// A click on it asks for the Log, where the full reason stays.
 
 #include <QBasicTimer>
 #include <QFont>
@@ -24,7 +25,11 @@ public:
     const QString& Text() const { return m_strText; }
     bool IsShowing() const { return m_bShowing; }
 
+signals:
+    void Clicked();
+
 protected:
+    void mousePressEvent(QMouseEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
     void timerEvent(QTimerEvent* pEvent) override;
 

@@ -3,9 +3,20 @@
 CStatusProgress::CStatusProgress(QWidget* pParent)
     : QProgressBar(pParent)
 {
-    setTextVisible(false);
+    setTextVisible(true);
+    setFormat(QStringLiteral("%p %"));
+    setAlignment(Qt::AlignCenter);
     setRange(0, 100);
     setValue(0);
+    // Hiding it leaves its pane empty rather than moving the error pane.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+}
+
+void CStatusProgress::SetIdle(bool bIdle)
+{
+    setVisible(!bIdle);
 }
 
 void CStatusProgress::SetRange(int nLower, int nUpper)

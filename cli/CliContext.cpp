@@ -20,13 +20,9 @@ CCliContext::~CCliContext()
     m_err.flush();
 }
 
-int CCliContext::ReportStatus(unsigned nStatus, std::uint32_t nScriptLine)
+int CCliContext::ReportStatus(unsigned nStatus, std::uint32_t nScriptLine, const QString& strReason)
 {
-    QString strText = StatusText(static_cast<EStatusCode>(nStatus));
-    if (strText.startsWith(QLatin1Char(' ')))
-        strText.remove(0, 1);
-    if (strText.isEmpty())
-        strText = QStringLiteral("Status %1").arg(nStatus);
+    QString strText = StatusLine(static_cast<EStatusCode>(nStatus), strReason);
     if (nScriptLine != 0)
         strText = QStringLiteral("line %1: %2").arg(nScriptLine).arg(strText);
     m_err << strText << Qt::endl;
@@ -54,7 +50,8 @@ UsbControllerPtr CCliContext::Connect()
     UsbControllerPtr pController = m_link.Connect(CAdapterLink::EFailure::Silent);
     if (!pController) {
         ExplainFailedConnect();
-        ReportUsbFailure(nullptr, m_link.Controllers().get(), this);
+        const CUsbException cause = CUsbException::FromStatus(m_link.LastConnectStatus());
+        ReportUsbFailure(nullptr, m_link.Controllers().get(), this, &cause);
     }
     return pController;
 }
@@ -76,9 +73,9 @@ int CCliContext::ExitCode() const
     return CliExitForStatus(m_nFirstStatus);
 }
 
-void CCliContext::ReportError(unsigned nStatus, std::uint32_t nScriptLine)
+void CCliContext::ReportError(unsigned nStatus, std::uint32_t nScriptLine, const QString& strReason)
 {
-    ReportStatus(nStatus, nScriptLine);
+    ReportStatus(nStatus, nScriptLine, strReason);
 }
 
 void CCliContext::ProgressStepped()

@@ -33,10 +33,12 @@ public:
     QTextStream& Out() { return m_out; }
     QTextStream& Err() { return m_err; }
 
-    // Prints a status code's text (without its leading blank) on stderr, keeps the first
-    // one, and returns the exit code for it. A script line other than 0 is named before the
-    // text ("line 7: Invalid data").
-    int ReportStatus(unsigned nStatus, std::uint32_t nScriptLine = 0);
+    // Prints a status code's text (without its leading blank) on stderr, then its reason
+    // when there is one ("Invalid length: Length 0x2 runs past the window's end at 0xFFFF"),
+    // keeps the first one, and returns the exit code for it. A script line other than 0 is
+    // named before the text ("line 7: Invalid data").
+    int ReportStatus(unsigned nStatus, std::uint32_t nScriptLine = 0, const QString& strReason = QString());
+    int ReportRefusal(const SRefusal& refusal) { return ReportStatus(refusal.status, 0, refusal.strReason); }
     // Prints the command's synopsis on stderr; returns the usage exit code.
     int UsageError(const QString& strSynopsis);
     // A line on stderr that --quiet suppresses (progress and the like).
@@ -57,7 +59,8 @@ public:
     // the command waits for it); the state below is read after the worker was joined.
     // nScriptLine: the script line the status refused, 0 for none.
     void Error(unsigned nStatus) override { ReportError(nStatus, 0); }
-    void ReportError(unsigned nStatus, std::uint32_t nScriptLine);
+    void Refused(const SRefusal& refusal) override { ReportError(refusal.status, 0, refusal.strReason); }
+    void ReportError(unsigned nStatus, std::uint32_t nScriptLine, const QString& strReason = QString());
     void Disconnected() override { m_bDisconnected = true; }
     // The bar starts again; a tenth more (printed as a percentage unless --quiet).
     void ProgressStarted() { m_nProgress = 0; }

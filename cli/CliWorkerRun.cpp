@@ -122,6 +122,10 @@ public:
     }
     // A script names the line it refused before the status: the status carries it.
     void Error(unsigned nStatus) override { m_ctx.ReportError(nStatus, m_nRefusedLine); }
+    void Refused(const SRefusal& refusal) override
+    {
+        m_ctx.ReportError(refusal.status, m_nRefusedLine, refusal.strReason);
+    }
     void Disconnected() override { m_ctx.Disconnected(); }
     void UpdateView() override {}  // no view to refresh
     void Finished(EWorker) override {}  // the command joins the thread
@@ -129,6 +133,9 @@ public:
     // Kept until the bar's line has ended; read after the worker was joined.
     void Note(const QString& strText) override { m_notes.append(strText); }
     const QStringList& Notes() const { return m_notes; }
+    // Printed with the notes, after the bar's line.
+    void Result(const SWorkerResult& result) override { m_strResult = ResultText(result); }
+    const QString& ResultLine() const { return m_strResult; }
 
 private:
     // A transfer shows the bytes done; a script, whose steps are tenths of its file, the steps.
@@ -154,6 +161,7 @@ private:
     const std::uint32_t m_nChunk;
     std::uint32_t m_nRefusedLine = 0;  // scripts only
     QStringList m_notes;
+    QString m_strResult;
     int m_nSteps = 0;
     int m_nWidth = 0;
     bool m_bDrawn = false;
@@ -227,6 +235,8 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
         ctx.Err() << strNote << Qt::endl;
     if (pVerify && pVerify->bCompared)
         PrintVerdict(ctx, *pVerify);
+    if (!pSink->ResultLine().isEmpty())
+        ctx.Note(pSink->ResultLine());
     if (bInterrupted) {
         ctx.Note(QStringLiteral("Interrupted"));
         // Any failure outranks the interruption: 130 would hide a partial file that was not saved.

@@ -18,14 +18,15 @@ int CmdDownload(CCliContext& ctx, const QStringList& args)
     input.strStart = args[0];
     SetRangeEnd(input, args[1]);
     SRange range;
-    if (const EStatusCode nStatus = CheckRange(input, range))
-        return ctx.ReportStatus(nStatus);
+    SRefusal refusal;
+    if (CheckRange(input, range, &refusal))
+        return ctx.ReportRefusal(refusal);
 
     // A folder, a missing folder or a file that cannot be created fails here, before the
     // adapter is even opened.
     auto pTarget = std::make_shared<CDownloadTarget>(args[2]);
     if (!pTarget->Open())
-        return ctx.ReportStatus(STATUS_FILE_ERROR);
+        return ctx.ReportStatus(STATUS_FILE_ERROR, 0, pTarget->ErrorText());
 
     ConnectQuietly(ctx);
     return RunDriveWorker(ctx, ECliWorker::Download, args[2], range.nStart, range.nEnd, false, std::move(pTarget));

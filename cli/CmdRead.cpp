@@ -20,8 +20,9 @@ int CmdRead(CCliContext& ctx, const QStringList& args)
     input.mode = ERangeMode::Length;
     input.strLength = args[1];
     SRange range;
-    if (const EStatusCode nStatus = CheckRange(input, range))
-        return ctx.ReportStatus(nStatus);
+    SRefusal refusal;
+    if (CheckRange(input, range, &refusal))
+        return ctx.ReportRefusal(refusal);
 
     // Windows end on a line boundary, so the widened range stays inside the start's window.
     const std::uint32_t nFirst = range.nStart & ~std::uint32_t(HEX_LINE_BYTES - 1);

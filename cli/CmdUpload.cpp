@@ -20,20 +20,21 @@ int CmdUpload(CCliContext& ctx, const QStringList& allArgs)
     input.op = EDriveOperation::Upload;
     input.strStart = args[0];
     std::uint32_t nStart = 0;
-    if (const EStatusCode nStatus = CheckStart(input.op, input.strStart, nStart))
-        return ctx.ReportStatus(nStatus);
+    SRefusal refusal;
+    if (CheckStart(input.op, input.strStart, nStart, &refusal))
+        return ctx.ReportRefusal(refusal);
     if (args.size() == 2) {
         input.mode = ERangeMode::FileLength;
         QFile file(strFileName);
         if (!file.open(QIODevice::ReadOnly))
-            return ctx.ReportStatus(STATUS_FILE_ERROR);
+            return ctx.ReportRefusal(FileOpenRefusal(file));
         input.nFileLength = static_cast<std::uint64_t>(file.size());
     } else {
         SetRangeEnd(input, args[1]);
     }
     SRange range;
-    if (const EStatusCode nStatus = CheckRange(input, range))
-        return ctx.ReportStatus(nStatus);
+    if (CheckRange(input, range, &refusal))
+        return ctx.ReportRefusal(refusal);
 
     ConnectQuietly(ctx);
     return RunDriveWorker(ctx, ECliWorker::Upload, strFileName, range.nStart, range.nEnd, bVerify);

@@ -16,11 +16,12 @@ int CmdVerify(CCliContext& ctx, const QStringList& args)
     input.op = EDriveOperation::Download;
     input.strStart = args[0];
     std::uint32_t nStart = 0;
-    if (const EStatusCode nStatus = CheckStart(input.op, input.strStart, nStart))
-        return ctx.ReportStatus(nStatus);
+    SRefusal refusal;
+    if (CheckStart(input.op, input.strStart, nStart, &refusal))
+        return ctx.ReportRefusal(refusal);
     QFile file(args[1]);
     if (!file.open(QIODevice::ReadOnly))
-        return ctx.ReportStatus(STATUS_FILE_ERROR);
+        return ctx.ReportRefusal(FileOpenRefusal(file));
     // The file's length is the download's "Length": an empty file is a length of 0 (154),
     // and a length past 32 bits is refused as well, not cut to its low bits.
     const qint64 nSize = file.size();
@@ -28,8 +29,8 @@ int CmdVerify(CCliContext& ctx, const QStringList& args)
     input.mode = ERangeMode::Length;
     input.strLength = nSize > 0xFFFFFFFFll ? QStringLiteral("0") : QString::number(nSize);
     SRange range;
-    if (const EStatusCode nStatus = CheckRange(input, range))
-        return ctx.ReportStatus(nStatus);
+    if (CheckRange(input, range, &refusal))
+        return ctx.ReportRefusal(refusal);
 
     ConnectQuietly(ctx);
     return RunDriveWorker(ctx, ECliWorker::Verify, args[1], range.nStart, range.nEnd);

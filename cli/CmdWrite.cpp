@@ -22,8 +22,9 @@ int CmdWrite(CCliContext& ctx, const QStringList& args)
         return ctx.UsageError(strSynopsis);
 
     SDriveWrite write;
-    if (const EStatusCode nStatus = CheckDriveWrite(operands[0], operands[1], b16Bits, write))
-        return ctx.ReportStatus(nStatus);
+    SRefusal refusal;
+    if (CheckDriveWrite(operands[0], operands[1], b16Bits, write, &refusal))
+        return ctx.ReportRefusal(refusal);
 
     UsbControllerPtr pController = ctx.Connect();
     if (!pController)

@@ -48,8 +48,8 @@ std::uint32_t RunChunkedTransfer(const SChunkedTransfer& t)
             if (!bStopped)
                 nDone += n;
         }
-    } catch (const CUsbException&) {
-        ReportUsbFailure(pController.get(), t.pLink.get(), &t.sink);
+    } catch (const CUsbException& e) {
+        ReportUsbFailure(pController.get(), t.pLink.get(), &t.sink, &e);
     }
     return nDone;
 }

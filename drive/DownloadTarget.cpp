@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,6 +59,11 @@ CDownloadTarget::CDownloadTarget(QString strFileName) : m_strFileName(std::move(
 
 CDownloadTarget::~CDownloadTarget() = default;
 
+void CDownloadTarget::SetError(const char* pszWhat, const QString& strName, const QString& strCause)
+{
+    m_strError = QCoreApplication::translate("DownloadTarget", pszWhat).arg(QDir::toNativeSeparators(strName), strCause);
+}
+
 bool CDownloadTarget::Open()
 {
     if (IsOpen())
@@ -68,6 +74,7 @@ bool CDownloadTarget::Open()
     if (info.exists() && !info.isFile() && !info.isDir()) {
         m_pDevice = std::make_unique<QFile>(m_strFileName);
         if (!m_pDevice->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            SetError(QT_TRANSLATE_NOOP("DownloadTarget", "Cannot open %1: %2"), m_strFileName, m_pDevice->errorString());
             m_pDevice.reset();
             return false;
         }
@@ -77,13 +84,19 @@ bool CDownloadTarget::Open()
     // long for its folder would only fail then, after the whole read.
     if (!info.exists()) {
         const long nNameMax = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
-        if (nNameMax > 0 && QFile::encodeName(info.fileName()).size() > nNameMax)
+        if (nNameMax > 0 && QFile::encodeName(info.fileName()).size() > nNameMax) {
+            SetError(QT_TRANSLATE_NOOP("DownloadTarget", "Cannot create %1: %2"), m_strFileName,
+                     QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
             return false;
+        }
     }
     // Unbuffered, so that a disk filling up shows as a short write; a buffered write would
     // lose the tail in the flush and the truncated file would still be committed.
     m_pSaveFile = std::make_unique<QSaveFile>(m_strFileName);
     if (!m_pSaveFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // A folder by that name says more than the temporary file's error.
+        SetError(QT_TRANSLATE_NOOP("DownloadTarget", "Cannot create %1: %2"), m_strFileName,
+                 info.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR)) : m_pSaveFile->errorString());
         m_pSaveFile.reset();
         return false;
     }
@@ -97,12 +110,23 @@ bool CDownloadTarget::SaveWhole(const unsigned char* pData, std::uint32_t nCount
         const bool bWritten = m_pDevice->write(pBytes, nCount) == qint64(nCount);
         m_pDevice->close();
         const bool bOk = bWritten && m_pDevice->error() == QFileDevice::NoError;
+        if (!bOk)
+            SetError(QT_TRANSLATE_NOOP("DownloadTarget", "Cannot write %1: %2"), m_strFileName, m_pDevice->errorString());
         m_pDevice.reset();
         return bOk;
     }
     if (!m_pSaveFile)
         return false;
-    const bool bOk = m_pSaveFile->write(pBytes, nCount) == qint64(nCount) && m_pSaveFile->commit();
+    errno = 0;
+    const bool bWritten = m_pSaveFile->write(pBytes, nCount) == qint64(nCount);
+    // The failed write's own errno ("File too large"): the save file reports no cause for it.
+    const int nWriteError = errno;
+    const bool bOk = bWritten && m_pSaveFile->commit();
+    if (!bOk) {
+        SetError(QT_TRANSLATE_NOOP("DownloadTarget", "Cannot write %1: %2"), m_strFileName,
+                 !bWritten && nWriteError != 0 ? QString::fromLocal8Bit(std::strerror(nWriteError))
+                                               : m_pSaveFile->errorString());
+    }
     m_pSaveFile.reset();  // not committed: the temporary file goes with it
     return bOk;
 }
@@ -122,8 +146,11 @@ bool CDownloadTarget::SavePartial(const unsigned char* pData, std::uint32_t nDon
         return false;
     Discard();
     const QString strPartial = WritePartialFile(m_strFileName, pData, nDone);
-    if (strPartial.isEmpty())
+    if (strPartial.isEmpty()) {
+        SetError(QT_TRANSLATE_NOOP("DownloadTarget", "Cannot keep the bytes read beside %1: %2"), m_strFileName,
+                 QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
     strNote = QCoreApplication::translate("DownloadTarget", "kept %1 in %2").arg(strCounts, QDir::toNativeSeparators(strPartial));
     return true;
 }

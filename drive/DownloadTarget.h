@@ -37,9 +37,15 @@ public:
     bool SavePartial(const unsigned char* pData, std::uint32_t nDone, std::uint32_t nCount, QString& strNote);
     // Nothing was read: the temporary file goes, the name stays as it was.
     void Discard();
+    // Why the last Open or save failed, in full: "Cannot create dumps/f.bin: No such file or
+    // directory".
+    const QString& ErrorText() const { return m_strError; }
 
 private:
+    void SetError(const char* pszWhat, const QString& strName, const QString& strCause);
+
     QString m_strFileName;  // as the user named it
+    QString m_strError;
     std::unique_ptr<QSaveFile> m_pSaveFile;
     std::unique_ptr<QFile> m_pDevice;
 };

@@ -4,6 +4,8 @@
 #include "drive/DownloadTarget.h"
 #include "platform/StatusCodes.h"
 
+#include <QElapsedTimer>
+
 #include <vector>
 
 std::uint32_t ReadDriveRange(std::uint32_t nStart, unsigned char* pBuffer, std::uint32_t nCount,
@@ -24,7 +26,9 @@ unsigned DownloadThreadProc(STransferJob job)
     const std::uint32_t nStart = job.nStart;
     const std::uint32_t nEnd = job.nEnd;
 
-    sink.Progress();
+    sink.Task(SWorkerTask{ETask::Download, nStart, nEnd, {}});
+    QElapsedTimer timer;
+    timer.start();
 
     // The output is opened before the drive is read: one that cannot be written costs no
     // adapter traffic.
@@ -32,7 +36,7 @@ unsigned DownloadThreadProc(STransferJob job)
     if (!pTarget)
         pTarget = std::make_shared<CDownloadTarget>(job.strFileName);
     if (!pTarget->Open()) {
-        sink.Error(STATUS_FILE_ERROR);
+        sink.Refused(SRefusal{STATUS_FILE_ERROR, ERefusalField::File, pTarget->ErrorText()});
         sink.Progress();
         sink.Finished(EWorker::Download);
         return 0;
@@ -45,18 +49,33 @@ unsigned DownloadThreadProc(STransferJob job)
 
     // Only the whole range replaces the name; a download cut short keeps its chunks beside it.
     QString strNote;
+    bool bSaved = false;
     if (nDone == nCount) {
-        if (!pTarget->SaveWhole(buffer.data(), nCount))
-            sink.Error(STATUS_FILE_ERROR);
+        bSaved = pTarget->SaveWhole(buffer.data(), nCount);
+        if (!bSaved)
+            sink.Refused(SRefusal{STATUS_FILE_ERROR, ERefusalField::File, pTarget->ErrorText()});
     } else if (nDone > 0) {
         if (pTarget->SavePartial(buffer.data(), nDone, nCount, strNote))
             sink.Note(strNote);
         else
-            sink.Error(STATUS_FILE_ERROR);
+            sink.Refused(SRefusal{STATUS_FILE_ERROR, ERefusalField::File, pTarget->ErrorText()});
     } else {
         pTarget->Discard();
     }
     pTarget.reset();
+
+    // A whole range that could not be saved has only its file error to say.
+    if (bSaved || (nDone > 0 && nDone < nCount)) {
+        SWorkerResult result;
+        result.worker = EWorker::Download;
+        result.bComplete = bSaved;
+        result.nDone = nDone;
+        result.nTotal = nCount;
+        result.nStart = nStart;
+        result.strFileName = job.strFileName;
+        result.nElapsedMs = timer.elapsed();
+        sink.Result(result);
+    }
 
     buffer = {};
     sink.Progress();

@@ -26,12 +26,13 @@ void CDriveDownloadDlg::OnBnClickedDownload()
 {
     if (IsWorkerRunning())
         return;
+    ClearOutcome();
     const ERangeMode mode = m_pRadioEndAddr->isChecked() ? ERangeMode::EndAddress : ERangeMode::Length;
     const SRangeInput input = RangeInput(EDriveOperation::Download, mode);
-    ClearReasons();
     SRange range;
-    if (const EStatusCode nStatus = CheckRange(input, range)) {
-        RefuseInput(nStatus, mode);
+    SRefusal refusal;
+    if (CheckRange(input, range, &refusal)) {
+        ReportRefusal(refusal, mode);
         return;
     }
 

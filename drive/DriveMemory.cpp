@@ -17,9 +17,9 @@ CDriveMemory::CDriveMemory(UsbControllerPtr pController, SharedControllerPtr pSl
 {
 }
 
-void CDriveMemory::ReportFailure() const
+void CDriveMemory::ReportFailure(const CUsbException& cause) const
 {
-    ReportUsbFailure(m_pController.get(), m_pSlot.get(), m_pReporter.get());
+    ReportUsbFailure(m_pController.get(), m_pSlot.get(), m_pReporter.get(), &cause);
 }
 
 std::uint32_t CDriveMemory::Read(std::uint32_t nAddress, std::uint8_t* pBuffer, std::uint32_t nCount) const
@@ -27,6 +27,7 @@ std::uint32_t CDriveMemory::Read(std::uint32_t nAddress, std::uint8_t* pBuffer, 
     if (!m_pController)
         return 0;
     std::uint32_t nRead = 0;
+    CUsbException cause;
     {
         auto lock = m_pController->Lock();
         if (!m_pController->IsOpen())
@@ -41,10 +42,11 @@ std::uint32_t CDriveMemory::Read(std::uint32_t nAddress, std::uint8_t* pBuffer, 
                 nRead += n;
             }
             return nRead;
-        } catch (const CUsbException&) {
+        } catch (const CUsbException& e) {
+            cause = e;
         }
     }
-    ReportFailure();
+    ReportFailure(cause);
     return nRead;
 }
 

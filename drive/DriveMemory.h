@@ -46,7 +46,7 @@ public:
     bool WithPreamble(const Access& access) const;
 
     // What every failure does; for callers that catch CUsbException themselves.
-    void ReportFailure() const;
+    void ReportFailure(const CUsbException& cause) const;
 
 private:
     UsbControllerPtr m_pController;

@@ -45,30 +45,32 @@ void CDriveUploadDlg::OnBnClickedUpload()
 {
     if (IsWorkerRunning())
         return;
+    ClearOutcome();
     const ERangeMode mode = m_pRadioEndAddr->isChecked() ? ERangeMode::EndAddress
         : m_pRadioLength->isChecked()                    ? ERangeMode::Length
                                                          : ERangeMode::FileLength;
     SRangeInput input = RangeInput(EDriveOperation::Upload, mode);
-    ClearReasons();
 
     std::uint32_t nStart = 0;
-    EStatusCode nStatus = CheckStart(input.op, input.strStart, nStart);
+    SRefusal refusal;
+    EStatusCode nStatus = CheckStart(input.op, input.strStart, nStart, &refusal);
     STransferJob job;
     if (nStatus == STATUS_OK && mode == ERangeMode::FileLength) {
         // The file comes first here: its size decides the end.
         if (!ChooseFile(job.strFileName))
             return;
         QFile file(job.strFileName);
-        if (!file.open(QIODevice::ReadOnly))
-            nStatus = STATUS_FILE_ERROR;
-        else
+        if (!file.open(QIODevice::ReadOnly)) {
+            refusal = FileOpenRefusal(file);
+            nStatus = refusal.status;
+        } else
             input.nFileLength = static_cast<std::uint64_t>(file.size());
     }
     SRange range;
     if (nStatus == STATUS_OK)
-        nStatus = CheckRange(input, range);
+        nStatus = CheckRange(input, range, &refusal);
     if (nStatus != STATUS_OK) {
-        RefuseInput(nStatus, mode);
+        ReportRefusal(refusal, mode);
         return;
     }
     if (mode != ERangeMode::FileLength && !ChooseFile(job.strFileName))

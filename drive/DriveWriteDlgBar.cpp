@@ -44,10 +44,11 @@ void CDriveWriteDlgBar::OnBnClickedWrite()
     if (!m_bRouted)
         return;
     SDriveWrite write;
-    if (const EStatusCode nStatus
-        = CheckDriveWrite(m_pEditAddress->text(), m_pEditData->text(), m_pCheck16Bits->isChecked(), write)) {
+    m_lastRefusal = SRefusal();
+    if (CheckDriveWrite(m_pEditAddress->text(), m_pEditData->text(), m_pCheck16Bits->isChecked(), write,
+                        &m_lastRefusal)) {
         if (m_link.Reports())
-            m_link.Reports()->Error(nStatus);
+            m_link.Reports()->Refused(m_lastRefusal);
         return;
     }
 

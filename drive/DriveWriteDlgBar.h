@@ -4,6 +4,7 @@
 // which Return in either box presses too.
 
 #include "drive/DriveLink.h"
+#include "platform/Refusal.h"
 
 #include <QWidget>
 
@@ -32,6 +33,9 @@ public:
     QLineEdit* DataEdit() const { return m_pEditData; }
     QPushButton* WriteButton() const { return m_pBtnWrite; }
     QCheckBox* SixteenBitsCheck() const { return m_pCheck16Bits; }
+    // Why the last Write was refused (the field at fault and the reason); none after one
+    // that passed the checks.
+    const SRefusal& LastRefusal() const { return m_lastRefusal; }
 
 signals:
     // A value reached the drive.
@@ -43,6 +47,7 @@ private:
     QPushButton* m_pBtnWrite = nullptr;
     QCheckBox* m_pCheck16Bits = nullptr;
     bool m_bRouted = true;
+    SRefusal m_lastRefusal;
     CDriveLink m_link;
 };
 

@@ -126,7 +126,7 @@ SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpect
 unsigned VerifyThreadProc(STransferJob job)
 {
     IWorkerSink& sink = *job.pSink;
-    sink.Progress();
+    sink.Task(SWorkerTask{ETask::Verify, job.nStart, job.nEnd, {}});
 
     const std::uint32_t nCount = job.nEnd - job.nStart + 1;
     std::vector<std::uint8_t> expected(nCount);

@@ -1,11 +1,15 @@
 #pragma once
 // The checks a typed range goes through, in order; the first failure's status code is the
-// result (STATUS_OK when the range is good).
+// result (STATUS_OK when the range is good). Given a refusal to fill, a check also says which
+// field is at fault and why, naming the allowed range.
 
 #include "drive/MemoryMap.h"
+#include "platform/Refusal.h"
 #include "platform/StatusCodes.h"
 
 #include <QString>
+
+class QFile;
 
 #include <cstdint>
 
@@ -39,8 +43,18 @@ void SetRangeEnd(SRangeInput& input, ERangeMode mode, const QString& strText);
 void SetRangeEnd(SRangeInput& input, const QString& strEndOrLength);
 
 // Only the start: STATUS_INVALID_START when it does not parse or lies in no allowed window.
-EStatusCode CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart);
+EStatusCode CheckStart(EDriveOperation op, const QString& strStart, std::uint32_t& nStart,
+                       SRefusal* pRefusal = nullptr);
 // The whole range.
-EStatusCode CheckRange(const SRangeInput& input, SRange& range);
+EStatusCode CheckRange(const SRangeInput& input, SRange& range, SRefusal* pRefusal = nullptr);
 // The write bar's address: STATUS_INVALID_ADDRESS for either failure.
-EStatusCode CheckWriteAddress(const QString& strAddress, std::uint32_t& nAddress);
+EStatusCode CheckWriteAddress(const QString& strAddress, std::uint32_t& nAddress, SRefusal* pRefusal = nullptr);
+
+// The reasons' pieces, shared with the other checks: "0x8000"; the windows an operation
+// allows ("0x8000–0xFFFF or 0x400000–0x43FFFF"); a field's text that is no number.
+QString HexNumber(std::uint32_t n);
+QString AllowedWindows(EDriveOperation op);
+QString NotANumberReason(const QString& strField, const QString& strText);
+
+// A file the user chose that would not open: "Cannot open up.bin: No such file or directory".
+SRefusal FileOpenRefusal(const QFile& file);

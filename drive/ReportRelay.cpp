@@ -78,7 +78,13 @@ private:
 void CReportRelay::Progress()
 {
     const CEmitGuard guard;
-    emit ProgressStarted();
+    emit ProgressStarted(SWorkerTask{});
+}
+
+void CReportRelay::Task(const SWorkerTask& task)
+{
+    const CEmitGuard guard;
+    emit ProgressStarted(task);
 }
 
 void CReportRelay::Step()
@@ -90,7 +96,13 @@ void CReportRelay::Step()
 void CReportRelay::Error(unsigned nStatus)
 {
     const CEmitGuard guard;
-    emit StatusReported(nStatus);
+    emit StatusReported(nStatus, QString());
+}
+
+void CReportRelay::Refused(const SRefusal& refusal)
+{
+    const CEmitGuard guard;
+    emit StatusReported(refusal.status, refusal.strReason);
 }
 
 void CReportRelay::Disconnected()
@@ -121,6 +133,12 @@ void CReportRelay::Note(const QString& strText)
 {
     const CEmitGuard guard;
     emit NoteReported(strText);
+}
+
+void CReportRelay::Result(const SWorkerResult& result)
+{
+    const CEmitGuard guard;
+    emit ResultReported(result);
 }
 
 void CReportRelay::Hotplug(EHotplugEvent event, bool bAdapter)

@@ -24,13 +24,16 @@ public:
     static std::shared_ptr<CReportRelay> Create();
 
     void Progress() override;
+    void Task(const SWorkerTask& task) override;
     void Step() override;
     void Error(unsigned nStatus) override;
+    void Refused(const SRefusal& refusal) override;
     void Disconnected() override;
     void Connected() override;
     void UpdateView() override;
     void Finished(EWorker worker) override;
     void Note(const QString& strText) override;
+    void Result(const SWorkerResult& result) override;
     // A hotplug event, handed over from the monitor's thread to the link's owner.
     void Hotplug(EHotplugEvent event, bool bAdapter);
 
@@ -42,14 +45,17 @@ public:
     }
 
 signals:
-    void ProgressStarted();
+    // The bar starts again for the task; ETask::None: the run ended, the bar goes idle.
+    void ProgressStarted(const SWorkerTask& task);
     void ProgressStepped();
-    void StatusReported(unsigned nStatus);
+    // The reason is empty when only the status's text can be said.
+    void StatusReported(unsigned nStatus, const QString& strReason);
     void LinkLost();
     void LinkConnected();
     void ViewUpdateRequested();
     void WorkerFinished(EWorker worker);
     void NoteReported(const QString& strText);
+    void ResultReported(const SWorkerResult& result);
     void HotplugReported(EHotplugEvent event, bool bAdapter);
 
 private:

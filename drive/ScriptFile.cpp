@@ -45,8 +45,10 @@ EStatusCode TakeLine(const QByteArray& line, std::uint32_t nLine, SScriptPlan& p
     if (IsScriptLineSkipped(line))
         return STATUS_OK;
     SScriptWrite write;
-    if (const EStatusCode nStatus = ParseScriptLine(line, write)) {
+    SRefusal refusal;
+    if (const EStatusCode nStatus = ParseScriptLine(line, write, &refusal)) {
         plan.nRefusedLine = nLine;
+        plan.strRefusal = refusal.strReason;
         return nStatus;
     }
     plan.writes.push_back(write);

@@ -22,6 +22,7 @@ struct SScriptPlan
     // the lines up to that write have passed, at most one per line read.
     std::vector<std::size_t> steps;
     std::uint32_t nRefusedLine = 0;  // 1-based, with a status of 157 or 158
+    QString strRefusal;              // why that line was refused
     bool bTooLarge = false;          // more than SCRIPT_FILE_LIMIT bytes, with a status of 151
 };
 

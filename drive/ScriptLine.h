@@ -27,4 +27,5 @@ EScriptSeparator SplitScriptLine(const QString& strUpper, QString& strAddress, Q
 // STATUS_OK and the write, or STATUS_INVALID_ADDRESS (157) / STATUS_INVALID_DATA (158).
 // A line never writes what it does not say: an address alone, an address run into other
 // characters, and a 16-bit write whose second byte leaves the window are all refused.
-EStatusCode ParseScriptLine(const QByteArray& line, SScriptWrite& write);
+// A given refusal gets the reason.
+EStatusCode ParseScriptLine(const QByteArray& line, SScriptWrite& write, SRefusal* pRefusal = nullptr);

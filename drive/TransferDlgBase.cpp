@@ -30,6 +30,12 @@ public:
         CRoutedSink::Note(strText);
         m_pDialog->Note(strText);
     }
+    // The dialog shows what refused its run (a file, the link) beside its fields.
+    void Refused(const SRefusal& refusal) override
+    {
+        CRoutedSink::Refused(refusal);
+        m_pDialog->Refused(refusal);
+    }
 
 private:
     std::shared_ptr<CReportRelay> m_pDialog;
@@ -42,6 +48,29 @@ CTransferDlgBase::CTransferDlgBase(QWidget* pParent, CDriveLink link)
 {
     m_pOwnReports->Connect(&CReportRelay::WorkerFinished, this, [this] { OnThreadFinished(); });
     m_pOwnReports->Connect(&CReportRelay::NoteReported, this, [this](const QString& strText) { OnWorkerNote(strText); });
+    m_pOwnReports->Connect(&CReportRelay::ResultReported, this, [this](const SWorkerResult& result) { OnWorkerResult(result); });
+    m_pOwnReports->Connect(&CReportRelay::StatusReported, this, [this](unsigned nStatus, const QString& strReason) {
+        // The worker refuses only its file; anything else is the link's.
+        const ERefusalField field = nStatus == STATUS_FILE_ERROR ? ERefusalField::File : ERefusalField::None;
+        m_lastRefusal = SRefusal{static_cast<EStatusCode>(nStatus), field, strReason};
+        if (field == ERefusalField::File)
+            ShowFieldReason(m_pFileName, strReason);
+    });
+}
+
+
+void CTransferDlgBase::OnWorkerResult(const SWorkerResult& result)
+{
+    m_strResult = ResultText(result);
+    ShowResult(m_strResult);
+}
+
+void CTransferDlgBase::ClearOutcome()
+{
+    m_lastRefusal = SRefusal();
+    m_strResult.clear();
+    ClearReasons();
+    ShowResult(QString());
 }
 
 void CTransferDlgBase::BuildTransferDialog(const char* pszCaption, const char* pszAction, QRadioButton* pModeRadio,
@@ -206,28 +235,27 @@ SRangeInput CTransferDlgBase::RangeInput(EDriveOperation op, ERangeMode mode) co
     return input;
 }
 
-void CTransferDlgBase::ReportStatus(EStatusCode nStatus) const
+void CTransferDlgBase::ReportRefusal(const SRefusal& refusal, ERangeMode mode)
 {
+    m_lastRefusal = refusal;
     if (m_link.Reports())
-        m_link.Reports()->Error(nStatus);
+        m_link.Reports()->Refused(refusal);
+    ShowFieldReason(FieldAtFault(refusal.field, mode), refusal.strReason.isEmpty() ? StatusText(refusal.status) : refusal.strReason);
 }
 
-void CTransferDlgBase::RefuseInput(EStatusCode nStatus, ERangeMode mode)
+QWidget* CTransferDlgBase::FieldAtFault(ERefusalField field, ERangeMode mode) const
 {
-    ReportStatus(nStatus);
-    ShowFieldReason(FieldAtFault(nStatus, mode), StatusText(nStatus));
-}
-
-QWidget* CTransferDlgBase::FieldAtFault(EStatusCode nStatus, ERangeMode mode) const
-{
-    switch (nStatus) {
-    case STATUS_INVALID_START: return m_pEditStart;
-    case STATUS_INVALID_END: return m_pEditEnd;
+    switch (field) {
+    case ERefusalField::Start: return m_pEditStart;
+    case ERefusalField::End: return m_pEditEnd;
     // In file-length mode the file's size is the length.
-    case STATUS_INVALID_LENGTH: return mode == ERangeMode::FileLength ? static_cast<QWidget*>(m_pFileName) : m_pEditLength;
-    case STATUS_FILE_ERROR: return m_pFileName;
-    default: return nullptr;
+    case ERefusalField::Length: return mode == ERangeMode::FileLength ? static_cast<QWidget*>(m_pFileName) : m_pEditLength;
+    case ERefusalField::File: return m_pFileName;
+    case ERefusalField::None:
+    case ERefusalField::Address:
+    case ERefusalField::Value: break;
     }
+    return nullptr;
 }
 
 void CTransferDlgBase::StartWorker(WorkerProc pProc, STransferJob job)

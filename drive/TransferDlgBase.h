@@ -74,6 +74,13 @@ public:
     // What the last run did; it stays until the next run starts. Empty clears it.
     void ShowResult(const QString& strLine);
 
+    // The last refusal of this dialog's checks or its worker (status, field, full reason);
+    // cleared when the action is pressed again.
+    const SRefusal& LastRefusal() const { return m_lastRefusal; }
+    // The last run's result ("Uploaded 4,096 bytes to 0x8000, verified"), as ResultLine()
+    // shows it; kept until the next run starts.
+    const QString& LastResult() const { return m_strResult; }
+
     // Refused while the worker runs; reject() otherwise ends the dialog as "Cancel" does.
     void accept() override;
     void reject() override;
@@ -96,12 +103,13 @@ protected:
     bool ChooseFile(QString& strFileName);
     // The typed start and, by mode, the end or the length.
     SRangeInput RangeInput(EDriveOperation op, ERangeMode mode) const;
-    // A status code for the report target's error pane.
-    void ReportStatus(EStatusCode nStatus) const;
-    // A refused range or file: reported, and shown under the field at fault.
-    void RefuseInput(EStatusCode nStatus, ERangeMode mode);
-    // The field a refusal in that mode belongs to; null for a status no field causes.
-    QWidget* FieldAtFault(EStatusCode nStatus, ERangeMode mode) const;
+    // A refusal: its status to the report target's error pane (with the reason, for the
+    // log), kept as the dialog's last refusal, and its reason shown under the field at fault.
+    void ReportRefusal(const SRefusal& refusal, ERangeMode mode = ERangeMode::EndAddress);
+    // The field a refusal in that mode belongs to; null for one no field causes.
+    QWidget* FieldAtFault(ERefusalField field, ERangeMode mode) const;
+    // The action was pressed: the last refusal, the reasons shown and the result go.
+    void ClearOutcome();
     // Hands the job to a new worker thread, with a fresh cancel token, the link's slot and a
     // sink that reports to the link's reports (the finished report to this dialog).
     void StartWorker(WorkerProc pProc, STransferJob job);
@@ -110,6 +118,8 @@ protected:
     virtual void OnWorkerJoined() {}
     // A note of the worker's (it goes to the status bar as well), before its finished report.
     virtual void OnWorkerNote(const QString& strText) { (void)strText; }
+    // The worker's result, before its finished report.
+    virtual void OnWorkerResult(const SWorkerResult& result);
 
     void closeEvent(QCloseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
@@ -139,4 +149,6 @@ private:
     QFormLayout* m_pForm = nullptr;
     CFieldReasons m_reasons;
     FileChooser m_fnChooseFile = ShowFileDialog;
+    SRefusal m_lastRefusal;
+    QString m_strResult;
 };

@@ -4,6 +4,8 @@
 #include "platform/Strings.h"
 #include "res/StringTable.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocale>
 
 QString GroupedCount(std::uint64_t n)
@@ -11,10 +13,84 @@ QString GroupedCount(std::uint64_t n)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(n));
 }
 
+namespace {
+
+QString Tr(const char* pszText)
+{
+    return QCoreApplication::translate("Results", pszText);
+}
+
+QString Hex(std::uint32_t n)
+{
+    return QString::asprintf("0x%X", n);
+}
+
+} // namespace
+
+QString ProgressText(const SWorkerTask& task, int nPercent)
+{
+    const QString strRange = Hex(task.nStart) + QChar(0x2013) + Hex(task.nEnd);
+    QString strWhat;
+    switch (task.task) {
+    case ETask::None: return {};
+    case ETask::Download: strWhat = Tr("Downloading %1").arg(strRange); break;
+    case ETask::Upload: strWhat = Tr("Uploading %1").arg(strRange); break;
+    case ETask::Verify: strWhat = Tr("Verifying %1").arg(strRange); break;
+    case ETask::Script: strWhat = Tr("Running %1").arg(QFileInfo(task.strFileName).fileName()); break;
+    }
+    return strWhat + QChar(0x2026) + Tr(" %1 %").arg(nPercent);
+}
+
+QString ResultText(const SWorkerResult& r)
+{
+    const QString strDone = GroupedCount(r.nDone);
+    const QString strTotal = GroupedCount(r.nTotal);
+    const QString strFile = QFileInfo(r.strFileName).fileName();
+    switch (r.worker) {
+    case EWorker::Download:
+        if (!r.bComplete)
+            return Tr("Download stopped after %1 of %2 bytes from %3").arg(strDone, strTotal, Hex(r.nStart));
+        return Tr("Downloaded %1 bytes from %2 to %3 in %4 s")
+            .arg(strDone, Hex(r.nStart), strFile)
+            .arg(double(r.nElapsedMs) / 1000.0, 0, 'f', 2);
+    case EWorker::Upload: {
+        if (!r.bComplete)
+            return Tr("Upload stopped after %1 of %2 bytes to %3").arg(strDone, strTotal, Hex(r.nStart));
+        QString strText = Tr("Uploaded %1 bytes to %2").arg(strDone, Hex(r.nStart));
+        switch (r.verify) {
+        case SWorkerResult::EVerify::NotAsked: break;
+        case SWorkerResult::EVerify::Verified: strText += Tr(", verified"); break;
+        case SWorkerResult::EVerify::Differs: strText += Tr(", verify failed"); break;
+        case SWorkerResult::EVerify::NotCompared: strText += Tr(", not verified"); break;
+        }
+        return strText;
+    }
+    case EWorker::Script:
+        if (!r.bComplete)
+            return Tr("Script %1: %2 of %3 lines written").arg(strFile, strDone, strTotal);
+        return (r.nDone == 1 ? Tr("Script %1: %2 line written") : Tr("Script %1: %2 lines written")).arg(strFile, strDone);
+    }
+    return {};
+}
+
 void CRoutedSink::Progress()
 {
     if (m_pReports)
         m_pReports->Progress();
+}
+
+void CRoutedSink::Task(const SWorkerTask& task)
+{
+    if (m_pReports)
+        m_pReports->Task(task);
+}
+
+void CRoutedSink::Result(const SWorkerResult& result)
+{
+    if (m_pReports)
+        m_pReports->Result(result);
+    if (m_pFinished && m_pFinished != m_pReports)
+        m_pFinished->Result(result);
 }
 
 void CRoutedSink::Step()
@@ -27,6 +103,23 @@ void CRoutedSink::Error(unsigned nStatus)
 {
     if (m_pReports)
         m_pReports->Error(nStatus);
+    NoteRefusedLine(nStatus);
+}
+
+void CRoutedSink::Refused(const SRefusal& refusal)
+{
+    if (m_pReports) {
+        // A script line's reason names the line, as the note does.
+        SRefusal named = refusal;
+        if (m_nRefusedLine != 0)
+            named.strReason = Tr("line %1: %2").arg(m_nRefusedLine).arg(refusal.strReason);
+        m_pReports->Refused(named);
+    }
+    NoteRefusedLine(refusal.status);
+}
+
+void CRoutedSink::NoteRefusedLine(unsigned nStatus)
+{
     if (m_nRefusedLine != 0) {
         const QString strStatus = StatusText(static_cast<EStatusCode>(nStatus)).trimmed();
         Note(LoadString(IDS_SCRIPT_LINE_REFUSED).arg(m_nRefusedLine).arg(strStatus));

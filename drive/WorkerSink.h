@@ -20,12 +20,60 @@ enum class EWorker
     Upload,
 };
 
+// What a worker is doing, for the status text: "Uploading 0x400000–0x43FFFF…".
+enum class ETask
+{
+    None,  // nothing runs: the bar goes back to idle
+    Download,
+    Upload,
+    Verify,  // the range read back and compared
+    Script,
+};
+
+struct SWorkerTask
+{
+    ETask task = ETask::None;
+    std::uint32_t nStart = 0;  // the range; a script has none
+    std::uint32_t nEnd = 0;    // inclusive
+    QString strFileName;       // a script's
+};
+
+// The status text of a task at nPercent: "Uploading 0x400000–0x43FFFF… 40 %"; empty for none.
+QString ProgressText(const SWorkerTask& task, int nPercent);
+
+// How a run ended, for the log and the dialog's result line. Reported once before Finished
+// by a run that moved anything or ran to its end; a run refused before its first transfer
+// reports only its status.
+struct SWorkerResult
+{
+    EWorker worker = EWorker::Download;
+    bool bComplete = false;    // the whole range, or every line of the script
+    std::uint64_t nDone = 0;   // bytes moved; for a script, the lines written
+    std::uint64_t nTotal = 0;  // bytes of the range; for a script, its lines with a write
+    std::uint32_t nStart = 0;  // the range's first address
+    QString strFileName;       // the download's file, the script
+    qint64 nElapsedMs = 0;     // from the first command to the last
+    enum class EVerify
+    {
+        NotAsked,
+        Verified,     // read back and identical
+        Differs,      // read back and different
+        NotCompared,  // asked, but the read back did not happen or did not finish
+    } verify = EVerify::NotAsked;
+};
+
+// "Downloaded 262,144 bytes from 0x400000 to f.bin in 0.37 s", "Uploaded 4,096 bytes to
+// 0x8000, verified", "Script setup.txt: 120 lines written", or what a run cut short did.
+QString ResultText(const SWorkerResult& result);
+
 // Called on the worker's thread, in the order of the run; Finished is the last call. The
-// link's reports (Error, Disconnected) come from ILinkReporter.
+// link's reports (Error, Refused, Disconnected) come from ILinkReporter.
 class IWorkerSink : public ILinkReporter
 {
 public:
-    virtual void Progress() = 0;  // the bar starts again
+    virtual void Progress() = 0;  // the bar starts again; at a run's end, the bar goes idle
+    // The bar starts again for this task (a sink that shows no status text takes Progress).
+    virtual void Task(const SWorkerTask& task) { (void)task; Progress(); }
     virtual void Step() = 0;      // a tenth more
     virtual void UpdateView() = 0;  // drive memory changed
     virtual void Finished(EWorker worker) = 0;
@@ -34,6 +82,8 @@ public:
     // A sentence the user must read about the result (a partial file kept, bytes that could
     // not be compared): the status bar shows it for a while, the command line prints it.
     virtual void Note(const QString& strText) { (void)strText; }
+    // The run's result, just before Finished.
+    virtual void Result(const SWorkerResult& result) { (void)result; }
 };
 
 using WorkerSinkPtr = std::shared_ptr<IWorkerSink>;
@@ -53,16 +103,22 @@ public:
     }
 
     void Progress() override;
+    void Task(const SWorkerTask& task) override;
     void Step() override;
     void Error(unsigned nStatus) override;
+    void Refused(const SRefusal& refusal) override;
     void Disconnected() override;
     void UpdateView() override;
     void Finished(EWorker worker) override;
+    // To the reports and to the finished report's receiver (the dialog shows it), once.
+    void Result(const SWorkerResult& result) override;
     // The status bar names a refused script line: a note beside the status's text.
     void LineRefused(std::uint32_t nLine) override;
     void Note(const QString& strText) override;
 
 private:
+    void NoteRefusedLine(unsigned nStatus);
+
     std::shared_ptr<IWorkerSink> m_pReports;
     std::shared_ptr<IWorkerSink> m_pFinished;
     std::uint32_t m_nRefusedLine = 0;  // until the status it comes before

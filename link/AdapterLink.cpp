@@ -35,6 +35,7 @@ UsbControllerPtr CAdapterLink::Connect(EFailure failure, ILinkReporter* pReporte
     auto pController = std::make_shared<CUsbController>(m_setup.pTransport, m_setup.nQueueDepth);
     if (UsbControllerPtr pOld = m_pSlot->Exchange(pController))
         pOld->Close();
+    CUsbException cause;
     try {
         pController->Open();
         qCDebug(lcLink, "connect: open");
@@ -43,9 +44,10 @@ UsbControllerPtr CAdapterLink::Connect(EFailure failure, ILinkReporter* pReporte
     } catch (const CUsbException& e) {
         qCDebug(lcLink, "connect: %s", e.what());
         m_nLastConnectStatus = e.Status() != USB_STATUS_SUCCESS ? e.Status() : USB_STATUS_FAILURE;
+        cause = e;
     }
     if (failure == EFailure::Reported)
-        ReportUsbFailure(pController.get(), m_pSlot.get(), pReporter);
+        ReportUsbFailure(pController.get(), m_pSlot.get(), pReporter, &cause);
     else
         pController->Close();
     return nullptr;

@@ -44,3 +44,13 @@ QString StatusText(EStatusCode nStatus)
         return {};
     return QCoreApplication::translate("StatusText", pszText);
 }
+
+QString StatusLine(EStatusCode nStatus, const QString& strReason)
+{
+    QString strLine = StatusText(nStatus).trimmed();
+    if (strLine.isEmpty())
+        strLine = QStringLiteral("Status %1").arg(unsigned(nStatus));
+    if (!strReason.isEmpty())
+        strLine += QStringLiteral(": ") + strReason;
+    return strLine;
+}

@@ -21,3 +21,7 @@ enum EStatusCode : unsigned
 // The code's text, with the leading blank that is its margin in the error pane; empty for
 // STATUS_OK and for a number that is no status code.
 QString StatusText(EStatusCode nStatus);
+
+// The status's text without its margin, then the reason when there is one: "Invalid length:
+// Length 0x50000 runs past the window's end at 0x9FFFF". The log and the command line.
+QString StatusLine(EStatusCode nStatus, const QString& strReason);

@@ -20,6 +20,7 @@ const SMenuItem s_mainFile[] = {
 const SMenuItem s_mainView[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Toolbar"), ID_VIEW_TOOLBAR},
     {QT_TRANSLATE_NOOP("Menus", "&Status Bar"), ID_VIEW_STATUS_BAR},
+    {QT_TRANSLATE_NOOP("Menus", "&Log"), ID_VIEW_LOG},
 };
 const SMenuItem s_mainHelp[] = {
     {QT_TRANSLATE_NOOP("Menus", "&About Morvel..."), ID_APP_ABOUT},
@@ -51,6 +52,7 @@ const SMenuItem s_viewView[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Status Bar"), ID_VIEW_STATUS_BAR},
     {QT_TRANSLATE_NOOP("Menus", "Drive &Write"), ID_VIEW_DRIVE_WRITE},
     {QT_TRANSLATE_NOOP("Menus", "&Values at Caret"), ID_VIEW_CARET_VALUES},
+    {QT_TRANSLATE_NOOP("Menus", "&Log"), ID_VIEW_LOG},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "&Refresh\tF5"), ID_VIEW_REFRESH},
 };

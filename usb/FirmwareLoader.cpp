@@ -18,17 +18,19 @@ EStatusCode RunAndDisconnect(const std::function<void(CUsbController&)>& operati
 {
     const UsbControllerPtr pController = link.Get();
     bool bFailed = pController == nullptr;
+    CUsbException cause;  // not open, unless the operation failed
     if (pController != nullptr) {
         auto lock = pController->Lock();
         try {
             operation(*pController);
-        } catch (const CUsbException&) {
+        } catch (const CUsbException& e) {
             bFailed = true;
+            cause = e;
         }
         pController->Close();
     }
     if (bFailed) {
-        ReportUsbFailure(pController.get(), &link, pReporter);
+        ReportUsbFailure(pController.get(), &link, pReporter, &cause);
         return STATUS_USB_ERROR;
     }
     if (pReporter != nullptr)

@@ -4,6 +4,8 @@
 // report is handled (the GUI's relay queues it for the user-interface thread, the command
 // line handles it at once).
 
+#include "platform/Refusal.h"
+
 #include <memory>
 
 class ILinkReporter
@@ -12,6 +14,9 @@ public:
     virtual ~ILinkReporter() = default;
 
     virtual void Error(unsigned nStatus) = 0;
+    // A status code with its full reason; a reporter that shows only the status's text
+    // takes Error.
+    virtual void Refused(const SRefusal& refusal) { Error(refusal.status); }
     virtual void Disconnected() = 0;
     // The adapter arrived and its link opened.
     virtual void Connected() {}

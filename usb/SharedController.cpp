@@ -4,7 +4,8 @@
 #include "platform/StatusCodes.h"
 #include "usb/UsbException.h"
 
-void ReportUsbFailure(CUsbController* pController, const CSharedController* pSlot, ILinkReporter* pReporter)
+void ReportUsbFailure(CUsbController* pController, const CSharedController* pSlot, ILinkReporter* pReporter,
+                      const CUsbException* pCause)
 {
     qCDebug(lcLink, "link failed: closing it, reporting Usb error");
     if (pController != nullptr)
@@ -15,7 +16,9 @@ void ReportUsbFailure(CUsbController* pController, const CSharedController* pSlo
     const bool bReportDisconnection = pController == nullptr || pCurrent == nullptr || pCurrent.get() == pController;
     if (pReporter == nullptr)
         return;
-    pReporter->Error(STATUS_USB_ERROR);
+    // Without a cause the link was never there: no controller, or none open.
+    const QString strReason = pCause != nullptr ? pCause->Description() : CUsbException().Description();
+    pReporter->Refused(SRefusal{STATUS_USB_ERROR, ERefusalField::None, strReason});
     if (bReportDisconnection)
         pReporter->Disconnected();
 }
@@ -30,7 +33,7 @@ bool RunOnLink(const UsbControllerPtr& pController, const CSharedController* pSl
         return true;
     } catch (const CUsbException& e) {
         qCDebug(lcLink, "%s", e.what());
+        ReportUsbFailure(pController.get(), pSlot, pReporter, &e);
     }
-    ReportUsbFailure(pController.get(), pSlot, pReporter);
     return false;
 }

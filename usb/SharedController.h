@@ -15,6 +15,8 @@
 
 using UsbControllerPtr = std::shared_ptr<CUsbController>;
 
+class CUsbException;
+
 class CSharedController
 {
 public:
@@ -40,11 +42,12 @@ private:
 
 using SharedControllerPtr = std::shared_ptr<CSharedController>;
 
-// What every catcher of a CUsbException does: close the link it used, report status 150 and
-// the disconnection. The disconnection is left out when pController is no longer the one in
-// pSlot: the owner has connected anew meanwhile. A null pSlot or pReporter: nobody to compare
-// with, nobody to tell.
-void ReportUsbFailure(CUsbController* pController, const CSharedController* pSlot, ILinkReporter* pReporter);
+// What every catcher of a CUsbException does: close the link it used, report status 150 (with
+// what failed, from pCause) and the disconnection. The disconnection is left out when
+// pController is no longer the one in pSlot: the owner has connected anew meanwhile. A null
+// pSlot or pReporter: nobody to compare with, nobody to tell.
+void ReportUsbFailure(CUsbController* pController, const CSharedController* pSlot, ILinkReporter* pReporter,
+                      const CUsbException* pCause = nullptr);
 
 // Runs an operation on pController and, when it throws CUsbException (or there is no
 // controller), does what every failure does (ReportUsbFailure), the cause logged. The

@@ -63,7 +63,9 @@ CUsbController::~CUsbController()
 void CUsbController::Fail(const CUsbException& failure)
 {
     m_bFailed = true;
-    throw failure;
+    CUsbException numbered = failure;
+    numbered.SetTransfer(m_nTransfers);
+    throw numbered;
 }
 
 CUsbException CUsbController::Unusable() const
@@ -76,6 +78,7 @@ void CUsbController::Open()
     std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
     if (m_bOpen)
         CloseLocked();
+    m_nTransfers = 0;
 
     if (m_hDevList != nullptr) {
         m_pTransport->DestroyDeviceList(m_hDevList);
@@ -185,6 +188,7 @@ void CUsbController::SendBlockLocked(const void* pData, unsigned nLength, ESend 
     while (nOffset < nLength) {
         const std::uint32_t nChunk = std::min<std::uint32_t>(nLength - nOffset, ADAPTER_BLOCK_SIZE);
         std::uint32_t nMoved = nChunk;
+        ++m_nTransfers;
         if (const USBSTATUS status = m_pipeOut.BulkWrite(pBytes + nOffset, nMoved, ADAPTER_TIMEOUT_MS); status != USB_STATUS_SUCCESS)
             Fail(CUsbException::FromStatus(status));
         // A "successful" transfer that moved nothing would loop for ever; more than asked
@@ -207,6 +211,7 @@ std::uint32_t CUsbController::ReceiveBlockLocked(void* pBuffer, unsigned nLength
     if (!m_bOpen || m_bFailed)
         throw Unusable();
     std::uint32_t nMoved = nLength;
+    ++m_nTransfers;
     const USBSTATUS status = m_pipeIn.BulkRead(pBuffer, nMoved, ADAPTER_TIMEOUT_MS);
     if (status != USB_STATUS_SUCCESS && status != USB_STATUS_OVERFLOW)
         Fail(CUsbException::FromStatus(status));
@@ -273,10 +278,12 @@ void CUsbController::WriteWindowLocked(unsigned nAddress, const unsigned char* p
     std::uint32_t nCompleted = 0;
     const USBSTATUS status = m_pipeOut.BulkWriteQueued(m_windowTransfers.data(), nCount, m_nQueueDepth,
                                                        ADAPTER_TIMEOUT_MS, nCompleted);
+    m_nTransfers += nCompleted;
     // A short command cannot be finished later: the commands queued behind it may have gone
     // out already, so it fails the link like any failed transfer.
     if (status != USB_STATUS_SUCCESS || nCompleted != nCount) {
         qCDebug(lcUsb, "queued write failed after %u of %u commands, status %08x", nCompleted, nCount, status);
+        ++m_nTransfers;  // the one that failed
         Fail(status != USB_STATUS_SUCCESS ? CUsbException::FromStatus(status)
                                           : CUsbException(CUsbException::EReason::BadLength));
     }

@@ -123,6 +123,8 @@ private:
     HDEVLIST m_hDevList;
     bool m_bOpen;
     bool m_bFailed;
+    // Bulk transfers since the link opened, the failed one included: names it in a failure.
+    std::uint32_t m_nTransfers = 0;
     const std::uint32_t m_nQueueDepth;
     // A queued window needs every command's bytes at once; allocated once like m_pCommand.
     std::unique_ptr<unsigned char[]> m_pWindowBlocks;

@@ -4,6 +4,9 @@
 
 #include "usb/UsbStatus.h"
 
+#include <QString>
+
+#include <cstdint>
 #include <exception>
 
 class CUsbException : public std::exception
@@ -24,9 +27,16 @@ public:
     EReason Reason() const { return m_reason; }
     // The transport status of a failed transfer; USB_STATUS_SUCCESS for the other reasons.
     USBSTATUS Status() const { return m_status; }
+    // The failed transfer's number on its link, counted from 1 since the link opened; 0 when
+    // no transfer was made (not open, latched).
+    std::uint32_t Transfer() const { return m_nTransfer; }
+    void SetTransfer(std::uint32_t nTransfer) { m_nTransfer = nTransfer; }
     const char* what() const noexcept override;
+    // For the user: "transfer 40 timed out", "no adapter connected".
+    QString Description() const;
 
 private:
     EReason m_reason;
     USBSTATUS m_status = USB_STATUS_SUCCESS;
+    std::uint32_t m_nTransfer = 0;
 };

@@ -4,6 +4,7 @@
 #include "platform/NumEdit.h"
 #include "platform/StatusCodes.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,9 +69,12 @@ void CDriveGotoDlg::OnOK()
         nStatus = STATUS_INVALID_ADDRESS;
     if (nStatus != STATUS_OK) {
         // In the dialog too: the status bar may be hidden, or covered by it.
-        ShowFieldReason(m_pEditAddress, StatusText(nStatus));
+        const QString strReason = QCoreApplication::translate("Reasons", "Address must lie in %1%2%3")
+                                      .arg(QString::asprintf("0x%X", m_nMinAddress), QChar(0x2013),
+                                           QString::asprintf("0x%X", m_nMaxAddress - 1));
+        ShowFieldReason(m_pEditAddress, strReason);
         if (m_pReporter)
-            m_pReporter->Error(nStatus);
+            m_pReporter->Refused(SRefusal{nStatus, ERefusalField::Address, strReason});
         return;
     }
     accept();

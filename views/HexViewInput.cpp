@@ -8,6 +8,7 @@
 #include "drive/MemoryMap.h"
 #include "platform/StatusCodes.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -113,8 +114,12 @@ void CHexViewBase::OnChar(QChar ch)
     // been written.
     if (!CanWriteAt(m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret()))) {
         DropHeldDigit();
-        if (m_link.Reports())
-            m_link.Reports()->Error(STATUS_INVALID_ADDRESS);
+        if (m_link.Reports()) {
+            const std::uint32_t nAddress = m_layout.BaseAddress() + static_cast<std::uint32_t>(m_layout.Caret());
+            m_link.Reports()->Refused(SRefusal{STATUS_INVALID_ADDRESS, ERefusalField::Address,
+                                               QCoreApplication::translate("Reasons", "Address %1 cannot be written here")
+                                                   .arg(QString::asprintf("0x%X", nAddress))});
+        }
         return;
     }
 

@@ -2,8 +2,14 @@
 
 #include "MainFrameFixture.h"
 
+#include "app/LogDock.h"
+#include "drive/ActivityLog.h"
+
+#include <QClipboard>
 #include <QDialog>
 #include <QKeySequence>
+#include <QLabel>
+#include <QRegularExpression>
 
 class TestMainFrame : public QObject, private CMainFrameFixture
 {
@@ -37,6 +43,9 @@ private slots:
     void closeReleasesTheLink();
     void aboutBox();
     void caretValuesBar();
+    void progressSaysWhatRuns_data();
+    void progressSaysWhatRuns();
+    void errorPaneOpensTheLog();
 };
 
 void TestMainFrame::startWithoutAdapter()
@@ -194,8 +203,9 @@ void TestMainFrame::statusBarPanes()
     QVERIFY(!Frame()->Actions(ID_VIEW_STATUS_BAR).front()->isChecked());
     Trigger(Frame(), ID_VIEW_STATUS_BAR);
     QVERIFY(Frame()->Actions(ID_VIEW_STATUS_BAR).front()->isChecked());
-    for (QWidget* pControl : {pError, pProgress, pLed})
+    for (QWidget* pControl : {pError, pLed})
         QVERIFY(pControl->isVisible());
+    QVERIFY(pProgress->isHidden());  // idle: the bar shows while a run goes, its pane keeps its place
     QTRY_COMPARE(pLed->geometry(), rcLed.translated(100, 0));
 }
 
@@ -608,7 +618,79 @@ void TestMainFrame::caretValuesBar()
     QVERIFY(!Frame()->Actions(ID_VIEW_CARET_VALUES).front()->isChecked());
 }
 
-// A window's "Download selection..." opens the download dialog with the range filled in.
+// While a run goes, the message pane says what runs and how far, in the bar's tenths; at its
+// end the bar hides and the pane says "Ready" again.
+void TestMainFrame::progressSaysWhatRuns_data()
+{
+    QTest::addColumn<int>("task");  // ETask
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("text");
+
+    const QString dots = QString(QChar(0x2026));
+    const QString range = QStringLiteral("0x400000") + QChar(0x2013) + QStringLiteral("0x43FFFF");
+    QTest::newRow("upload starts") << int(ETask::Upload) << 0 << "Uploading " + range + dots + " 0 %";
+    QTest::newRow("upload at four tenths") << int(ETask::Upload) << 4 << "Uploading " + range + dots + " 40 %";
+    QTest::newRow("download at its end") << int(ETask::Download) << 10 << "Downloading " + range + dots + " 100 %";
+    QTest::newRow("read back") << int(ETask::Verify) << 7 << "Verifying " + range + dots + " 70 %";
+    QTest::newRow("script") << int(ETask::Script) << 3 << "Running setup.txt" + dots + " 30 %";
+}
+
+void TestMainFrame::progressSaysWhatRuns()
+{
+    QFETCH(int, task);
+    QFETCH(int, steps);
+    QFETCH(QString, text);
+
+    Start(true);
+    QVERIFY(Frame()->StatusProgress()->isHidden());  // idle
+    IWorkerSink& reports = *Frame()->Reports();
+    reports.Task(SWorkerTask{ETask(task), 0x400000, 0x43FFFF, QStringLiteral("/tmp/scripts/setup.txt")});
+    for (int i = 0; i < steps; ++i)
+        reports.Step();
+    Deliver();
+    QCOMPARE(Frame()->MessageLabel()->text(), text);
+    QVERIFY(!Frame()->StatusProgress()->isHidden());
+    QCOMPARE(Frame()->StatusProgress()->value(), steps * 10);
+    QCOMPARE(Frame()->StatusProgress()->text(), QStringLiteral("%1 %").arg(steps * 10));
+
+    reports.Progress();  // the run's last reset
+    Deliver();
+    QCOMPARE(Frame()->MessageLabel()->text(), QStringLiteral("Ready"));
+    QVERIFY(Frame()->StatusProgress()->isHidden());
+}
+
+// A refusal's full reason waits in the log; a click on the error pane opens it.
+void TestMainFrame::errorPaneOpensTheLog()
+{
+    Start(true);
+    CLogDock* pDock = Frame()->LogDock();
+    QVERIFY(pDock->isHidden());
+    QVERIFY(!Frame()->Actions(ID_VIEW_LOG).front()->isChecked());
+    CActivityLog* pLog = Frame()->ActivityLog();
+    pLog->Clear();
+
+    const QString strReason = QStringLiteral("Length 0x50000 runs past the window's end at 0x9FFFF");
+    Frame()->Reports()->Refused(SRefusal{STATUS_INVALID_LENGTH, ERefusalField::Length, strReason});
+    Deliver();
+    QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Invalid length"));
+    QCOMPARE(pLog->Count(), 1);
+    QCOMPARE(pLog->Text(0), "Invalid length: " + strReason);
+
+    QTest::mouseClick(Frame()->StatusError(), Qt::LeftButton);
+    QVERIFY(pDock->isVisible());
+    QVERIFY(Frame()->Actions(ID_VIEW_LOG).front()->isChecked());
+
+    // Copy takes the lines with their times; Clear empties the log.
+    pDock->CopyLines();
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  Invalid length: Length 0x50000 .*\n$"))
+                .match(QApplication::clipboard()->text())
+                .hasMatch());
+    pDock->ClearLog();
+    QCOMPARE(pLog->Count(), 0);
+
+    Trigger(Frame(), ID_VIEW_LOG);
+    QVERIFY(pDock->isHidden());
+}
 
 QTEST_MAIN(TestMainFrame)
 #include "tst_MainFrame.moc"

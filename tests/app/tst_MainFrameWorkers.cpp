@@ -3,9 +3,13 @@
 
 #include "MainFrameFixture.h"
 
+#include "drive/ActivityLog.h"
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "platform/NumEdit.h"
+
+#include <QCheckBox>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -26,6 +30,8 @@ private slots:
     void downloadSelection();
     void transferDialogsStartAtTheView_data();
     void transferDialogsStartAtTheView();
+    void logKeepsEachOperation_data();
+    void logKeepsEachOperation();
 };
 
 void TestMainFrameWorkers::driveWriteBar()
@@ -310,6 +316,92 @@ void TestMainFrameWorkers::transferDialogsStartAtTheView()
     QCOMPARE(strEnd, end);
     QCOMPARE(bEndMode, endMode);
     QCOMPARE(bEndEnabled, endMode);
+}
+
+// Each operation leaves its line in the log, as the dialog that ran it shows it; a failed
+// one leaves its status with the reason.
+void TestMainFrameWorkers::logKeepsEachOperation_data()
+{
+    QTest::addColumn<QString>("operation");  // download, upload or script
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<int>("timeoutAt");  // the bulk transfer that times out; 0: none
+    QTest::addColumn<QString>("line");   // a pattern for the log's last line
+
+    QTest::newRow("download") << "download" << false << 0
+                              << "Downloaded 4,096 bytes from 0x8000 to f\\.bin in \\d+\\.\\d\\d s";
+    // Away from the preamble's bytes, which a read back would have to note.
+    QTest::newRow("upload") << "upload" << false << 0 << "Uploaded 4,096 bytes to 0x400000";
+    QTest::newRow("upload, verified") << "upload" << true << 0 << "Uploaded 4,096 bytes to 0x400000, verified";
+    QTest::newRow("script") << "script" << false << 0 << "Script setup\\.txt: 3 lines written";
+    // The preamble's two writes, then the read's command: its data phase times out.
+    QTest::newRow("download times out") << "download" << false << 4 << "Usb error: transfer \\d+ timed out";
+}
+
+void TestMainFrameWorkers::logKeepsEachOperation()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, verify);
+    QFETCH(int, timeoutAt);
+    QFETCH(QString, line);
+
+    Start(true);
+    Deliver();
+    QTemporaryDir dir;
+    CActivityLog* pLog = Frame()->ActivityLog();
+    pLog->Clear();
+    if (timeoutAt > 0)
+        m_pBus->ArmFault(ESimFault::Timeout, std::uint32_t(timeoutAt));
+
+    QString strResultLine;  // the dialog's
+    if (operation == QLatin1String("script")) {
+        const QString strPath = dir.filePath(QStringLiteral("setup.txt"));
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# three writes\n0x8000 0x5A\n\n0x8001 0x3C\n0x8002 0x1234\n");
+        file.close();
+        Frame()->SetScriptFileChooser([&](QWidget*, const SFileQuestion&) { return strPath; });
+        Trigger(Frame(), ID_DRIVE_WRITE_SCRIPT);
+        QTRY_VERIFY(!Frame()->IsScriptRunning());
+    } else {
+        const bool bDownload = operation == QLatin1String("download");
+        const QString strPath = dir.filePath(QStringLiteral("f.bin"));
+        if (!bDownload) {
+            QFile file(strPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, '\x5A'));
+        }
+        std::unique_ptr<CTransferDlgBase> pDlg;
+        if (bDownload)
+            pDlg = std::make_unique<CDriveDownloadDlg>(Frame(), Frame()->DriveLink());
+        else
+            pDlg = std::make_unique<CDriveUploadDlg>(Frame(), Frame()->DriveLink());
+        pDlg->SetFileChooser([&](QWidget*, const SFileQuestion&) { return strPath; });
+        pDlg->StartEdit()->setText(bDownload ? QStringLiteral("0x8000") : QStringLiteral("0x400000"));
+        if (bDownload) {
+            pDlg->LengthRadio()->click();
+            pDlg->LengthEdit()->setText(QStringLiteral("0x1000"));
+        } else {
+            static_cast<CDriveUploadDlg*>(pDlg.get())->VerifyCheck()->setChecked(verify);
+        }
+        pDlg->ActionButton()->click();
+        QTRY_VERIFY(!pDlg->IsWorkerRunning());
+        QCoreApplication::sendPostedEvents(pDlg.get());
+        strResultLine = pDlg->ResultLine()->text();  // as the dialog shows it
+    }
+    Deliver();
+
+    QVERIFY(pLog->Count() > 0);
+    const QString strLast = pLog->Text(pLog->Count() - 1);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(line)).match(strLast).hasMatch(),
+             qPrintable(strLast));
+    // Nothing else but a failure's status: no note, no second result.
+    QCOMPARE(pLog->Count(), 1);
+    if (timeoutAt > 0)
+        QCOMPARE(Frame()->StatusError()->Text(), QStringLiteral(" Usb error"));
+    else if (operation != QLatin1String("script"))
+        QCOMPARE(strResultLine, strLast);
+    // The run is over: the bar is idle again and the message pane says so.
+    QVERIFY(Frame()->StatusProgress()->isHidden());
 }
 
 QTEST_MAIN(TestMainFrameWorkers)

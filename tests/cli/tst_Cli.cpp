@@ -114,21 +114,21 @@ void TestCli::failuresExitWithTheirCode_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exit");
-    QTest::addColumn<QString>("message");  // first line of stderr
+    QTest::addColumn<QString>("message");  // first line of stderr: the status, then why
 
-    QTest::newRow("write to ROM") << QStringList{"write", "0x80000", "1"} << 8 << "Invalid address";
-    QTest::newRow("write address and data bad") << QStringList{"write", "", ""} << 8 << "Invalid address";
-    QTest::newRow("write data without prefix") << QStringList{"write", "0x8000", "FF"} << 9 << "Invalid data";
-    QTest::newRow("write 8 bits too wide") << QStringList{"write", "0x8000", "0x1234"} << 9 << "Invalid data";
-    QTest::newRow("write 16 bits too wide") << QStringList{"write", "0x8000", "0x12345", "--16"} << 9 << "Invalid data";
+    QTest::newRow("write to ROM") << QStringList{"write", "0x80000", "1"} << 8 << "Invalid address: Address must lie in 0x8000\u2013" "0xFFFF or 0x400000\u2013" "0x43FFFF";
+    QTest::newRow("write address and data bad") << QStringList{"write", "", ""} << 8 << "Invalid address: Address is empty";
+    QTest::newRow("write data without prefix") << QStringList{"write", "0x8000", "FF"} << 9 << "Invalid data: Value \"FF\" is not a number: 0x and hex digits, or decimal digits";
+    QTest::newRow("write 8 bits too wide") << QStringList{"write", "0x8000", "0x1234"} << 9 << "Invalid data: Value 0x1234 does not fit in 8 bits (0x0\u2013" "0xFF)";
+    QTest::newRow("write 16 bits too wide") << QStringList{"write", "0x8000", "0x12345", "--16"} << 9 << "Invalid data: Value 0x12345 does not fit in 16 bits (0x0\u2013" "0xFFFF)";
     QTest::newRow("write 16 bits at internal RAM's end") << QStringList{"write", "0xFFFF", "1", "--16"} << 8
-                                                         << "Invalid address";
+                                                         << "Invalid address: A 16-bit write at 0xFFFF runs past the window's end";
     QTest::newRow("write 16 bits at external RAM's end") << QStringList{"write", "0x43FFFF", "0x1234", "--16"} << 8
-                                                         << "Invalid address";
-    QTest::newRow("read start outside windows") << QStringList{"read", "0x7FFF", "1"} << 3 << "Invalid start address";
-    QTest::newRow("read start does not parse") << QStringList{"read", "8000h", "1"} << 3 << "Invalid start address";
-    QTest::newRow("read length 0") << QStringList{"read", "0x8000", "0"} << 5 << "Invalid length";
-    QTest::newRow("read past the window") << QStringList{"read", "0xFFFF", "2"} << 5 << "Invalid length";
+                                                         << "Invalid address: A 16-bit write at 0x43FFFF runs past the window's end";
+    QTest::newRow("read start outside windows") << QStringList{"read", "0x7FFF", "1"} << 3 << "Invalid start address: Start must lie in 0x8000\u2013" "0xFFFF, 0x80000\u2013" "0x9FFFF or 0x400000\u2013" "0x43FFFF";
+    QTest::newRow("read start does not parse") << QStringList{"read", "8000h", "1"} << 3 << "Invalid start address: Start \"8000h\" is not a number: 0x and hex digits, or decimal digits";
+    QTest::newRow("read length 0") << QStringList{"read", "0x8000", "0"} << 5 << "Invalid length: Length must be at least 1";
+    QTest::newRow("read past the window") << QStringList{"read", "0xFFFF", "2"} << 5 << "Invalid length: Length 0x2 runs past the window's end at 0xFFFF";
     QTest::newRow("read missing length") << QStringList{"read", "0x8000"} << 64 << "";
     QTest::newRow("write extra operand") << QStringList{"write", "0x8000", "1", "2"} << 64 << "";
     QTest::newRow("write unknown option") << QStringList{"write", "0x8000", "1", "--32"} << 64 << "";
@@ -214,7 +214,7 @@ void TestCli::noAdapterIsAUsbError()
     const SRun run = RunCli({QStringLiteral("--quiet"), QStringLiteral("write"), QStringLiteral("0x8000"),
                              QStringLiteral("1")});
     QCOMPARE(run.nExit, 1);
-    QCOMPARE(run.strErr, QStringLiteral("Usb error\n"));
+    QCOMPARE(run.strErr, QStringLiteral("Usb error: no adapter found\n"));
     QCOMPARE(run.strOut, QString());
 }
 

@@ -181,22 +181,24 @@ void TestCliTransfers::downloadFailureKeepsWholeChunks()
 void TestCliTransfers::downloadOutputCheckedFirst_data()
 {
     QTest::addColumn<QString>("output");  // relative to the test folder
+    QTest::addColumn<QString>("cause");   // the end of the reason printed after "File error"
 
-    QTest::newRow("a folder") << ".";
-    QTest::newRow("a file in a folder that does not exist") << "missing/out.bin";
-    QTest::newRow("a name too long to create") << QString(300, QLatin1Char('n'));
+    QTest::newRow("a folder") << "." << "Is a directory";
+    QTest::newRow("a file in a folder that does not exist") << "missing/out.bin" << "No such file or directory";
+    QTest::newRow("a name too long to create") << QString(300, QLatin1Char('n')) << "File name too long";
 }
 
 // An output that cannot be written is a file error before the first USB transfer.
 void TestCliTransfers::downloadOutputCheckedFirst()
 {
     QFETCH(QString, output);
+    QFETCH(QString, cause);
     const QString strTrace = Path("trace.txt");
 
     const SRun run = RunCli({"--simulate", "--trace", strTrace, "download", "0x80000", "+0x20000", Path(output)});
 
     QCOMPARE(run.nExit, 2);
-    QVERIFY2(run.strErr.endsWith(QLatin1String("File error\n")), qPrintable(run.strErr));
+    QVERIFY2(run.strErr.endsWith("File error: Cannot create " + Path(output) + ": " + cause + "\n"), qPrintable(run.strErr));
     QVERIFY(QFile::exists(strTrace));
     for (const QByteArray& line : ReadFile(strTrace).split('\n'))
         QVERIFY2(!line.startsWith("out ") && !line.startsWith("in "), line.constData());
@@ -226,7 +228,7 @@ void TestCliTransfers::downloadDiskFull()
     const QString strErr = QString::fromUtf8(process.readAllStandardError());
 
     QCOMPARE(process.exitCode(), 2);
-    QVERIFY2(strErr.endsWith(QLatin1String("File error\n")), qPrintable(strErr));
+    QVERIFY2(strErr.endsWith("File error: Cannot write " + strFile + ": File too large\n"), qPrintable(strErr));
     QCOMPARE(ReadFile(strFile), old);
     QCOMPARE(QDir(m_pDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"out.bin"});
@@ -273,7 +275,7 @@ void TestCliTransfers::script_data()
     QTest::addColumn<qint64>("size");        // 0: as written; else the file is extended with zeros to it
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("ramAfter");  // the first 4 bytes of internal RAM
-    QTest::addColumn<QString>("message");      // a whole line of stderr; empty: stderr empty
+    QTest::addColumn<QString>("message");      // a whole line of stderr (DIR: the test's folder); empty: stderr empty
 
     const QByteArray zeros(4, '\0');
     QTest::newRow("two writes") << QByteArray("0x8000 0x12\n0x8002 0x3456\n") << qint64(0) << 0
@@ -283,14 +285,17 @@ void TestCliTransfers::script_data()
         << QByteArray("\x12\0\x34\x56", 4) << QString();
     // Checked whole before the first write: a bad line anywhere writes nothing.
     QTest::newRow("third line a bad address") << QByteArray("0x8000 1\n0x8001 2\n0x7FFF 3\n0x8003 4\n") << qint64(0)
-                                              << 8 << zeros << "line 3: Invalid address";
+                                              << 8 << zeros
+                                              << "line 3: Invalid address: Address must lie in 0x8000\u2013" "0xFFFF or 0x400000\u2013" "0x43FFFF";
     QTest::newRow("third line bad data") << QByteArray("0x8000 1\n0x8001 2\n0x8002 0x12345\n") << qint64(0) << 9
-                                         << zeros << "line 3: Invalid data";
-    QTest::newRow("address alone") << QByteArray("0x8000") << qint64(0) << 9 << zeros << "line 1: Invalid data";
+                                         << zeros << "line 3: Invalid data: Value 0x12345 is neither 8 nor 16 bits wide";
+    QTest::newRow("address alone") << QByteArray("0x8000") << qint64(0) << 9 << zeros
+                                   << "line 1: Invalid data: Value is missing after the address";
     QTest::newRow("seventh line refused")
         << QByteArray("0x8000 1\r\n0x8001 2\r\n0x8002 3\r\n0x8003 4\r\n0x8000 5\r\n0x8001 6\r\n0x8002\r\n0x8003 8\r\n")
-        << qint64(0) << 9 << zeros << "line 7: Invalid data";
-    QTest::newRow("no such file") << QByteArray() << qint64(0) << 2 << zeros << "File error";
+        << qint64(0) << 9 << zeros << "line 7: Invalid data: Value is missing after the address";
+    QTest::newRow("no such file") << QByteArray() << qint64(0) << 2 << zeros
+                                  << "File error: Cannot open DIR/s.txt: No such file or directory";
     // A sparse file: refused before it is read.
     QTest::newRow("larger than 64 MiB")
         << QByteArray("0x8000 1\n") << qint64(64 * 1024 * 1024 + 1) << 2 << zeros
@@ -304,6 +309,7 @@ void TestCliTransfers::script()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, ramAfter);
     QFETCH(QString, message);
+    message.replace(QLatin1String("DIR"), m_pDir->path());
     if (!script.isEmpty())
         QVERIFY(WriteFile(Path("s.txt"), script));
     if (size != 0)
@@ -327,7 +333,7 @@ void TestCliTransfers::verify_data()
     QTest::addColumn<QString>("faults");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");      // the whole of stdout
-    QTest::addColumn<QString>("errLine");  // a line stderr must hold
+    QTest::addColumn<QString>("errLine");  // a line stderr must hold (DIR: the test's folder)
 
     const QByteArray rom = Rom(0x80000, 0x100);
     QByteArray oneOff = rom;
@@ -349,12 +355,17 @@ void TestCliTransfers::verify_data()
     QTest::newRow("one byte differs") << "0x80000" << oneOff << "" << 10 << strOneOff << "Verify failed";
     QTest::newRow("twenty differ, sixteen listed")
         << "0x80000" << manyOff << "" << 10 << strMany + "20 bytes differ\n" << "Verify failed";
-    QTest::newRow("file longer than the window") << "0x9FFF0" << Rom(0x9FFF0, 17) << "" << 5 << "" << "Invalid length";
-    QTest::newRow("empty file") << "0x80000" << QByteArray() << "" << 5 << "" << "Invalid length";
-    QTest::newRow("start outside the windows") << "0x7FFF" << rom << "" << 3 << "" << "Invalid start address";
-    QTest::newRow("no file") << "0x80000" << QByteArray("missing") << "" << 2 << "" << "File error";
+    QTest::newRow("file longer than the window") << "0x9FFF0" << Rom(0x9FFF0, 17) << "" << 5 << ""
+                                                 << "Invalid length: Length 0x11 runs past the window's end at 0x9FFFF";
+    QTest::newRow("empty file") << "0x80000" << QByteArray() << "" << 5 << "" << "Invalid length: Length must be at least 1";
+    QTest::newRow("start outside the windows")
+        << "0x7FFF" << rom << "" << 3 << ""
+        << "Invalid start address: Start must lie in 0x8000\u2013" "0xFFFF, 0x80000\u2013" "0x9FFFF or 0x400000\u2013" "0x43FFFF";
+    QTest::newRow("no file") << "0x80000" << QByteArray("missing") << "" << 2 << ""
+                             << "File error: Cannot open DIR/in.bin: No such file or directory";
     // 256 bytes: preamble OUT 1 and 2, chunk k's command 2k+1 and data 2k+2.
-    QTest::newRow("read fails in the fifth chunk") << "0x80000" << oneOff << "fail@11" << 1 << "" << "Usb error";
+    QTest::newRow("read fails in the fifth chunk") << "0x80000" << oneOff << "fail@11" << 1 << ""
+                                                   << "Usb error: transfer 11 failed (status 0xE0001000)";
 }
 
 void TestCliTransfers::verify()
@@ -365,6 +376,7 @@ void TestCliTransfers::verify()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, errLine);
+    errLine.replace(QLatin1String("DIR"), m_pDir->path());
     if (file != "missing")
         QVERIFY(WriteFile(Path("in.bin"), file));
     QStringList args{"--simulate"};

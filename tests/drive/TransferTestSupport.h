@@ -23,8 +23,9 @@
 
 // Records what workers report, as short names: "progress", "step", "error 150",
 // "disconnected", "connected", "update", "finished script" / "finished download" /
-// "finished upload"; a note as its text. Reports arrive queued, as the frame's do: Deliver()
-// hands over what has been reported so far.
+// "finished upload"; a note as its text. Results and the reasons of status codes are kept
+// apart, as their texts (Results(), Reasons()). Reports arrive queued, as the frame's do:
+// Deliver() hands over what has been reported so far.
 class CMessageLog : public QObject
 {
 public:
@@ -33,7 +34,13 @@ public:
         CReportRelay& r = *m_pRelay;
         r.Connect(&CReportRelay::ProgressStarted, this, [this] { m_names << QStringLiteral("progress"); });
         r.Connect(&CReportRelay::ProgressStepped, this, [this] { m_names << QStringLiteral("step"); });
-        r.Connect(&CReportRelay::StatusReported, this, [this](unsigned n) { m_names << QStringLiteral("error %1").arg(n); });
+        r.Connect(&CReportRelay::StatusReported, this, [this](unsigned n, const QString& strReason) {
+            m_names << QStringLiteral("error %1").arg(n);
+            if (!strReason.isEmpty())
+                m_reasons << strReason;
+        });
+        r.Connect(&CReportRelay::ResultReported, this,
+                  [this](const SWorkerResult& result) { m_results << ResultText(result); });
         r.Connect(&CReportRelay::LinkLost, this, [this] { m_names << QStringLiteral("disconnected"); });
         r.Connect(&CReportRelay::LinkConnected, this, [this] { m_names << QStringLiteral("connected"); });
         r.Connect(&CReportRelay::ViewUpdateRequested, this, [this] { m_names << QStringLiteral("update"); });
@@ -57,13 +64,22 @@ public:
     QStringList Names() const { return m_names; }
     int Count(const QString& name) const { return int(m_names.count(name)); }
     bool Has(const QString& name) const { return m_names.contains(name); }
-    void Clear() { m_names.clear(); }
+    QStringList Results() const { return m_results; }
+    QStringList Reasons() const { return m_reasons; }
+    void Clear()
+    {
+        m_names.clear();
+        m_results.clear();
+        m_reasons.clear();
+    }
     void Deliver() { QCoreApplication::sendPostedEvents(this); }
 
 private:
     std::shared_ptr<CReportRelay> m_pRelay;
     SharedControllerPtr m_pLink;
     QStringList m_names;
+    QStringList m_results;
+    QStringList m_reasons;
 };
 
 // A job whose reports reach the log as the frame's would, on the log's link.

@@ -1,9 +1,11 @@
+#include "drive/DriveWrite.h"
 #include "drive/RangeRules.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(EDriveOperation)
 Q_DECLARE_METATYPE(ERangeMode)
+Q_DECLARE_METATYPE(ERefusalField)
 
 class TestRangeRules : public QObject
 {
@@ -16,6 +18,10 @@ private slots:
     void endArgument();
     void writeAddress_data();
     void writeAddress();
+    void rangeRefusalReasons_data();
+    void rangeRefusalReasons();
+    void writeRefusalReasons_data();
+    void writeRefusalReasons();
 };
 
 void TestRangeRules::checkRange_data()
@@ -164,6 +170,116 @@ void TestRangeRules::writeAddress()
         QFETCH(uint, value);
         QCOMPARE(nAddress, value);
     }
+}
+
+// Each refusal names the field at fault and what it allows, in full.
+void TestRangeRules::rangeRefusalReasons_data()
+{
+    QTest::addColumn<EDriveOperation>("op");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<ERangeMode>("mode");
+    QTest::addColumn<QString>("endOrLength");
+    QTest::addColumn<qulonglong>("fileLength");
+    QTest::addColumn<uint>("status");
+    QTest::addColumn<ERefusalField>("field");
+    QTest::addColumn<QString>("reason");
+
+    const auto D = EDriveOperation::Download;
+    const auto U = EDriveOperation::Upload;
+    const auto E = ERangeMode::EndAddress;
+    const auto L = ERangeMode::Length;
+    const auto F = ERangeMode::FileLength;
+    const QString all = QString::fromUtf8("0x8000\u2013" "0xFFFF, 0x80000\u2013" "0x9FFFF or 0x400000\u2013" "0x43FFFF");
+    const QString ram = QString::fromUtf8("0x8000\u2013" "0xFFFF or 0x400000\u2013" "0x43FFFF");
+
+    QTest::newRow("start between windows") << D << "0x10000" << L << "1" << 0ull << 152u << ERefusalField::Start
+                                           << "Start must lie in " + all;
+    QTest::newRow("upload start in ROM") << U << "0x80000" << L << "1" << 0ull << 152u << ERefusalField::Start
+                                         << "Start must lie in " + ram;
+    QTest::newRow("start empty") << D << "" << L << "1" << 0ull << 152u << ERefusalField::Start << "Start is empty";
+    QTest::newRow("start not a number") << D << "8000h" << L << "1" << 0ull << 152u << ERefusalField::Start
+                                        << "Start \"8000h\" is not a number: 0x and hex digits, or decimal digits";
+    QTest::newRow("end before start") << D << "0x8010" << E << "0x800F" << 0ull << 153u << ERefusalField::End
+                                      << "End 0x800F lies before the start 0x8010";
+    QTest::newRow("end past the window") << D << "0xFFF0" << E << "0x80000" << 0ull << 153u << ERefusalField::End
+                                         << "End 0x80000 lies past the window's end at 0xFFFF";
+    QTest::newRow("end not a number") << D << "0x8000" << E << "0x" << 0ull << 153u << ERefusalField::End
+                                      << "End \"0x\" is not a number: 0x and hex digits, or decimal digits";
+    QTest::newRow("length past ROM") << D << "0x80000" << L << "0x50000" << 0ull << 154u << ERefusalField::Length
+                                     << "Length 0x50000 runs past the window's end at 0x9FFFF";
+    QTest::newRow("decimal length shown in hex") << D << "0xFFFF" << L << "2" << 0ull << 154u << ERefusalField::Length
+                                                 << "Length 0x2 runs past the window's end at 0xFFFF";
+    QTest::newRow("length wraps 32 bits") << D << "0x8000" << L << "0xFFFFFFFF" << 0ull << 154u << ERefusalField::Length
+                                          << "Length 0xFFFFFFFF runs past the window's end at 0xFFFF";
+    QTest::newRow("length 0") << D << "0x8000" << L << "0" << 0ull << 154u << ERefusalField::Length
+                              << "Length must be at least 1";
+    QTest::newRow("file past the window") << U << "0x43FFFF" << F << "" << 2ull << 154u << ERefusalField::File
+                                          << "File length 0x2 runs past the window's end at 0x43FFFF";
+    QTest::newRow("file past 4 GiB") << U << "0x8000" << F << "" << 0x100000001ull << 154u << ERefusalField::File
+                                     << "File length 0x100000001 runs past the window's end at 0xFFFF";
+}
+
+void TestRangeRules::rangeRefusalReasons()
+{
+    QFETCH(EDriveOperation, op);
+    QFETCH(QString, start);
+    QFETCH(ERangeMode, mode);
+    QFETCH(QString, endOrLength);
+    QFETCH(qulonglong, fileLength);
+    QFETCH(uint, status);
+    QFETCH(ERefusalField, field);
+    QFETCH(QString, reason);
+
+    SRangeInput input;
+    input.op = op;
+    input.strStart = start;
+    SetRangeEnd(input, mode, endOrLength);
+    input.nFileLength = fileLength;
+    SRange range;
+    SRefusal refusal;
+    QCOMPARE(CheckRange(input, range, &refusal), status);
+    QCOMPARE(refusal.status, EStatusCode(status));
+    QCOMPARE(refusal.field, field);
+    QCOMPARE(refusal.strReason, reason);
+}
+
+void TestRangeRules::writeRefusalReasons_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("sixteenBits");
+    QTest::addColumn<uint>("status");
+    QTest::addColumn<ERefusalField>("field");
+    QTest::addColumn<QString>("reason");
+
+    const QString ram = QString::fromUtf8("0x8000\u2013" "0xFFFF or 0x400000\u2013" "0x43FFFF");
+    QTest::newRow("address in ROM") << "0x80000" << "1" << false << 157u << ERefusalField::Address
+                                    << "Address must lie in " + ram;
+    QTest::newRow("address not a number") << "zz" << "1" << false << 157u << ERefusalField::Address
+                                          << "Address \"zz\" is not a number: 0x and hex digits, or decimal digits";
+    QTest::newRow("16 bits at the window's end") << "0xFFFF" << "1" << true << 157u << ERefusalField::Address
+                                                 << "A 16-bit write at 0xFFFF runs past the window's end";
+    QTest::newRow("value empty") << "0x8000" << "" << false << 158u << ERefusalField::Value << "Value is empty";
+    QTest::newRow("value too wide for 8 bits") << "0x8000" << "0x1234" << false << 158u << ERefusalField::Value
+                                               << QString::fromUtf8("Value 0x1234 does not fit in 8 bits (0x0\u2013" "0xFF)");
+    QTest::newRow("value too wide for 16 bits") << "0x8000" << "0x12345" << true << 158u << ERefusalField::Value
+                                                << QString::fromUtf8("Value 0x12345 does not fit in 16 bits (0x0\u2013" "0xFFFF)");
+}
+
+void TestRangeRules::writeRefusalReasons()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, value);
+    QFETCH(bool, sixteenBits);
+    QFETCH(uint, status);
+    QFETCH(ERefusalField, field);
+    QFETCH(QString, reason);
+
+    SDriveWrite write;
+    SRefusal refusal;
+    QCOMPARE(CheckDriveWrite(address, value, sixteenBits, write, &refusal), status);
+    QCOMPARE(refusal.field, field);
+    QCOMPARE(refusal.strReason, reason);
 }
 
 QTEST_APPLESS_MAIN(TestRangeRules)

@@ -78,6 +78,8 @@ private slots:
     void cleanup();
 
     void line_data();
+    void lineRefusalReasons_data();
+    void lineRefusalReasons();
     void line();
     void run_data();
     void run();
@@ -184,6 +186,35 @@ void TestScriptWorker::line_data()
     QTest::newRow("nothing after the blank") << QByteArray("0x8000 ") << badData << 0u << 0u << 0u;
     QTest::newRow("lone carriage return") << QByteArray("0x8000 0x12\r") << badData << 0u << 0u << 0u;
     QTest::newRow("byte beyond ASCII") << QByteArray("0x8000 1\xB9") << badData << 0u << 0u << 0u;
+}
+
+// A refused line says why, naming the part at fault.
+void TestScriptWorker::lineRefusalReasons_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("outside the RAM windows")
+        << QByteArray("0x80000 1") << QString::fromUtf8("Address must lie in 0x8000\u2013" "0xFFFF or 0x400000\u2013" "0x43FFFF");
+    QTest::newRow("leading blank") << QByteArray(" 0x8000 0x12") << "The line must start with the address";
+    QTest::newRow("letter after address") << QByteArray("0x8000G 0x12")
+                                          << "Address must be followed by one blank and the value";
+    QTest::newRow("address alone") << QByteArray("0x8000") << "Value is missing after the address";
+    QTest::newRow("trailing blank") << QByteArray("0x8000 0x12 ")
+                                    << "Value \"0x12 \" is not a number: 0x and hex digits, or decimal digits";
+    QTest::newRow("five hex digits") << QByteArray("0x8000 0xab345") << "Value 0xAB345 is neither 8 nor 16 bits wide";
+    QTest::newRow("16 bits at the window's end") << QByteArray("0xFFFF 0x1234")
+                                                 << "A 16-bit write at 0xFFFF runs past the window's end";
+}
+
+void TestScriptWorker::lineRefusalReasons()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
+    SScriptWrite write;
+    SRefusal refusal;
+    QVERIFY(ParseScriptLine(text, write, &refusal) != STATUS_OK);
+    QCOMPARE(refusal.strReason, reason);
 }
 
 void TestScriptWorker::line()
@@ -364,9 +395,14 @@ void TestScriptWorker::usbFailure_data()
     QTest::addColumn<uint>("failingTransfer");  // 0: the controller is closed from the start
     QTest::addColumn<QStringList>("wire");
 
-    QTest::newRow("no adapter") << 0u << QStringList();
-    QTest::newRow("second line's 1002") << 3u << Writes({"1000 8000 1 1"});
-    QTest::newRow("second line's write") << 4u << (Writes({"1000 8000 1 1"}) << "1002");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("result");  // empty: none
+
+    QTest::newRow("no adapter") << 0u << QStringList() << "no adapter connected" << "";
+    QTest::newRow("second line's 1002") << 3u << Writes({"1000 8000 1 1"}) << "transfer 3 failed (status 0xE0001000)"
+                                        << "Script script.txt: 1 of 3 lines written";
+    QTest::newRow("second line's write") << 4u << (Writes({"1000 8000 1 1"}) << "1002")
+                                         << "transfer 4 failed (status 0xE0001000)" << "Script script.txt: 1 of 3 lines written";
 }
 
 void TestScriptWorker::usbFailure()
@@ -387,6 +423,10 @@ void TestScriptWorker::usbFailure()
     const int nSteps = failingTransfer == 0 ? 1 : 2;
     QCOMPARE(m_pLog->Names(), Run(nSteps, 150));
     QVERIFY(!pController->IsOpen());
+    QFETCH(QString, reason);
+    QFETCH(QString, result);
+    QCOMPARE(m_pLog->Reasons(), QStringList{reason});
+    QCOMPARE(m_pLog->Results(), result.isEmpty() ? QStringList() : QStringList{result});
 }
 
 void TestScriptWorker::hotplugDuringRun_data()

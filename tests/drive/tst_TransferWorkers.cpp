@@ -277,6 +277,11 @@ void TestTransferWorkers::downloadUsbFailure()
     const int nSteps = savedBytes / 3277 + (failingTransfer > 2 ? 1 : 0);
     QCOMPARE(m_pLog->Names(), Run(nSteps, tail));
     QVERIFY(!pController->IsOpen());
+    // The failure names its transfer; a run that read anything says how far it got.
+    QCOMPARE(m_pLog->Reasons(), QStringList{QStringLiteral("transfer %1 failed (status 0xE0001000)").arg(failingTransfer)});
+    const QStringList results{QStringLiteral("Download stopped after %1 of 32,768 bytes from 0x8000")
+                                  .arg(QLocale(QLocale::English).toString(savedBytes))};
+    QCOMPARE(m_pLog->Results(), savedBytes > 0 ? results : QStringList());
 }
 
 void TestTransferWorkers::downloadWithoutAdapter_data()
@@ -304,9 +309,10 @@ void TestTransferWorkers::downloadWithoutAdapter()
 void TestTransferWorkers::downloadFileError_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing folder") << "no/such/folder/dump.bin";
-    QTest::newRow("a folder") << ".";
-    QTest::newRow("a name too long to create") << QString(300, QLatin1Char('n'));
+    QTest::addColumn<QString>("cause");  // what the reason says after the name
+    QTest::newRow("missing folder") << "no/such/folder/dump.bin" << "No such file or directory";
+    QTest::newRow("a folder") << "." << "Is a directory";
+    QTest::newRow("a name too long to create") << QString(300, QLatin1Char('n')) << "File name too long";
 }
 
 // An output that cannot be written is found before the drive is read.
@@ -320,6 +326,9 @@ void TestTransferWorkers::downloadFileError()
 
     QVERIFY(m_pRig->Commands().empty());
     QCOMPARE(m_pLog->Names(), Run(0, {"error 151", "progress", "finished download"}));
+    QFETCH(QString, cause);
+    QCOMPARE(m_pLog->Reasons(), QStringList{"Cannot create " + strFile + ": " + cause});
+    QCOMPARE(m_pLog->Results(), QStringList());
     QCOMPARE(QDir(m_pDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -419,6 +428,10 @@ void TestTransferWorkers::upload()
     const QStringList tail = note.isEmpty() ? QStringList{"progress", "update", "finished upload"}
                                             : QStringList{note, "progress", "update", "finished upload"};
     QCOMPARE(m_pLog->Names(), Run(steps, tail));
+    // The file's bytes that the range could not take are the note's, not the result's.
+    QCOMPARE(m_pLog->Results(), QStringList{QStringLiteral("Uploaded %1 bytes to %2")
+                                                .arg(GroupedCount(std::uint64_t(written.size())),
+                                                     QString::asprintf("0x%X", start))});
 }
 
 void TestTransferWorkers::uploadUnreadableFile()
@@ -428,6 +441,8 @@ void TestTransferWorkers::uploadUnreadableFile()
 
     QVERIFY(m_pRig->Commands().empty());  // not even the preamble
     QCOMPARE(m_pLog->Names(), (QStringList{"progress", "error 151", "progress", "update", "finished upload"}));
+    QCOMPARE(m_pLog->Reasons(), QStringList{"Cannot read " + Path("missing.bin") + ": No such file or directory"});
+    QCOMPARE(m_pLog->Results(), QStringList());
 }
 
 void TestTransferWorkers::uploadCancel_data()
