@@ -68,9 +68,7 @@ void CTransferDlgBase::OnWorkerResult(const SWorkerResult& result)
 void CTransferDlgBase::ClearOutcome()
 {
     m_lastRefusal = SRefusal();
-    m_strResult.clear();
     ClearReasons();
-    ShowResult(QString());
 }
 
 void CTransferDlgBase::BuildTransferDialog(const char* pszCaption, const char* pszAction, QRadioButton* pModeRadio,
@@ -261,6 +259,7 @@ QWidget* CTransferDlgBase::FieldAtFault(ERefusalField field, ERangeMode mode) co
 void CTransferDlgBase::StartWorker(WorkerProc pProc, STransferJob job)
 {
     ClearReasons();
+    m_strResult.clear();
     ShowResult(QString());
     m_pBtnAction->setEnabled(false);
     m_cancel = CCancelToken();

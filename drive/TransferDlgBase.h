@@ -108,7 +108,8 @@ protected:
     void ReportRefusal(const SRefusal& refusal, ERangeMode mode = ERangeMode::EndAddress);
     // The field a refusal in that mode belongs to; null for one no field causes.
     QWidget* FieldAtFault(ERefusalField field, ERangeMode mode) const;
-    // The action was pressed: the last refusal, the reasons shown and the result go.
+    // The action was pressed: the last refusal and the reasons shown go (the result stays
+    // until a run starts).
     void ClearOutcome();
     // Hands the job to a new worker thread, with a fresh cancel token, the link's slot and a
     // sink that reports to the link's reports (the finished report to this dialog).

@@ -9,6 +9,7 @@
 #include "platform/NumEdit.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QRegularExpression>
 
 #include <algorithm>

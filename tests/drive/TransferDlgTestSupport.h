@@ -80,8 +80,10 @@ inline QWidget* FieldNamed(const CTransferDlgBase& dlg, const QString& strName)
     return nullptr;
 }
 
-// Exactly the reason line of pAtFault shows, with strText, right under its field; every other
-// reason line is hidden. A null pAtFault: none shows.
+// Exactly the reason line of pAtFault shows, right under its field, with strText; for a status
+// text (they start with a blank) the line shows the full reason of the refusal with that status
+// instead (the reason texts are checked where they are made). Every other reason line is
+// hidden. A null pAtFault: none shows.
 inline void VerifyReasons(CTransferDlgBase& dlg, const QWidget* pAtFault, const QString& strText)
 {
     dlg.layout()->activate();
@@ -95,7 +97,13 @@ inline void VerifyReasons(CTransferDlgBase& dlg, const QWidget* pAtFault, const 
             continue;
         }
         QVERIFY2(pReason->isVisible(), qPrintable(strName));
-        QCOMPARE(pReason->text(), strText);
+        if (strText.startsWith(QLatin1Char(' '))) {
+            QCOMPARE(StatusText(dlg.LastRefusal().status), strText);
+            QVERIFY(!dlg.LastRefusal().strReason.isEmpty());
+            QCOMPARE(pReason->text(), dlg.LastRefusal().strReason);
+        } else {
+            QCOMPARE(pReason->text(), strText);
+        }
         // Under its own field, in the field's column, and inside the dialog.
         const QRect rcField(pField->mapTo(&dlg, QPoint(0, 0)), pField->size());
         const QRect rcReason(pReason->mapTo(&dlg, QPoint(0, 0)), pReason->size());

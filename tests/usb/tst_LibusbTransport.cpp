@@ -190,7 +190,7 @@ void TestLibusbTransport::adapterHeldElsewhereIsNeverReset()
     QCOMPARE(status, USB_STATUS_BUSY);
     QVERIFY(bLatched);
     QCOMPARE(run.nExit, 1);
-    QCOMPARE(run.strErr, QStringLiteral("adapter in use by another program\nUsb error\n"));
+    QCOMPARE(run.strErr, QStringLiteral("adapter in use by another program\nUsb error: the adapter is in use by another program\n"));
     QVERIFY(run.strOut.isEmpty());
     QCOMPARE(m_pAdapter->Resets(), 0);
     QVERIFY(m_pAdapter->ClaimedInterfaces().empty());

@@ -84,7 +84,7 @@ void TestDriveGotoDlg::refusedAddressIsExplained()
         QVERIFY(pLog->Take().isEmpty());
     } else {
         QVERIFY(dlg.isVisible());
-        QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral(" Invalid address"));
+        QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral("Address must lie in 0x8000\u20130xFFFF"));
         // The status bar hears of it as before.
         QCOMPARE(pLog->Take(), (QVector<SLinkReport>{{SLinkReport::Error, 157}}));
         // Correcting the address takes the reason away; the next refusal brings it back.
@@ -93,7 +93,7 @@ void TestDriveGotoDlg::refusedAddressIsExplained()
         QVERIFY(!dlg.ErrorLine()->isVisible());
         dlg.m_pEditAddress->setText(QStringLiteral("0x10000"));
         QTest::keyClick(dlg.m_pEditAddress, Qt::Key_Return);
-        QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral(" Invalid address"));
+        QCOMPARE(dlg.ErrorLine()->text(), QStringLiteral("Address must lie in 0x8000\u20130xFFFF"));
         QVERIFY(dlg.isVisible());
         // The hooks for a fuller reason: shown for the edit, cleared on demand.
         dlg.ShowFieldReason(dlg.m_pEditAddress, QStringLiteral("Address must lie in 0x8000-0xFFFF"));
