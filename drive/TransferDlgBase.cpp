@@ -126,7 +126,8 @@ void CTransferDlgBase::BuildTransferDialog(const char* pszCaption, const char* p
 
     m_pResult = new QLabel(this);
     m_pResult->setTextFormat(Qt::PlainText);
-    m_pResult->setWordWrap(true);
+    // On one line, as the reasons: a form gives a wrapped label a stale height once shown.
+    m_pResult->setWordWrap(false);
     m_pResult->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_pResult->hide();
     m_pForm->addRow(m_pResult);

@@ -32,7 +32,8 @@ QLabel* CFieldReasons::Add(QWidget* pDialog, QWidget* pField)
 {
     auto* pLabel = new QLabel(pDialog);
     pLabel->setTextFormat(Qt::PlainText);
-    pLabel->setWordWrap(true);
+    // On one line, so that the dialog widens to the reason: a form gives a wrapped label no
+    // room for its further lines once the dialog is shown.
     pLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette palette = pLabel->palette();
     palette.setColor(QPalette::WindowText, ErrorTextColor(palette));

@@ -27,7 +27,7 @@ QPushButton* AddDialogButton(QDialogButtonBox* pBox, const char* pszText, QDialo
 // (light and dark palettes alike).
 QColor ErrorTextColor(const QPalette& palette);
 
-// The reason lines of a dialog's fields: one word-wrapped label per field, hidden while it
+// The reason lines of a dialog's fields: one label per field, on one line, hidden while it
 // is empty, in the palette's error colour. A line edit's reason clears when the user edits it.
 class CFieldReasons
 {

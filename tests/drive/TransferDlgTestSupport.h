@@ -111,6 +111,10 @@ inline void VerifyReasons(CTransferDlgBase& dlg, const QWidget* pAtFault, const 
         QVERIFY(rcReason.top() >= rcField.bottom());
         QVERIFY(rcReason.top() - rcField.bottom() < rcField.height());
         QVERIFY(dlg.rect().contains(rcReason));
+        // The whole reason shows: none is cut off.
+        QVERIFY2(pReason->height() >= pReason->sizeHint().height() && pReason->width() >= pReason->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2x%3 for %4x%5").arg(strName).arg(pReason->width()).arg(pReason->height())
+                                .arg(pReason->sizeHint().width()).arg(pReason->sizeHint().height())));
         // Drawn in an error colour, not the text colour.
         QVERIFY(pReason->palette().color(QPalette::WindowText) != dlg.palette().color(QPalette::WindowText));
     }

@@ -120,7 +120,7 @@ void TestDriveDownloadDlg::reasonsAndResultStay()
     QVERIFY(dlg.ResultLine()->isHidden());
     dlg.ShowResult(QStringLiteral("Downloaded 16 bytes"));
     QVERIFY(dlg.ResultLine()->isVisible());
-    QVERIFY(dlg.ResultLine()->wordWrap());
+    QVERIFY(!dlg.ResultLine()->wordWrap());
     QVERIFY(dlg.ResultLine()->textInteractionFlags() & Qt::TextSelectableByMouse);
 
     Type(dlg.StartEdit(), "0x7FFF");
