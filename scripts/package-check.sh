@@ -63,6 +63,7 @@ expected_files="/usr/bin/palomir
 /usr/lib/udev/rules.d/70-palomir-adapter.rules
 /usr/share/applications/palomir.desktop
 /usr/share/bash-completion/completions/palomir-cli
+/usr/share/doc/palomir/README.md
 /usr/share/icons/hicolor/scalable/apps/palomir.svg
 /usr/share/man/man1/palomir-cli.1.gz
 /usr/share/man/man1/palomir.1.gz
