@@ -26,6 +26,11 @@ void CActivityLog::AddResult(const SWorkerResult& result)
 
 void CActivityLog::Add(EKind kind, const QString& strText)
 {
+    if (Count() >= MAX_LINES) {
+        beginRemoveRows(QModelIndex(), 0, 0);
+        m_entries.pop_front();
+        endRemoveRows();
+    }
     const int nRow = Count();
     beginInsertRows(QModelIndex(), nRow, nRow);
     m_entries.push_back(SEntry{QTime::currentTime(), kind, strText});

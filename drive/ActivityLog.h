@@ -1,7 +1,8 @@
 #pragma once
 // What happened while Palomir runs, one line each with its time: every status code shown
 // (with its full reason when there is one), every note, every run's result. Kept in memory
-// only; the Log pane shows it as a list.
+// only, the newest MAX_LINES lines: a program left running for days must not grow without
+// bound. The Log pane shows it as a list.
 
 #include "drive/WorkerSink.h"
 
@@ -9,7 +10,7 @@
 #include <QString>
 #include <QTime>
 
-#include <vector>
+#include <deque>
 
 class CActivityLog : public QAbstractListModel
 {
@@ -22,6 +23,8 @@ public:
         Note,
         Result,
     };
+
+    static constexpr int MAX_LINES = 2000;
 
     explicit CActivityLog(QObject* pParent = nullptr);
 
@@ -52,5 +55,5 @@ private:
     };
     void Add(EKind kind, const QString& strText);
 
-    std::vector<SEntry> m_entries;
+    std::deque<SEntry> m_entries;
 };
