@@ -4,8 +4,6 @@
 
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
-#include "platform/Strings.h"
-#include "res/StringTable.h"
 #include "usb/FirmwareLoader.h"
 
 namespace {
@@ -37,11 +35,9 @@ int CmdFirmware(CCliContext& ctx, const QStringList& args)
 
     // No question here: the command line names the file and the target itself.
     SFirmwareImage image;
-    if (const EStatusCode nStatus = ReadFirmwareFile(args[1], target, image)) {
-        if (image.bEmpty)
-            ctx.Err() << LoadString(IDS_FIRMWARE_EMPTY).arg(args[1]) << Qt::endl;
-        return ctx.ReportStatus(nStatus);
-    }
+    SRefusal refusal;
+    if (ReadFirmwareFile(args[1], target, image, &refusal) != STATUS_OK)
+        return ctx.ReportRefusal(refusal);
     if (!ctx.Connect())
         return ctx.ExitCode();
     return Finish(ctx, SendFirmwareImage(image, target, *ctx.Link().Controllers(), &ctx));

@@ -90,7 +90,8 @@ void CDriveUploadDlg::OnWorkerJoined()
     const std::shared_ptr<SVerifyReport> pVerify = std::move(m_pVerify);
     if (!pVerify || !pVerify->bCompared || pVerify->differences.empty())
         return;
-    // The status bar says only " Verify failed"; the tool tip says where.
+    // The status bar says only " Verify failed"; the result line and the tool tip say where.
+    ShowResult(LastResult() + QStringLiteral(": ") + VerifyFailedReason(*pVerify));
     const SVerifyDifference& first = pVerify->differences.front();
     setToolTip(LoadString(IDS_VERIFY_FAILED_AT)
                    .arg(first.nAddress, 8, 16, QLatin1Char('0'))

@@ -68,6 +68,15 @@ QString PreambleNoteText(const SVerifyReport& report)
     return {};
 }
 
+QString VerifyFailedReason(const SVerifyReport& report)
+{
+    if (report.differences.empty())
+        return {};
+    const SVerifyDifference& first = report.differences.front();
+    return LoadString(IDS_VERIFY_FIRST_DIFFERENCE)
+        .arg(HexAddress(first.nAddress), HexByte(first.nDrive), HexByte(first.nFile), DifferenceCountText(report.nDifferent));
+}
+
 QString DifferenceCountText(std::uint32_t nDifferent)
 {
     return nDifferent == 1 ? LoadString(IDS_ONE_BYTE_DIFFERS) : LoadString(IDS_BYTES_DIFFER).arg(nDifferent);
@@ -119,7 +128,7 @@ SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpect
     if (const QString strNote = PreambleNoteText(report); !strNote.isEmpty())
         sink.Note(strNote);
     if (report.nDifferent > 0)
-        sink.Error(STATUS_VERIFY_FAILED);
+        sink.Refused(SRefusal{STATUS_VERIFY_FAILED, ERefusalField::None, VerifyFailedReason(report)});
     return report;
 }
 

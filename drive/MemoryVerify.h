@@ -42,6 +42,9 @@ constexpr std::size_t VERIFY_LISTED = 16;
 
 // "1 byte differs", "20 bytes differ".
 QString DifferenceCountText(std::uint32_t nDifferent);
+// Where a failed verify first differs, for the reason beside " Verify failed": "0x00008010
+// holds 0x12, the file 0x34; 3 bytes differ". Empty when nothing differs.
+QString VerifyFailedReason(const SVerifyReport& report);
 
 // The note for a report's preambleHeld, or an empty string when there is none:
 // "note: 0x82B6 and 0x82BE hold 0x41 after every access; the file's 0x4E and 0x00 cannot stay there".

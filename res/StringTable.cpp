@@ -40,6 +40,7 @@ const SStringResource s_strings[] = {
     {242, QT_TRANSLATE_NOOP("StringTable", "note: the range holds %1 of the file's %2 bytes")},
     {243, QT_TRANSLATE_NOOP("StringTable", "note: a script may have at most %1 MiB (%2 bytes); this one has more and was not run")},
     {244, QT_TRANSLATE_NOOP("StringTable", "line %1: %2; the script wrote nothing")},
+    {245, QT_TRANSLATE_NOOP("StringTable", "%1 holds %2, the file %3; %4")},
     // A hex view's auto refresh periods; the drive write bar's hints.
     {270, QT_TRANSLATE_NOOP("StringTable", "Auto refresh &every")},
     {271, QT_TRANSLATE_NOOP("StringTable", "%1 s")},

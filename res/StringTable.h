@@ -56,6 +56,7 @@ enum EStringId : std::uint32_t
     IDS_NOTE_RANGE_HOLDS = 242,       // %1 the range's byte count, %2 the file's
     IDS_NOTE_SCRIPT_TOO_LARGE = 243,  // %1 the limit in MiB, %2 in bytes
     IDS_SCRIPT_LINE_REFUSED = 244,    // %1 the line, %2 the status text
+    IDS_VERIFY_FIRST_DIFFERENCE = 245,  // %1 the address, %2 the drive byte, %3 the file byte, %4 the count
     // A hex view's auto refresh periods: the submenu, seconds and milliseconds (%1 the number).
     IDS_VIEW_REFRESH_EVERY = 270,
     IDS_PERIOD_SECONDS = 271,

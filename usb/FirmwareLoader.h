@@ -8,6 +8,7 @@
 // disconnection) go to pReporter, which may be null where nobody listens. The status code is
 // returned as well.
 
+#include "platform/Refusal.h"
 #include "platform/StatusCodes.h"
 #include "usb/SharedController.h"
 
@@ -37,9 +38,10 @@ struct SFirmwareImage
 
 // Reads the file into a fresh image. Returns STATUS_OK, STATUS_FILE_ERROR (cannot be opened or
 // read, or empty) or STATUS_FIRMWARE_TOO_LONG (longer than the target's limit); the image is
-// only valid on STATUS_OK. An empty file is
+// only valid on STATUS_OK; *pRefusal, when given, says why it was refused. An empty file is
 // refused: flashed, it would erase the adapter's firmware to 0xFF.
-EStatusCode ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image);
+EStatusCode ReadFirmwareFile(const QString& strPath, EFirmwareTarget target, SFirmwareImage& image,
+                             SRefusal* pRefusal = nullptr);
 
 // Sends a read image to the current controller: the whole 0xFF-padded buffer to the flash,
 // or exactly the file's bytes to the RAM.
@@ -52,9 +54,10 @@ using FirmwareConfirm = std::function<bool(const QString& strPath, const SFirmwa
 // Reads the file and sends it to the current controller: the whole 0xFF-padded image to the
 // flash, or exactly the file's bytes to the RAM. A file error sends nothing and leaves the
 // link alone. A confirm that answers false leaves everything as it was, posts nothing and
-// returns STATUS_OK.
+// returns STATUS_OK. A refusal is reported with its reason, and given in *pRefusal too.
 EStatusCode LoadFirmwareFile(const QString& strPath, EFirmwareTarget target, const CSharedController& link,
-                             ILinkReporter* pReporter, const FirmwareConfirm& confirm = {});
+                             ILinkReporter* pReporter, const FirmwareConfirm& confirm = {},
+                             SRefusal* pRefusal = nullptr);
 
 // Command 1 with the firmware's entry address, and command 0.
 EStatusCode ExecuteAdapterFirmware(const CSharedController& link, ILinkReporter* pReporter);

@@ -48,8 +48,17 @@ CUsbFirmwareDlg::CUsbFirmwareDlg(QWidget* pParent)
     m_pBtnReset = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "Reset"), QDialogButtonBox::ActionRole);
     m_pBtnCancel = AddDialogButton(pButtons, QT_TRANSLATE_NOOP("Dialogs", "Cancel"), QDialogButtonBox::RejectRole);
 
+    // Why the last file was refused, on one line: the status bar's text alone does not say.
+    m_pReason = new QLabel(this);
+    m_pReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette palette = m_pReason->palette();
+    palette.setColor(QPalette::WindowText, ErrorTextColor(palette));
+    m_pReason->setPalette(palette);
+    m_pReason->hide();
+
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pForm);
+    pLayout->addWidget(m_pReason);
     pLayout->addStretch();
     pLayout->addWidget(pButtons);
 
@@ -87,7 +96,11 @@ void CUsbFirmwareDlg::OnFirmware()
             return m_fnConfirm(this, windowTitle(), strText);
         };
     }
-    LoadFirmwareFile(strPath, bFlash ? EFirmwareTarget::Flash : EFirmwareTarget::Ram, *m_pLink, m_pReporter.get(), confirm);
+    SRefusal refusal;
+    LoadFirmwareFile(strPath, bFlash ? EFirmwareTarget::Flash : EFirmwareTarget::Ram, *m_pLink, m_pReporter.get(), confirm,
+                     &refusal);
+    m_pReason->setText(refusal.strReason);
+    m_pReason->setVisible(!refusal.strReason.isEmpty());
 }
 
 void CUsbFirmwareDlg::OnExecute()

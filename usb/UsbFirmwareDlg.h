@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 class QRadioButton;
 
@@ -42,6 +43,8 @@ public:
     QPushButton* ExecuteButton() const { return m_pBtnExecute; }
     QPushButton* ResetButton() const { return m_pBtnReset; }
     QPushButton* CancelButton() const { return m_pBtnCancel; }
+    // Why the last file was refused; hidden when it was not.
+    QLabel* ReasonLine() const { return m_pReason; }
 
 public slots:
     void OnFirmware();
@@ -55,6 +58,7 @@ private:
     QPushButton* m_pBtnExecute = nullptr;
     QPushButton* m_pBtnReset = nullptr;
     QPushButton* m_pBtnCancel = nullptr;
+    QLabel* m_pReason = nullptr;
     QString m_strFirmwarePath;
     FileChooser m_fnChooseFile;
     Confirmer m_fnConfirm;

@@ -352,9 +352,12 @@ void TestCliTransfers::verify_data()
                                   .arg(std::uint8_t(rom[0x10]), 2, 16, QLatin1Char('0'));
 
     QTest::newRow("equal") << "0x80000" << rom << "" << 0 << "" << "identical";
-    QTest::newRow("one byte differs") << "0x80000" << oneOff << "" << 10 << strOneOff << "Verify failed";
+    const auto hexByte = [](char c) { return QString::number(std::uint8_t(c), 16).toUpper().rightJustified(2, QLatin1Char('0')); };
+    QTest::newRow("one byte differs") << "0x80000" << oneOff << "" << 10 << strOneOff
+                                      << "Verify failed: 0x80010 holds 0x" + hexByte(rom[0x10]) + ", the file 0x34; 1 byte differs";
     QTest::newRow("twenty differ, sixteen listed")
-        << "0x80000" << manyOff << "" << 10 << strMany + "20 bytes differ\n" << "Verify failed";
+        << "0x80000" << manyOff << "" << 10 << strMany + "20 bytes differ\n"
+        << "Verify failed: 0x80000 holds 0x" + hexByte(rom[0]) + ", the file 0x" + hexByte(manyOff[0]) + "; 20 bytes differ";
     QTest::newRow("file longer than the window") << "0x9FFF0" << Rom(0x9FFF0, 17) << "" << 5 << ""
                                                  << "Invalid length: Length 0x11 runs past the window's end at 0x9FFFF";
     QTest::newRow("empty file") << "0x80000" << QByteArray() << "" << 5 << "" << "Invalid length: Length must be at least 1";

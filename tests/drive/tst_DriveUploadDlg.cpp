@@ -258,6 +258,9 @@ void TestDriveUploadDlg::uploadVerify()
     } else {
         QVERIFY2(dlg.toolTip().contains("0x00400021: drive 0x00, file 0x5a"), qPrintable(dlg.toolTip()));
         QVERIFY2(dlg.toolTip().contains("1 byte differs"), qPrintable(dlg.toolTip()));
+        // The result line says where too, without a pointer resting on the dialog.
+        QVERIFY2(dlg.ResultLine()->text().endsWith("verify failed: 0x400021 holds 0x00, the file 0x5A; 1 byte differs"),
+                 qPrintable(dlg.ResultLine()->text()));
     }
     QVERIFY(dlg.ActionButton()->isEnabled());
 }

@@ -45,11 +45,14 @@ void TestFirmwareCli::run_data()
 
     const QStringList none;
     QTest::newRow("flash, short file") << QStringList{"firmware", "flash", "FILE"} << qint64(100) << 0 << none << QString();
-    QTest::newRow("flash, too long") << QStringList{"firmware", "flash", "FILE"} << qint64(32769) << 6 << none << QString();
+    QTest::newRow("flash, too long") << QStringList{"firmware", "flash", "FILE"} << qint64(32769) << 6 << none
+                                     << QString("Firmware file too long: FILE holds 32,769 bytes; the adapter's flash takes at most 32,768");
     QTest::newRow("ram, whole limit") << QStringList{"firmware", "ram", "FILE"} << qint64(8192) << 0
                                       << QStringList{BlockHex(2, 8192), DataPrefix(4096), DataPrefix(4096)} << QString();
-    QTest::newRow("ram, too long") << QStringList{"firmware", "ram", "FILE"} << qint64(8193) << 6 << none << QString();
-    QTest::newRow("ram, missing file") << QStringList{"firmware", "ram", "FILE"} << qint64(-1) << 2 << none << QString();
+    QTest::newRow("ram, too long") << QStringList{"firmware", "ram", "FILE"} << qint64(8193) << 6 << none
+                                   << QString("Firmware file too long: FILE holds 8,193 bytes; the adapter's RAM takes at most 8,192");
+    QTest::newRow("ram, missing file") << QStringList{"firmware", "ram", "FILE"} << qint64(-1) << 2 << none
+                                       << QString("File error: Cannot open FILE: No such file or directory");
     QTest::newRow("execute") << QStringList{"execute"} << qint64(-1) << 0 << QStringList{BlockHex(1, 0x40001C00)} << QString();
     QTest::newRow("reset") << QStringList{"reset"} << qint64(-1) << 0 << QStringList{BlockHex(0)} << QString();
     QTest::newRow("firmware, no target") << QStringList{"firmware", "FILE"} << qint64(100) << 64 << none << QString();
@@ -59,9 +62,9 @@ void TestFirmwareCli::run_data()
     QTest::newRow("reset, an argument") << QStringList{"reset", "now"} << qint64(-1) << 64 << none << QString();
     // An empty file would flash 0xFF over the adapter's firmware.
     QTest::newRow("flash, empty file") << QStringList{"firmware", "flash", "FILE"} << qint64(0) << 2 << none
-                                       << QString("FILE: the file is empty");
+                                       << QString("File error: FILE: the file is empty");
     QTest::newRow("ram, empty file") << QStringList{"firmware", "ram", "FILE"} << qint64(0) << 2 << none
-                                     << QString("FILE: the file is empty");
+                                     << QString("File error: FILE: the file is empty");
 }
 
 void TestFirmwareCli::run()

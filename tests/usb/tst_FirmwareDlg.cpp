@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -183,6 +184,10 @@ void TestFirmwareDlg::firmware()
     const CSimAdapter& adapter = *m_pRig->pAdapter;
     if (nStatus != 0 || (nQuestions > 0 && !bYes)) {
         QCOMPARE(m_pMainWnd->Take(), nStatus != 0 ? Error(nStatus) : MessageList());
+        // A refusal says in the dialog why, naming the file; a No says nothing.
+        QCOMPARE(dlg.ReasonLine()->isVisible(), nStatus != 0);
+        if (nStatus != 0)
+            QVERIFY2(dlg.ReasonLine()->text().contains(strPath), qPrintable(dlg.ReasonLine()->text()));
         QVERIFY(adapter.OutTransferSizes().empty());
         QVERIFY(m_pRig->pController->IsOpen());
         return;
