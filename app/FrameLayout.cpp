@@ -129,6 +129,36 @@ void TileViewWindows(QMdiArea* pArea)
     }
 }
 
+int FitViewFonts(QMdiArea* pArea)
+{
+    const QList<QMdiSubWindow*> windows = ViewWindows(pArea);
+    QList<CHexViewBase*> views;
+    for (const QMdiSubWindow* pWindow : windows) {
+        if (auto* pView = qobject_cast<CHexViewBase*>(pWindow->widget()))
+            views.append(pView);
+    }
+    if (views.isEmpty())
+        return 0;
+    const QSize sizeArea = pArea->viewport()->size();
+    QSize sizeMin;
+    for (const QMdiSubWindow* pWindow : windows)
+        sizeMin = sizeMin.expandedTo(ViewWindowMinimum(pWindow));
+    const int nCount = static_cast<int>(windows.size());
+    const int nColumn = sizeArea.width() / TileColumns(sizeArea, sizeMin, nCount);
+
+    const CHexViewBase* pFirst = views.front();
+    const int nPixels = pFirst->Font().pixelSize();
+    const int nText = pFirst->TextWidthAt(nPixels);
+    const int nRoom = nColumn - (sizeMin.width() - nText);
+    int nFit = FillingFontPixels(nPixels, nText, nRoom);
+    // Glyphs keep whole-pixel advances, so widths grow in steps: measured, not assumed.
+    while (nFit > nPixels && pFirst->TextWidthAt(nFit) > nRoom)
+        --nFit;
+    for (CHexViewBase* pView : views)
+        pView->SetFontPixelSize(nFit);
+    return nFit;
+}
+
 bool RestoreMainWindow(QMainWindow* pFrame)
 {
     const QSettings settings = OpenAppSettings();

@@ -33,6 +33,11 @@ void PlaceMainWindow(QMainWindow* pFrame, QMdiArea* pArea, int nMinWidth);
 // creation order in the top-left corner, each as high as whole lines make it.
 void TileViewWindows(QMdiArea* pArea);
 
+// Gives the views the largest font with which each still fits the column that tiling gives
+// it, and returns its pixel size (0 when there is no view): a wide screen shows larger text
+// rather than a blank band beside every view.
+int FitViewFonts(QMdiArea* pArea);
+
 // Size, position, state and the bars' places from the last run, pulled back onto a screen
 // when it no longer fits; false when there is nothing to restore.
 bool RestoreMainWindow(QMainWindow* pFrame);

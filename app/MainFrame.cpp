@@ -233,6 +233,8 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
     connect(pChild, &CChildFrame::Closing, this, &CMainFrame::OnChildClosing);
     if (CHexViewBase* pView = pChild->View()) {
         pView->SetDriveLink(DriveLink());
+        if (m_nViewFontPixels > 0)
+            pView->SetFontPixelSize(m_nViewFontPixels);
         pView->SetDownloadAllowed(!m_scriptRun.IsRunning());
         pView->SetRefreshPaused(m_bRefreshPaused);
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
@@ -639,6 +641,7 @@ void CMainFrame::showEvent(QShowEvent* pEvent)
     QMainWindow::showEvent(pEvent);
     if (!m_bShown && !pEvent->spontaneous()) {
         m_bShown = true;
+        m_nViewFontPixels = FitViewFonts(m_pMdiArea);
         TileViewWindows(m_pMdiArea);
     }
 }

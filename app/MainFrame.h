@@ -174,6 +174,7 @@ private:
     QLabel* m_pReadyLabel = nullptr;
     std::unique_ptr<CFrameCommands> m_pCommands;  // made in Create()
     bool m_bCreated = false;
+    int m_nViewFontPixels = 0;  // the views' font, fitted to the screen when first shown; 0: as made
     bool m_bShown = false;  // shown once: the start-up windows are tiled
     bool m_bLinkReleased = false;
     bool m_bRefreshPaused = false;

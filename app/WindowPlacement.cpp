@@ -76,6 +76,14 @@ SFramePlan DefaultFramePlan(const QRect& rcAvail, const SFrameNeeds& needs)
     return plan;
 }
 
+int FillingFontPixels(int nPixels, int nTextWidth, int nRoom)
+{
+    if (nPixels <= 0 || nTextWidth <= 0 || nRoom <= nTextWidth)
+        return std::max(nPixels, 0);
+    const int nFilling = int(qint64(nPixels) * nRoom / nTextWidth);
+    return std::clamp(nFilling, nPixels, nPixels * 3 / 2);
+}
+
 QList<QRect> TileRects(const QSize& sizeArea, int nChildren, int nColumns, const SLinePitch& pitch)
 {
     QList<QRect> rects;

@@ -45,6 +45,11 @@ int TileColumns(const QSize& sizeArea, const QSize& sizeChildMin, int nChildren)
 // stays free; an area too low for a line a window is filled as without.
 QList<QRect> TileRects(const QSize& sizeArea, int nChildren, int nColumns, const SLinePitch& pitch = {});
 
+// The view font's pixel size that fills a column of views: a line nTextWidth wide at
+// nPixels grows in proportion to the size, and nRoom is what the column leaves it. Never
+// smaller than nPixels (a narrow column scrolls instead), at most half as large again.
+int FillingFontPixels(int nPixels, int nTextWidth, int nRoom);
+
 // A window restored from an earlier run that is no longer wholly on the screens (given by
 // their available areas, the primary first) is moved, and shrunk if need be, onto the screen
 // it overlaps most, or onto the primary when it overlaps none.

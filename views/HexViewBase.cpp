@@ -67,6 +67,29 @@ SHexMetrics MeasureMetrics(const QFont& font)
 
 } // namespace
 
+void CHexViewBase::SetFontPixelSize(int nPixels)
+{
+    if (nPixels <= 0 || nPixels == m_font.pixelSize())
+        return;
+    m_font.setPixelSize(nPixels);
+    // The header draws with the painter by reference: it is replaced in place.
+    m_painter = CHexLinePainter(m_font);
+    m_layout.SetMetrics(MeasureMetrics(m_font));
+    setViewportMargins(0, CHexHeaderBar::HeightFor(int(m_layout.LineHeight())), 0, 0);
+    updateGeometry();
+    OnSize();
+    m_pHeader->update();
+    viewport()->update();
+}
+
+int CHexViewBase::TextWidthAt(int nPixels) const
+{
+    QFont font = m_font;
+    font.setPixelSize(qMax(1, nPixels));
+    const SHexMetrics metrics = MeasureMetrics(font);
+    return int(metrics.nLineWidth + metrics.nCharWidth);
+}
+
 CHexViewBase::CHexViewBase(QWidget* pParent)
     : QAbstractScrollArea(pParent), m_pSource(std::make_shared<CSnapshotSource>(0, std::vector<std::uint8_t>())),
       m_font(CreateViewFont()), m_painter(m_font)

@@ -61,6 +61,10 @@ public:
 
     const CHexViewLayout& Layout() const { return m_layout; }
     const QFont& Font() const { return m_font; }
+    // The text's size: a wide screen gives the views a larger font to fill their columns.
+    void SetFontPixelSize(int nPixels);
+    // The width a line and the spare character take at that font size, for choosing one.
+    int TextWidthAt(int nPixels) const;
     // Digits of the caret's byte typed so far: 0, or 1 while the high digit is held.
     std::uint32_t Nibble() const { return m_editor.Nibble(); }
     // Whether typing goes to the text column (characters) rather than the hex digits.

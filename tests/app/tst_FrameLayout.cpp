@@ -182,6 +182,18 @@ void TestFrameLayout::defaultGeometry()
     // Not the narrow column of old: at least half the screen's width.
     QVERIFY(Frame()->width() * 2 >= rcScreen.width());
     CheckWholeLinesAllVisible();
+    // A wide screen gives larger text rather than a blank band beside every view: what is
+    // left beside a line is less than the next larger font would need.
+    for (CChildFrame* pWindow : ViewWindows(Frame())) {
+        const CHexViewBase* pView = pWindow->View();
+        const int nPixels = pView->Font().pixelSize();
+        const int nBar = pView->verticalScrollBar()->width();
+        const int nRoom = pView->viewport()->width() - nBar;
+        qInfo("%s: font %d px, text %d of %d px", qPrintable(pWindow->windowTitle()), nPixels, pView->TextWidthAt(nPixels), nRoom);
+        QVERIFY(pView->TextWidthAt(nPixels) <= nRoom);
+        if (pWindow == ViewWindows(Frame()).front())
+            QVERIFY2(pView->TextWidthAt(nPixels + 1) > nRoom - nBar, qPrintable(pWindow->windowTitle()));
+    }
     // The first window is the one in the top-left corner.
     QCOMPARE(ViewWindows(Frame()).front()->geometry().topLeft(), QPoint(0, 0));
 
