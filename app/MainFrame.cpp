@@ -767,9 +767,15 @@ bool CMainFrame::SaveLabelsIfWanted()
 
 void CMainFrame::OnViewLabels(bool bShow)
 {
+    const bool bFirst = bShow && m_pLabelsDock->isHidden() && !m_pLabelsDock->property("shownOnce").toBool();
     m_pLabelsDock->setVisible(bShow);
     if (bShow)
         m_pLabelsDock->raise();
+    // The first time, a few rows high, as the log: the views keep the room.
+    if (bFirst) {
+        m_pLabelsDock->setProperty("shownOnce", true);
+        resizeDocks({m_pLabelsDock}, {m_pLabelsDock->fontMetrics().lineSpacing() * 10}, Qt::Vertical);
+    }
     UpdateCommandUI();
 }
 
