@@ -71,7 +71,8 @@ void CFrameCommands::CreateMenus()
                     new CWindowListMenu(pMenu, m_pMdiArea);
                 if (item.nCommand == ID_VIEW_TOOLBAR || item.nCommand == ID_VIEW_STATUS_BAR
                     || item.nCommand == ID_VIEW_DRIVE_WRITE || item.nCommand == ID_VIEW_CARET_VALUES
-                    || item.nCommand == ID_WINDOW_PAUSE_REFRESH || item.nCommand == ID_VIEW_LOG)
+                    || item.nCommand == ID_WINDOW_PAUSE_REFRESH || item.nCommand == ID_VIEW_LOG
+                    || item.nCommand == ID_VIEW_LABELS)
                     pAction->setCheckable(true);
                 pMenu->addAction(pAction);
             }

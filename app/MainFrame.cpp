@@ -15,8 +15,11 @@
 #include "drive/DriveDownloadDlg.h"
 #include "drive/DriveUploadDlg.h"
 #include "drive/DriveWriteDlgBar.h"
+#include "drive/LabelSet.h"
+#include "drive/LabelsFile.h"
 #include "drive/ReportRelay.h"
 #include "drive/ScriptRun.h"
+#include "platform/AppSettings.h"
 #include "platform/Logging.h"
 #include "platform/Strings.h"
 #include "res/Icons.h"
@@ -28,6 +31,8 @@
 #include "usb/UsbFirmwareDlg.h"
 #include "views/CaretValuesDock.h"
 #include "views/HexViewBase.h"
+#include "views/LabelsDock.h"
+#include "views/LabelsModel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -60,7 +65,7 @@ CMainFrame::~CMainFrame()
     // a child that hides as the base class closes the window.
     m_pReports->disconnect(this);
     for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock, m_pCaretValuesDock,
-                                                            m_pLogDock, m_wndStatusError}) {
+                                                            m_pLogDock, m_pLabelsDock, m_wndStatusError}) {
         if (pSender != nullptr)
             disconnect(pSender, nullptr, this, nullptr);
     }
@@ -107,8 +112,20 @@ bool CMainFrame::Create()
     m_pLogDock->hide();
     connect(m_pLogDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     connect(m_wndStatusError, &CStatusError::Clicked, this, [this] { OnViewLog(true); });
+    // The session's labels, and their pane: hidden, and built only when first shown.
+    m_pLabels = new CLabelSet(this);
+    m_pLabelsModel = new CLabelsModel(m_pLabels, this);
+    m_pLabelsDock = new CLabelsDock(m_pLabelsModel, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pLabelsDock);
+    m_pLabelsDock->hide();
+    connect(m_pLabelsDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(m_pLabelsDock, &CLabelsDock::GotoRequested, this, &CMainFrame::GotoLabel);
 
     ConnectReports();
+    // The last session's labels file; a bad one is reported once the window handles reports.
+    m_strLabelsPath = OpenAppSettings().value(SETTINGS_LABELS_FILE).toString();
+    if (!m_strLabelsPath.isEmpty())
+        OpenLabels(m_strLabelsPath);
     // Registration for the adapter's arrival and removal: handed over to this thread.
     if (!m_link.StartHotplug([pReports = m_pReports](EHotplugEvent event, bool bAdapter) {
             pReports->Hotplug(event, bAdapter);
@@ -196,13 +213,14 @@ void CMainFrame::UpdateCommandUI()
     m_pCommands->Check(ID_VIEW_DRIVE_WRITE, m_pDriveWriteDock != nullptr && !m_pDriveWriteDock->isHidden());
     m_pCommands->Check(ID_VIEW_CARET_VALUES, m_pCaretValuesDock != nullptr && !m_pCaretValuesDock->isHidden());
     m_pCommands->Check(ID_VIEW_LOG, m_pLogDock != nullptr && !m_pLogDock->isHidden());
+    m_pCommands->Check(ID_VIEW_LABELS, m_pLabelsDock != nullptr && !m_pLabelsDock->isHidden());
     m_pCommands->Check(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
     m_pCommands->Check(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
     m_pCommands->Check(ID_WINDOW_PAUSE_REFRESH, m_bRefreshPaused);
 
     const bool bActive = ActiveChild() != nullptr;
     for (const int nId : {ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
-                          ID_DRIVE_GOTO, ID_VIEW_REFRESH})
+                          ID_DRIVE_GOTO, ID_VIEW_REFRESH, ID_DRIVE_LABEL})
         m_pCommands->Enable(nId, bActive);
 }
 
@@ -237,6 +255,8 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
             pView->SetFontPixelSize(m_nViewFontPixels);
         pView->SetDownloadAllowed(!m_scriptRun.IsRunning());
         pView->SetRefreshPaused(m_bRefreshPaused);
+        pView->SetLabels(m_pLabels);
+        connect(pView, &CHexViewBase::LabelValueRead, m_pLabelsModel, &CLabelsModel::SetValue);
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
         connect(pView, &CHexViewBase::ByteWritten, this, [this, pView](quint32 nAddress, quint8 byValue) {
             OnViewByteWritten(pView, nAddress, byValue);
@@ -328,6 +348,13 @@ void CMainFrame::OnCommand(int nId)
         UpdateCommandUI();
         break;
     case ID_VIEW_LOG: OnViewLog(m_pLogDock->isHidden()); break;
+    case ID_VIEW_LABELS: OnViewLabels(m_pLabelsDock->isHidden()); break;
+    case ID_FILE_OPEN_LABELS: OnFileOpenLabels(); break;
+    case ID_FILE_SAVE_LABELS: OnFileSaveLabels(); break;
+    case ID_DRIVE_LABEL:
+        if (CHexViewBase* pView = ActiveView())
+            pView->OnLabel();
+        break;
     case ID_VIEW_TOOLBAR:
         m_wndToolBar->setVisible(m_wndToolBar->isHidden());
         UpdateCommandUI();
@@ -653,10 +680,133 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
         pEvent->ignore();
         return;
     }
+    if (!SaveLabelsIfWanted()) {
+        pEvent->ignore();
+        return;
+    }
     m_scriptRun.Finish();
     SaveMainWindow(this);
     ReleaseLink();
     if (m_pMdiArea != nullptr)
         m_pMdiArea->closeAllSubWindows();
     QMainWindow::closeEvent(pEvent);
+}
+
+// ---- Labels ------------------------------------------------------------------------------------
+
+bool CMainFrame::OpenLabels(const QString& strPath)
+{
+    const SLabelsRead read = ReadLabelsFile(strPath);
+    QString strWhy = read.strError;
+    if (read.IsOk() && m_pLabels->SetAll(read.labels, &strWhy))
+        strWhy.clear();
+    else if (strWhy.isEmpty())
+        strWhy = strPath;
+    if (!strWhy.isEmpty()) {
+        m_pReports->Refused(SRefusal{STATUS_FILE_ERROR, ERefusalField::File, strWhy});
+        return false;
+    }
+    m_strLabelsPath = strPath;
+    OpenAppSettings().setValue(SETTINGS_LABELS_FILE, strPath);
+    return true;
+}
+
+bool CMainFrame::SaveLabels(const QString& strPath)
+{
+    QString strWhy;
+    if (!WriteLabelsFile(strPath, m_pLabels->Labels(), &strWhy)) {
+        m_pReports->Refused(SRefusal{STATUS_FILE_ERROR, ERefusalField::File, strWhy});
+        return false;
+    }
+    m_pLabels->SetModified(false);
+    m_strLabelsPath = strPath;
+    OpenAppSettings().setValue(SETTINGS_LABELS_FILE, strPath);
+    return true;
+}
+
+void CMainFrame::OnFileOpenLabels()
+{
+    if (!SaveLabelsIfWanted())
+        return;
+    const QString strPath = m_chooseLabelsFile(
+        this, {EFileDialog::Open, LoadString(IDS_OPEN_FILE), m_strLabelsPath, LoadString(IDS_LABELS_FILE_FILTER)});
+    if (!strPath.isEmpty())
+        OpenLabels(strPath);
+}
+
+void CMainFrame::OnFileSaveLabels()
+{
+    const QString strPath = m_chooseLabelsFile(
+        this, {EFileDialog::Save, LoadString(IDS_SAVE_FILE), m_strLabelsPath, LoadString(IDS_LABELS_FILE_FILTER)});
+    if (!strPath.isEmpty())
+        SaveLabels(strPath);
+}
+
+bool CMainFrame::SaveLabelsIfWanted()
+{
+    if (m_pLabels == nullptr || !m_pLabels->IsModified())
+        return true;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    if (m_askUnsavedLabels) {
+        answer = m_askUnsavedLabels(this);
+    } else {
+        answer = QMessageBox::question(this, LoadString(IDS_APP_TITLE), LoadString(IDS_LABELS_UNSAVED),
+                                       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    }
+    switch (answer) {
+    case QMessageBox::Discard:
+        return true;
+    case QMessageBox::Save: {
+        const QString strPath = m_strLabelsPath.isEmpty()
+                                    ? m_chooseLabelsFile(this, {EFileDialog::Save, LoadString(IDS_SAVE_FILE), QString(),
+                                                                LoadString(IDS_LABELS_FILE_FILTER)})
+                                    : m_strLabelsPath;
+        return !strPath.isEmpty() && SaveLabels(strPath);
+    }
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnViewLabels(bool bShow)
+{
+    const bool bFirst = bShow && m_pLabelsDock->isHidden() && !m_pLabelsDock->property("shownOnce").toBool();
+    m_pLabelsDock->setVisible(bShow);
+    if (bShow)
+        m_pLabelsDock->raise();
+    // The first time, a few rows high, as the log: the views keep the room.
+    if (bFirst) {
+        m_pLabelsDock->setProperty("shownOnce", true);
+        resizeDocks({m_pLabelsDock}, {m_pLabelsDock->fontMetrics().lineSpacing() * 10}, Qt::Vertical);
+    }
+    UpdateCommandUI();
+}
+
+bool CMainFrame::GotoLabel(const QString& strName)
+{
+    const SLabel* pLabel = m_pLabels->Find(strName);
+    if (pLabel == nullptr || m_pMdiArea == nullptr)
+        return false;
+    const SLabel label = *pLabel;
+    const auto holds = [&label](const CHexViewBase* pView) {
+        return pView != nullptr && label.nAddress >= pView->Source()->BaseAddress()
+               && label.nAddress < pView->Source()->EndAddress();
+    };
+    QMdiSubWindow* pTarget = nullptr;
+    if (holds(ActiveView())) {
+        pTarget = ActiveChild();
+    } else {
+        const auto windows = m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = windows.rbegin(); it != windows.rend() && pTarget == nullptr; ++it) {
+            if (auto* pChild = qobject_cast<CChildFrame*>(*it); pChild != nullptr && holds(pChild->View()))
+                pTarget = pChild;
+        }
+    }
+    if (pTarget == nullptr)
+        return false;
+    m_pMdiArea->setActiveSubWindow(pTarget);
+    CHexViewBase* pView = qobject_cast<CChildFrame*>(pTarget)->View();
+    pView->ShowRange(label.nAddress, label.Last());
+    pView->setFocus();
+    return true;
 }

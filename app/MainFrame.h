@@ -11,6 +11,7 @@
 #include "link/AdapterLink.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
 
 #include <atomic>
@@ -26,6 +27,9 @@ class CChildFrame;
 class CDriveWriteDlgBar;
 class CFrameCommands;
 class CHexViewBase;
+class CLabelSet;
+class CLabelsDock;
+class CLabelsModel;
 class CLogDock;
 class CReportRelay;
 class CStatusError;
@@ -101,6 +105,11 @@ public:
     // What happened: every status shown with its reason, every note and run's result.
     CActivityLog* ActivityLog() const { return m_pActivityLog; }
     CLogDock* LogDock() const { return m_pLogDock; }
+    // The session's labels, shared by every view, the Labels pane and the goto dialogs.
+    CLabelSet* Labels() const { return m_pLabels; }
+    CLabelsModel* LabelsModel() const { return m_pLabelsModel; }
+    CLabelsDock* LabelsDock() const { return m_pLabelsDock; }
+    const QString& LabelsPath() const { return m_strLabelsPath; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     // The status bar's message pane: "Ready", or what runs and how far.
     QLabel* MessageLabel() const { return m_pReadyLabel; }
@@ -110,6 +119,18 @@ public:
     // The script file question and the worker; tests replace them.
     void SetScriptFileChooser(FileChooser chooser) { m_chooseScriptFile = std::move(chooser); }
     void SetScriptThreadProc(CScriptRun::Proc proc) { m_scriptRun.SetProc(std::move(proc)); }
+    // The labels file question and the question about unsaved labels; tests replace them.
+    using UnsavedQuestion = std::function<QMessageBox::StandardButton(QWidget* pParent)>;
+    void SetLabelsFileChooser(FileChooser chooser) { m_chooseLabelsFile = std::move(chooser); }
+    void SetUnsavedLabelsQuestion(UnsavedQuestion question) { m_askUnsavedLabels = std::move(question); }
+
+    // Replaces the labels with a file's, all or nothing: a bad file is reported (the log's
+    // "FILE line N: why", the error pane's " File error") and the labels stay as they were.
+    bool OpenLabels(const QString& strPath);
+    // False, reported the same way, when the file could not be written.
+    bool SaveLabels(const QString& strPath);
+    // Goes to a label: the active view if its region holds it, else the first that does.
+    bool GotoLabel(const QString& strName);
 
     // Handlers, public so that the report and command maps read as one table.
     void OnDeviceChange(EHotplugEvent event, bool bAdapter);
@@ -131,6 +152,9 @@ public:
     void OnUsbFirmware();
     void OnUsbReconnect();
     void OnViewDriveWrite();
+    void OnFileOpenLabels();
+    void OnFileSaveLabels();
+    void OnViewLabels(bool bShow);
     void OnWindowNew();
     void OnWindowArrange();
 
@@ -151,6 +175,9 @@ private:
     void OnChildClosing(CChildFrame* pChild);
     // Fills a transfer dialog's start from the active view: its selection, or its caret.
     void StartAtActiveView(CTransferDlgBase& dlg) const;
+    // Unsaved labels: asks whether to save them. False when the user cancelled (or the save
+    // failed): what was about to happen does not.
+    bool SaveLabelsIfWanted();
 
     CAdapterLink m_link;
     std::shared_ptr<CReportRelay> m_pReports;
@@ -165,6 +192,10 @@ private:
     CCaretValuesDock* m_pCaretValuesDock = nullptr;
     CActivityLog* m_pActivityLog = nullptr;
     CLogDock* m_pLogDock = nullptr;
+    CLabelSet* m_pLabels = nullptr;
+    CLabelsModel* m_pLabelsModel = nullptr;
+    CLabelsDock* m_pLabelsDock = nullptr;
+    QString m_strLabelsPath;
     SWorkerTask m_task;  // what the progress bar shows; ETask::None while idle
     CStatusLed* m_wndStatusLed = nullptr;
     QString m_strScriptPath;
@@ -181,4 +212,6 @@ private:
 
     std::function<void(int)> m_appCommandHandler;
     FileChooser m_chooseScriptFile = ShowFileDialog;
+    FileChooser m_chooseLabelsFile = ShowFileDialog;
+    UnsavedQuestion m_askUnsavedLabels;
 };

@@ -20,6 +20,9 @@ inline constexpr QLatin1String SETTINGS_MAIN_FRAME_STATE("Main Frame/State");
 // Whether the upload dialog's "Verify" box is ticked.
 inline constexpr QLatin1String SETTINGS_DRIVE_UPLOAD_VERIFY("Drive upload/Verify");
 
+// The labels file last opened or saved, reopened at start.
+inline constexpr QLatin1String SETTINGS_LABELS_FILE("Labels/File");
+
 // Entry nIndex (from 0) of the recent-file list: "File1" is the newest.
 inline QString RecentFileSettingsKey(int nIndex)
 {

@@ -10,6 +10,9 @@ const SMenuItem s_mainFile[] = {
     {QT_TRANSLATE_NOOP("Menus", "&New\u2026\tCtrl+N"), ID_FILE_NEW},
     {QT_TRANSLATE_NOOP("Menus", "&Open...\tCtrl+O"), ID_FILE_OPEN},
     kSeparator,
+    {QT_TRANSLATE_NOOP("Menus", "Open &Labels\u2026"), ID_FILE_OPEN_LABELS},
+    {QT_TRANSLATE_NOOP("Menus", "Sa&ve Labels\u2026"), ID_FILE_SAVE_LABELS},
+    kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "P&rint Setup..."), ID_FILE_PRINT_SETUP},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "Recent &File"), ID_FILE_MRU_FILE1},
@@ -21,6 +24,7 @@ const SMenuItem s_mainView[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Toolbar"), ID_VIEW_TOOLBAR},
     {QT_TRANSLATE_NOOP("Menus", "&Status Bar"), ID_VIEW_STATUS_BAR},
     {QT_TRANSLATE_NOOP("Menus", "&Log"), ID_VIEW_LOG},
+    {QT_TRANSLATE_NOOP("Menus", "La&bels"), ID_VIEW_LABELS},
 };
 const SMenuItem s_mainHelp[] = {
     {QT_TRANSLATE_NOOP("Menus", "&About Morvel..."), ID_APP_ABOUT},
@@ -34,6 +38,9 @@ const SMenuPopup s_mainMenu[] = {
 const SMenuItem s_viewFile[] = {
     {QT_TRANSLATE_NOOP("Menus", "&New\u2026\tCtrl+N"), ID_FILE_NEW},
     kSeparator,
+    {QT_TRANSLATE_NOOP("Menus", "Open &Labels\u2026"), ID_FILE_OPEN_LABELS},
+    {QT_TRANSLATE_NOOP("Menus", "Sa&ve Labels\u2026"), ID_FILE_SAVE_LABELS},
+    kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "E&xit"), ID_APP_EXIT},
 };
 const SMenuItem s_viewDrive[] = {
@@ -42,6 +49,7 @@ const SMenuItem s_viewDrive[] = {
     {QT_TRANSLATE_NOOP("Menus", "Write &script\u2026\tCtrl+R"), ID_DRIVE_WRITE_SCRIPT},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "&Goto\u2026\tCtrl+G"), ID_DRIVE_GOTO},
+    {QT_TRANSLATE_NOOP("Menus", "&Label\u2026\tCtrl+B"), ID_DRIVE_LABEL},
 };
 const SMenuItem s_viewUsb[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Firmware\u2026"), ID_USB_FIRMWARE},
@@ -53,6 +61,7 @@ const SMenuItem s_viewView[] = {
     {QT_TRANSLATE_NOOP("Menus", "Drive &Write"), ID_VIEW_DRIVE_WRITE},
     {QT_TRANSLATE_NOOP("Menus", "&Values at Caret"), ID_VIEW_CARET_VALUES},
     {QT_TRANSLATE_NOOP("Menus", "&Log"), ID_VIEW_LOG},
+    {QT_TRANSLATE_NOOP("Menus", "La&bels"), ID_VIEW_LABELS},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "&Refresh\tF5"), ID_VIEW_REFRESH},
 };

@@ -24,6 +24,11 @@ enum : int
     ID_DRIVE_GOTO = 32800,
     ID_VIEW_REFRESH = 32801,
     ID_WINDOW_PAUSE_REFRESH = 32802,
+    // Labels: name the caret or the selection, the pane, the labels file.
+    ID_DRIVE_LABEL = 32820,
+    ID_VIEW_LABELS = 32821,
+    ID_FILE_OPEN_LABELS = 32822,
+    ID_FILE_SAVE_LABELS = 32823,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,

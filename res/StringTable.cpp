@@ -78,6 +78,17 @@ const SStringResource s_strings[] = {
     {59142, "01234567890123456789"},
     {59143, "0123456789012345678901234567890123456789"},
     {59144, "01234567890123"},
+    {32820, QT_TRANSLATE_NOOP("StringTable", "Name the caret's byte or the selection of the active window\nLabel")},
+    {32821, QT_TRANSLATE_NOOP("StringTable", "Show or hide the list of labels\nLabels")},
+    {32822, QT_TRANSLATE_NOOP("StringTable", "Read the labels from a labels file\nOpen Labels")},
+    {32823, QT_TRANSLATE_NOOP("StringTable", "Write the labels to a labels file\nSave Labels")},
+    // Labels: the view's context menu item, the pane's title and filter hint, the file filter,
+    // the question on quit.
+    {32824, QT_TRANSLATE_NOOP("StringTable", "&Label\u2026")},
+    {32825, QT_TRANSLATE_NOOP("StringTable", "Labels")},
+    {32826, QT_TRANSLATE_NOOP("StringTable", "Filter")},
+    {32827, QT_TRANSLATE_NOOP("StringTable", "Labels files (*.txt *.labels);;All Files (*)")},
+    {32828, QT_TRANSLATE_NOOP("StringTable", "The labels have changed since they were saved. Save them?")},
     {59392, QT_TRANSLATE_NOOP("StringTable", "Show or hide the toolbar\nToggle ToolBar")},
     {59393, QT_TRANSLATE_NOOP("StringTable", "Show or hide the status bar\nToggle StatusBar")},
 };

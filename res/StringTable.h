@@ -68,5 +68,12 @@ enum EStringId : std::uint32_t
     IDS_WRITE_VALUE_TIP = 276,
     IDS_WRITE_16BITS_TIP = 277,
     IDS_WRITE_BUTTON_TIP = 278,
+    // Labels: the view's context menu item, the pane's title and filter hint, the labels file's
+    // filter, the question on quit with unsaved labels.
+    IDS_VIEW_LABEL = 32824,
+    IDS_LABELS_TITLE = 32825,
+    IDS_LABELS_FILTER_HINT = 32826,
+    IDS_LABELS_FILE_FILTER = 32827,
+    IDS_LABELS_UNSAVED = 32828,
     AFX_IDS_IDLEMESSAGE = 57345, // the status bar's "Ready"
 };

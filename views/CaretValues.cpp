@@ -41,11 +41,13 @@ void AppendRow(QString& str, const QString& strLabel, const QString& strLittle, 
 
 } // namespace
 
-QString FormatCaretValues(std::uint32_t nAddress, const std::uint8_t* pBytes, int nAvailable)
+QString FormatCaretValues(std::uint32_t nAddress, const std::uint8_t* pBytes, int nAvailable, const QString& strLabel)
 {
     if (pBytes == nullptr || nAvailable < 0)
         nAvailable = 0;
     QString str = LoadString(IDS_CARET_ADDRESS) + QString::asprintf("%08X", nAddress);
+    if (!strLabel.isEmpty())
+        AppendRow(str, QStringLiteral("label"), strLabel, QString());
     AppendRow(str, QString(), QStringLiteral("LE"), QStringLiteral("BE"));
     // One byte has no byte order: its row has one column.
     AppendRow(str, QStringLiteral("u8"), Value(pBytes, nAvailable, 1, false, true), QString());

@@ -1,9 +1,11 @@
 #include "views/DriveGotoDlg.h"
 
+#include "drive/LabelSet.h"
 #include "drive/WindowNumber.h"
 #include "platform/NumEdit.h"
 #include "platform/StatusCodes.h"
 
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -39,6 +41,21 @@ CDriveGotoDlg::CDriveGotoDlg(QWidget* pParent) : QDialog(pParent)
     connect(m_pBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void CDriveGotoDlg::SetLabels(const CLabelSet* pLabels)
+{
+    m_pLabels = pLabels;
+    if (pLabels == nullptr || pLabels->IsEmpty()) {
+        m_pEditAddress->setCompleter(nullptr);
+        return;
+    }
+    QStringList names;
+    for (const SLabel& label : pLabels->Labels())
+        names << label.strName;
+    auto* pCompleter = new QCompleter(names, m_pEditAddress);
+    pCompleter->setCaseSensitivity(Qt::CaseSensitive);
+    m_pEditAddress->setCompleter(pCompleter);
+}
+
 void CDriveGotoDlg::SetAddress(std::uint32_t nAddress)
 {
     m_pEditAddress->setText(QString::asprintf("0x%X", nAddress));
@@ -63,9 +80,16 @@ void CDriveGotoDlg::OnGotoButton()
 void CDriveGotoDlg::OnOK()
 {
     EStatusCode nStatus = STATUS_OK;
-    if (!GetWindowNumber(m_pEditAddress, m_nAddress))
-        nStatus = STATUS_INVALID_ADDRESS;
-    else if (m_nAddress < m_nMinAddress || m_nAddress >= m_nMaxAddress)
+    // A number, or else a label's name (a name never reads as a number, so neither hides the other).
+    if (!GetWindowNumber(m_pEditAddress, m_nAddress)) {
+        const std::optional<std::uint32_t> labelled =
+            m_pLabels != nullptr ? m_pLabels->ResolveAddress(m_pEditAddress->text().trimmed()) : std::nullopt;
+        if (labelled)
+            m_nAddress = *labelled;
+        else
+            nStatus = STATUS_INVALID_ADDRESS;
+    }
+    if (nStatus == STATUS_OK && (m_nAddress < m_nMinAddress || m_nAddress >= m_nMaxAddress))
         nStatus = STATUS_INVALID_ADDRESS;
     if (nStatus != STATUS_OK) {
         // In the dialog too: the status bar may be hidden, or covered by it.

@@ -1,5 +1,6 @@
 #pragma once
-// "Drive goto": asks for an address inside the view's region. A bad address reports
+// "Drive goto": asks for an address inside the view's region, as a number or a label's name
+// (completed from the session's labels). A bad address reports
 // " Invalid address", in the status bar and under the edit, and keeps the dialog open.
 // Built with a form layout: the labelled edit, its reason line, and the buttons.
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 
+class CLabelSet;
 class CNumEdit;
 class QKeyEvent;
 class QLabel;
@@ -31,6 +33,9 @@ public:
     void OnGotoButton();
     virtual void OnOK();
 
+    // The labels whose names the edit takes, and completes; none by default.
+    void SetLabels(const CLabelSet* pLabels);
+
     // Starts the edit at an address (the view's caret), selected so that typing replaces it.
     void SetAddress(std::uint32_t nAddress);
 
@@ -48,6 +53,7 @@ protected:
 
 private:
     CFieldReasons m_reasons;
+    const CLabelSet* m_pLabels = nullptr;
     QLabel* m_pError = nullptr;
     QPushButton* m_pBtnGoto = nullptr;
     QPushButton* m_pBtnCancel = nullptr;

@@ -97,6 +97,9 @@ SHexColors HexColors(const QPalette& palette)
     c.selectionText = palette.color(QPalette::HighlightedText);
     c.headerBase = palette.color(QPalette::Window);
     c.headerLine = palette.color(QPalette::Mid);
+    // An amber apart from the selection's and the held digit's blues, dark on a light base and
+    // light on a dark one, so that it reads on both.
+    c.label = c.base.lightness() < 128 ? QColor(240, 170, 60) : QColor(176, 84, 0);
     return c;
 }
 
@@ -157,6 +160,14 @@ void CHexLinePainter::DrawRows(QPainter& painter, const QRect& rcDirty, const CH
             } else if (nIndex < nRead && tracker.IsChanged(nIndex)) {
                 painter.fillRect(xHex, y, nPair, int(nLineHeight), colors.changed);
                 painter.fillRect(xChar, y, nChar, int(nLineHeight), colors.changed);
+            }
+            if (nIndex < m_labelOf.size() && m_labelOf[nIndex] != 0) {
+                // A line under the label's bytes, unbroken within one label and its group.
+                const int nMark = qMax(2, int(nLineHeight) / 10);
+                const bool bJoin = b != 7 && b != 15 && nIndex + 1 < m_labelOf.size()
+                                   && m_labelOf[nIndex + 1] == m_labelOf[nIndex];
+                painter.fillRect(xHex, y + int(nLineHeight) - nMark, bJoin ? nStride : nPair, nMark, colors.label);
+                painter.fillRect(xChar, y + int(nLineHeight) - nMark, nChar, nMark, colors.label);
             }
             if (std::int64_t(nIndex) == nPending) {
                 // Underlined as well as coloured: the mark reads without telling colours apart.

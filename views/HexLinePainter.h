@@ -12,6 +12,7 @@
 #include <QRawFont>
 
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct SHexColors
     QColor selectionText;
     QColor headerBase;
     QColor headerLine;
+    QColor label;          // the line under a labelled byte
 };
 
 SHexColors HexColors(const QPalette& palette);
@@ -57,6 +59,12 @@ public:
     void DrawRows(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout,
                   const CHexChangeTracker& tracker, const CHexSelection& selection, std::uint32_t nFirstLine,
                   const CHexCaretEditor& editor, const SHexColors& colors);
+    // The labelled bytes of the next rows drawn, by index into the tracker's bytes: byte i
+    // belongs to label labelOf[i] - 1, 0 for none. Adjacent bytes of one label are underlined
+    // as one run, those of two labels apart.
+    void SetLabelled(std::vector<std::uint16_t> labelOf) { m_labelOf = std::move(labelOf); }
+    bool IsLabelled(std::uint32_t nIndex) const { return nIndex < m_labelOf.size() && m_labelOf[nIndex] != 0; }
+
     // The captions over the columns, in a band nHeight pixels high.
     void DrawHeader(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout, int nHeight,
                     const SHexColors& colors);
@@ -95,4 +103,5 @@ private:
         int nInk;
     };
     std::vector<SFallbackLine> m_fallback;
+    std::vector<std::uint16_t> m_labelOf;
 };

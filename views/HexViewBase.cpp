@@ -1,6 +1,8 @@
 #include "views/HexViewBase.h"
 
 #include "drive/HexLineFormat.h"
+#include "drive/LabelSet.h"
+#include "views/LabelsModel.h"
 #include "views/CaretValues.h"
 #include "views/HexHeaderBar.h"
 #include "views/SnapshotSource.h"
@@ -12,6 +14,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QScreen>
+#include <QToolTip>
 
 namespace {
 
@@ -154,6 +157,19 @@ void CHexViewBase::SetSource(std::shared_ptr<CByteSource> pSource)
     Invalidate();
 }
 
+void CHexViewBase::SetLabels(CLabelSet* pLabels)
+{
+    disconnect(m_connLabelsChanged);
+    m_pLabels = pLabels;
+    if (pLabels != nullptr)
+        m_connLabelsChanged = connect(pLabels, &CLabelSet::Changed, this, [this] {
+            Invalidate();
+            UpdateCaretValues();
+        });
+    Invalidate();
+    UpdateCaretValues();
+}
+
 void CHexViewBase::Invalidate()
 {
     viewport()->update();
@@ -198,7 +214,85 @@ void CHexViewBase::ReadVisibleLines()
     const std::uint32_t nCount = nRows * HEX_LINE_BYTES;
     const std::uint32_t nRead = nRows > 0 ? ReadLines(m_nLastFirst, m_readBuffer.data(), nCount) : 0;
     m_tracker.Accept(m_layout.LineAddress(m_nLastFirst), m_readBuffer.data(), nCount, nRead);
+    UpdateLabelled();
     UpdateCaretValues();
+}
+
+void CHexViewBase::UpdateLabelled()
+{
+    const std::uint32_t nCount = m_tracker.Count();
+    if (m_pLabels == nullptr || m_pLabels->IsEmpty() || nCount == 0) {
+        m_painter.SetLabelled({});
+        return;
+    }
+    // Only the labels that meet the lines read: the painter's work stays with what shows.
+    const std::uint32_t nFirst = m_layout.LineAddress(m_nLastFirst);
+    const std::uint32_t nLast = nFirst + std::min(nCount - 1, m_layout.EndAddress() - 1 - nFirst);
+    std::vector<std::uint16_t> labelOf(nCount, 0);
+    const std::vector<const SLabel*> labels = m_pLabels->Overlapping(nFirst, nLast);
+    std::uint16_t nId = 0;
+    for (const SLabel* pLabel : labels) {
+        nId = std::uint16_t(nId % 0xFFFF + 1);
+        const std::uint32_t nFrom = std::max(pLabel->nAddress, nFirst);
+        const std::uint32_t nTo = std::min(pLabel->Last(), nLast);
+        for (std::uint32_t n = nFrom; n <= nTo; ++n) {
+            // Nested labels: the inner one, drawn later, marks its bytes as its own.
+            labelOf[n - nFirst] = nId;
+            if (n == UINT32_MAX)
+                break;
+        }
+        // The value as read now, when the label's first bytes are among those read.
+        std::uint8_t bytes[8] = {};
+        const std::uint32_t nWant = std::min<std::uint32_t>(pLabel->nLength, sizeof bytes);
+        const std::uint32_t nGot = m_tracker.BytesAt(pLabel->nAddress, bytes, nWant);
+        const QString strValue = LabelValueText(*pLabel, bytes, nGot);
+        if (!strValue.isEmpty())
+            emit LabelValueRead(pLabel->strName, strValue);
+    }
+    m_painter.SetLabelled(std::move(labelOf));
+}
+
+bool CHexViewBase::IsLabelDrawn(std::uint32_t nAddress) const
+{
+    const std::uint32_t nFirst = m_layout.LineAddress(m_nLastFirst);
+    return m_bHaveLast && nAddress >= nFirst && m_painter.IsLabelled(nAddress - nFirst);
+}
+
+QString CHexViewBase::LabelToolTip(std::uint32_t nAddress) const
+{
+    if (m_pLabels == nullptr)
+        return QString();
+    const SLabel* pLabel = m_pLabels->Covering(nAddress);
+    if (pLabel == nullptr)
+        return QString();
+    QString str = LabelNameWithOffset(*pLabel, nAddress);
+    std::uint8_t bytes[8] = {};
+    const std::uint32_t nWant = std::min<std::uint32_t>(pLabel->nLength, sizeof bytes);
+    const QString strValue = LabelValueText(*pLabel, bytes, m_tracker.BytesAt(pLabel->nAddress, bytes, nWant));
+    if (pLabel->type)
+        str += QLatin1Char(' ') + ValueTypeName(*pLabel->type);
+    if (!strValue.isEmpty())
+        str += QStringLiteral(" = ") + strValue;
+    if (!pLabel->strComment.isEmpty())
+        str += QLatin1Char('\n') + pLabel->strComment;
+    return str;
+}
+
+bool CHexViewBase::viewportEvent(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::ToolTip) {
+        const auto* pHelp = static_cast<QHelpEvent*>(pEvent);
+        std::int32_t nOffset = 0;
+        QString strTip;
+        if (m_layout.HitTest(pHelp->pos().x(), pHelp->pos().y(), nOffset))
+            strTip = LabelToolTip(m_layout.BaseAddress() + std::uint32_t(nOffset));
+        if (strTip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(pHelp->globalPos(), strTip, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(pEvent);
 }
 
 std::uint32_t CHexViewBase::ReadLines(std::uint32_t nFirstLine, std::uint8_t* pBuffer, std::uint32_t nCount)
@@ -229,7 +323,7 @@ void CHexViewBase::UpdateCaretValues()
         std::uint8_t bytes[CARET_VALUE_BYTES] = {};
         // Bytes past the region's end may have been read but are not shown.
         const std::uint32_t n = m_tracker.BytesAt(nAddress, bytes, qMin<std::uint32_t>(CARET_VALUE_BYTES, m_layout.EndAddress() - nAddress));
-        str = FormatCaretValues(nAddress, bytes, int(n));
+        str = FormatCaretValues(nAddress, bytes, int(n), m_pLabels != nullptr ? m_pLabels->NameAt(nAddress) : QString());
     }
     if (str == m_strCaretValues)
         return;

@@ -11,10 +11,12 @@
 #include "views/HexViewLayout.h"
 
 #include "drive/DriveLink.h"
+#include "drive/LabelSet.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QFont>
+#include <QPointer>
 #include <QRegion>
 #include <QString>
 #include <QTimer>
@@ -37,6 +39,7 @@ public:
     static constexpr int ID_GOTO = 103;
     static constexpr int ID_COPY = 104;
     static constexpr int ID_DOWNLOAD_SELECTION = 105;
+    static constexpr int ID_LABEL = 106;
     static constexpr int AUTO_REFRESH_MS = 2000;
     // The periods auto refresh offers, the default first.
     static constexpr int REFRESH_PERIODS_MS[] = {AUTO_REFRESH_MS, 1000, 500, 200, 100};
@@ -55,6 +58,16 @@ public:
     // and the scroll position go to the range's start.
     void SetSource(std::shared_ptr<CByteSource> pSource);
     const std::shared_ptr<CByteSource>& Source() const { return m_pSource; }
+
+    // The session's labels: drawn under their bytes, named in the tooltip and the caret values,
+    // and what "Label…" adds to. None until set.
+    void SetLabels(CLabelSet* pLabels);
+    CLabelSet* Labels() const { return m_pLabels; }
+    // Whether the last paint underlined byte nAddress as labelled.
+    bool IsLabelDrawn(std::uint32_t nAddress) const;
+    // The tooltip over nAddress: the covering label's name and its value as last read; empty
+    // where no label is.
+    QString LabelToolTip(std::uint32_t nAddress) const;
 
     // Repaints the whole viewport, which reads the visible lines from the source again.
     void Invalidate();
@@ -109,6 +122,11 @@ public:
     // The selected bytes, read again from the source, as hex text on the clipboard.
     void OnCopy();
     void OnDownloadSelection();
+    // "Label…": names the caret's byte or the selection, or edits the label the caret is in.
+    void OnLabel();
+    // The caret on nFirst and nFirst to nLast selected, scrolled into sight (the labels
+    // pane's "go there"). False when the range is not in the view's region.
+    bool ShowRange(std::uint32_t nFirst, std::uint32_t nLast);
     // Whether "Download selection" is offered: a selection of drive memory, downloads allowed.
     bool CanDownloadSelection() const;
 
@@ -118,6 +136,8 @@ signals:
     void DownloadRequested(quint32 nStart, quint32 nEnd);
     // A typed byte reached the drive (live sources only).
     void ByteWritten(quint32 nAddress, quint8 byValue);
+    // A label's value as this repaint read it (see LabelValueText).
+    void LabelValueRead(const QString& strName, const QString& strValue);
 
 protected:
     // Qt's event handlers, each mapped to the view's handler of that message.
@@ -134,6 +154,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
     void timerEvent(QTimerEvent* pEvent) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* pEvent) override;
 
     void OnSize();
     void OnVScroll(EScrollCode nCode);
@@ -179,6 +200,8 @@ private:
     // Starts or stops the refresh timer as auto refresh and the pause want it.
     void UpdateRefreshTimer();
     void UpdateCaretValues();
+    // Marks the read lines' labelled bytes for the painter and reports the labels' values.
+    void UpdateLabelled();
     QPoint KeyboardMenuPoint() const;
 
     CHexViewLayout m_layout;
@@ -215,4 +238,6 @@ private:
     bool m_bDragging = false;
     bool m_bSyncingBars = false;
     QString m_strCaretValues;
+    QPointer<CLabelSet> m_pLabels;
+    QMetaObject::Connection m_connLabelsChanged;
 };

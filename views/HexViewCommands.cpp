@@ -6,7 +6,9 @@
 #include "drive/HexLineFormat.h"
 #include "platform/Strings.h"
 #include "res/StringTable.h"
+#include "drive/LabelSet.h"
 #include "views/DriveGotoDlg.h"
+#include "views/LabelDlg.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -76,6 +78,10 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
     QAction* pDownload = pMenu->addAction(LoadString(IDS_VIEW_DOWNLOAD_SELECTION));
     pDownload->setData(ID_DOWNLOAD_SELECTION);
     pDownload->setEnabled(CanDownloadSelection());
+    QAction* pLabel = pMenu->addAction(LoadString(IDS_VIEW_LABEL));
+    pLabel->setData(ID_LABEL);
+    pLabel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));  // the main frame's key, shown here
+    pLabel->setEnabled(m_pLabels != nullptr);
 
     const QAction* pChosen = pMenu->exec(ptScreen);
     const int nCommand = pChosen != nullptr ? pChosen->data().toInt() : 0;
@@ -97,6 +103,9 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
         break;
     case ID_DOWNLOAD_SELECTION:
         OnDownloadSelection();
+        break;
+    case ID_LABEL:
+        OnLabel();
         break;
     default:
         if (nChosenMs != 0)
@@ -161,6 +170,7 @@ void CHexViewBase::OnGoto()
     QPointer<CHexViewBase> pSelf(this);
     QPointer<CDriveGotoDlg> pDlg = new CDriveGotoDlg(this);
     pDlg->m_pReporter = m_link.Reports();
+    pDlg->SetLabels(m_pLabels);
     pDlg->m_nMinAddress = m_layout.BaseAddress();
     pDlg->m_nMaxAddress = m_pSource->EndAddress();
     pDlg->SetAddress(CaretAddress());
@@ -211,4 +221,51 @@ bool CHexViewBase::CanDownloadSelection() const
 {
     // A download transfers from the drive: the selection must be drive memory.
     return m_selection.IsActive() && m_bDownloadAllowed && m_pSource->IsLive();
+}
+
+void CHexViewBase::OnLabel()
+{
+    if (m_pLabels == nullptr)
+        return;
+    DropHeldDigit();
+    // The label the caret is in is edited; otherwise the selection, or the caret's byte, is named.
+    SLabel label;
+    QString strEditing;
+    std::uint32_t nFirst = 0;
+    std::uint32_t nLast = 0;
+    const SLabel* pCovering = m_selection.IsActive() ? nullptr : m_pLabels->Covering(CaretAddress());
+    if (pCovering != nullptr) {
+        label = *pCovering;
+        strEditing = pCovering->strName;
+    } else if (SelectedRange(nFirst, nLast)) {
+        label.nAddress = nFirst;
+        label.nLength = nLast - nFirst + 1;
+    } else {
+        label.nAddress = CaretAddress();
+    }
+    QPointer<CHexViewBase> pSelf(this);
+    QPointer<CLabelDlg> pDlg = new CLabelDlg(m_pLabels, strEditing, this);
+    pDlg->SetLabel(label);
+    pDlg->exec();
+    delete pDlg;
+    if (pSelf)
+        setFocus();
+}
+
+bool CHexViewBase::ShowRange(std::uint32_t nFirst, std::uint32_t nLast)
+{
+    const std::uint32_t nBase = m_layout.BaseAddress();
+    if (nFirst < nBase || nFirst >= m_pSource->EndAddress() || nLast < nFirst)
+        return false;
+    nLast = std::min(nLast, m_pSource->EndAddress() - 1);
+    DropHeldDigit();
+    const CHexSelection before = m_selection;
+    const auto nStart = static_cast<std::int32_t>(nFirst - nBase);
+    m_layout.SetCaret(nStart);
+    m_selection.Clear(nStart);
+    if (nLast > nFirst)
+        m_selection.ExtendTo(nStart, static_cast<std::int32_t>(nLast - nBase));
+    UpdateSelection(before);
+    MoveCaret(0, m_layout.GotoScroll(), true, true);
+    return true;
 }
