@@ -1,6 +1,7 @@
 #include "cli/CliContext.h"
 
 #include "cli/CliExit.h"
+#include "drive/RangeRules.h"
 #include "platform/StatusCodes.h"
 #include "platform/Strings.h"
 #include "usb/UsbException.h"
@@ -31,9 +32,15 @@ int CCliContext::ReportStatus(unsigned nStatus, std::uint32_t nScriptLine, const
     return CliExitForStatus(nStatus);
 }
 
+QString CCliContext::ResolveAddressArgument(const QString& strArg) const
+{
+    const std::optional<std::uint32_t> address = m_labels.ResolveAddress(strArg);
+    return address ? HexNumber(*address) : strArg;
+}
+
 int CCliContext::UsageError(const QString& strSynopsis)
 {
-    m_err << "usage: palomir-cli [--simulate[=DIR]] [--sim-faults SPEC] [--trace FILE] [--quiet] " << strSynopsis
+    m_err << "usage: palomir-cli [--simulate[=DIR]] [--sim-faults SPEC] [--trace FILE] [--labels FILE] [--quiet] " << strSynopsis
           << Qt::endl;
     return CLI_EXIT_USAGE;
 }

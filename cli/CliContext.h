@@ -3,6 +3,7 @@
 // and the reports of the link and the workers (status codes, progress, disconnection), which
 // it handles as they come: it is the link's reporter.
 
+#include "drive/LabelSet.h"
 #include "link/AdapterLink.h"
 #include "usb/LinkReporter.h"
 #include "usb/SharedController.h"
@@ -17,6 +18,7 @@
 struct SCliOptions
 {
     bool bQuiet = false;
+    QString strLabelsFile;  // --labels: address arguments may be its label names
     STransportOptions transport;
 };
 
@@ -32,6 +34,13 @@ public:
     CAdapterLink& Link() { return m_link; }
     QTextStream& Out() { return m_out; }
     QTextStream& Err() { return m_err; }
+
+    // The labels of --labels (empty without it).
+    CLabelSet& Labels() { return m_labels; }
+    // Every command's address arguments go through here: a label's name gives its address
+    // (as a number's text, so that the usual checks apply); anything else comes back as it
+    // is, and a name that is no label is refused as any text that is no number.
+    QString ResolveAddressArgument(const QString& strArg) const;
 
     // Prints a status code's text (without its leading blank) on stderr, then its reason
     // when there is one ("Invalid length: Length 0x2 runs past the window's end at 0xFFFF"),
@@ -76,6 +85,7 @@ private:
     CAdapterLink m_link;
     QTextStream m_out;
     QTextStream m_err;
+    CLabelSet m_labels;
     unsigned m_nFirstStatus = 0;
     bool m_bDisconnected = false;
     int m_nProgress = 0;

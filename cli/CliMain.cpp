@@ -4,6 +4,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
+#include "drive/LabelsFile.h"
 #include "platform/StatusCodes.h"
 #include "res/Version.h"
 
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr char s_usage[] =
-    "usage: palomir-cli [--simulate[=DIR]] [--sim-faults SPEC] [--trace FILE] [--quiet] COMMAND [ARGS]";
+    "usage: palomir-cli [--simulate[=DIR]] [--sim-faults SPEC] [--trace FILE] [--labels FILE] [--quiet] COMMAND [ARGS]";
 
 void PrintHelp(QTextStream& out)
 {
@@ -25,6 +26,7 @@ void PrintHelp(QTextStream& out)
         << "  --sim-faults SPEC faults of the simulated adapter: KIND@N[,KIND@N...], KIND fail,\n"
         << "                    timeout, short-read or unplug, N the bulk transfer that suffers it\n"
         << "  --trace FILE      append one line per USB transport operation to FILE\n"
+        << "  --labels FILE     a labels file: any address argument may be one of its names\n"
         << "  --quiet           no progress or notes on stderr\n"
         << "  --help            this text\n"
         << "  --version         the program's version\n"
@@ -84,6 +86,13 @@ int main(int argc, char* argv[])
             return CLI_EXIT_OK;
         } else if (strArg == QLatin1String("--quiet")) {
             options.bQuiet = true;
+        } else if (strArg == QLatin1String("--labels") || strArg.startsWith(QLatin1String("--labels="))) {
+            if (strArg.startsWith(QLatin1String("--labels=")))
+                options.strLabelsFile = strArg.mid(9);
+            else if (++i < args.size())
+                options.strLabelsFile = args[i];
+            if (options.strLabelsFile.isEmpty())
+                return UsageError(QStringLiteral("--labels needs a file"));
         } else if (strArg == QLatin1String("--simulate")) {
             options.transport.bSimulate = true;
             options.transport.strSimDir.clear();
@@ -148,6 +157,12 @@ int main(int argc, char* argv[])
         // nothing goes to the adapter without it.
         if (setup.bTraceFailed)
             return ctx.ReportStatus(STATUS_FILE_ERROR);
+        // A bad labels file is refused whole, before anything reaches the adapter.
+        if (!options.strLabelsFile.isEmpty()) {
+            const SLabelsRead labels = ReadLabelsFile(options.strLabelsFile);
+            if (!labels.IsOk() || !ctx.Labels().SetAll(labels.labels))
+                return ctx.ReportStatus(STATUS_FILE_ERROR, 0, labels.strError);
+        }
         nExit = pCommand->pfnRun(ctx, args.mid(i + 1));
         if (!ctx.Link().Release()) {
             for (const QString& strProblem : ctx.Link().SaveProblems())

@@ -15,8 +15,8 @@ int CmdDownload(CCliContext& ctx, const QStringList& args)
 
     SRangeInput input;
     input.op = EDriveOperation::Download;
-    input.strStart = args[0];
-    SetRangeEnd(input, args[1]);
+    input.strStart = ctx.ResolveAddressArgument(args[0]);
+    SetRangeEnd(input, ctx.ResolveAddressArgument(args[1]));
     SRange range;
     SRefusal refusal;
     if (CheckRange(input, range, &refusal))

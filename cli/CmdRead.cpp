@@ -16,7 +16,7 @@ int CmdRead(CCliContext& ctx, const QStringList& args)
     // The download's checks of a start and a length.
     SRangeInput input;
     input.op = EDriveOperation::Download;
-    input.strStart = args[0];
+    input.strStart = ctx.ResolveAddressArgument(args[0]);
     input.mode = ERangeMode::Length;
     input.strLength = args[1];
     SRange range;

@@ -18,7 +18,7 @@ int CmdUpload(CCliContext& ctx, const QStringList& allArgs)
 
     SRangeInput input;
     input.op = EDriveOperation::Upload;
-    input.strStart = args[0];
+    input.strStart = ctx.ResolveAddressArgument(args[0]);
     std::uint32_t nStart = 0;
     SRefusal refusal;
     if (CheckStart(input.op, input.strStart, nStart, &refusal))
@@ -30,7 +30,7 @@ int CmdUpload(CCliContext& ctx, const QStringList& allArgs)
             return ctx.ReportRefusal(FileOpenRefusal(file));
         input.nFileLength = static_cast<std::uint64_t>(file.size());
     } else {
-        SetRangeEnd(input, args[1]);
+        SetRangeEnd(input, ctx.ResolveAddressArgument(args[1]));
     }
     SRange range;
     if (CheckRange(input, range, &refusal))

@@ -14,7 +14,7 @@ int CmdVerify(CCliContext& ctx, const QStringList& args)
 
     SRangeInput input;
     input.op = EDriveOperation::Download;
-    input.strStart = args[0];
+    input.strStart = ctx.ResolveAddressArgument(args[0]);
     std::uint32_t nStart = 0;
     SRefusal refusal;
     if (CheckStart(input.op, input.strStart, nStart, &refusal))

@@ -23,7 +23,7 @@ int CmdWrite(CCliContext& ctx, const QStringList& args)
 
     SDriveWrite write;
     SRefusal refusal;
-    if (CheckDriveWrite(operands[0], operands[1], b16Bits, write, &refusal))
+    if (CheckDriveWrite(ctx.ResolveAddressArgument(operands[0]), operands[1], b16Bits, write, &refusal))
         return ctx.ReportRefusal(refusal);
 
     UsbControllerPtr pController = ctx.Connect();

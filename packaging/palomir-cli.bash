@@ -35,7 +35,7 @@ _palomir_cli()
     local i cmd= cmdpos=0
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            --trace | --sim-faults) ((i++)) ;;
+            --trace | --sim-faults | --labels) ((i++)) ;;
             =) ((i++)) ;;
             -*) ;;
             *)
@@ -48,7 +48,7 @@ _palomir_cli()
 
     if [[ -z $cmd ]]; then
         case $prev in
-            --trace)
+            --trace | --labels)
                 _palomir_cli_files "$cur"
                 return
                 ;;
@@ -59,7 +59,7 @@ _palomir_cli()
                 ;;
         esac
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--simulate --simulate= --trace --sim-faults --quiet --help --version" -- "$cur"))
+            COMPREPLY=($(compgen -W "--simulate --simulate= --trace --sim-faults --labels --quiet --help --version" -- "$cur"))
             [[ ${COMPREPLY[*]} == *= ]] && compopt -o nospace 2>/dev/null
         else
             COMPREPLY=($(compgen -W "devices read write firmware execute reset download upload verify script doctor" -- "$cur"))

@@ -70,6 +70,10 @@ private slots:
     void uploadVerify_data();
     void uploadVerify();
     void uploadVerifySeesALostWrite();
+    void labelNames_data();
+    void labelNames();
+    void badLabelsFile_data();
+    void badLabelsFile();
     void interruptStopsAfterTheCommandInHand_data();
     void interruptStopsAfterTheCommandInHand();
 
@@ -575,6 +579,104 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand()
     struct sigaction after = {};
     sigaction(SIGINT, nullptr, &after);
     QVERIFY(after.sa_handler == before.sa_handler);
+}
+
+void TestCliTransfers::labelNames_data()
+{
+    QTest::addColumn<QStringList>("args");      // after --labels
+    QTest::addColumn<QByteArray>("in");         // IN's bytes; empty: none
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");        // what stdout or stderr starts with
+    QTest::addColumn<QString>("readBack");      // a start to download the expected bytes from; empty: OUT holds them
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString strNoOutput;
+    QTest::newRow("read") << QStringList{"read", "tick_count", "4"} << QByteArray() << 0 << "00008100   00 00"
+                          << "" << QByteArray();
+    QTest::newRow("write") << QStringList{"write", "tick_count", "0x5A"} << QByteArray() << 0 << strNoOutput
+                           << "0x8100" << QByteArray("\x5A");
+    QTest::newRow("write 16 bits") << QStringList{"write", "tick_count", "0x1234", "--16"} << QByteArray() << 0
+                                   << strNoOutput << "0x8100" << QByteArray("\x12\x34");
+    QTest::newRow("download, length") << QStringList{"download", "rom_hdr", "+0x20", "OUT"} << QByteArray() << 0
+                                      << strNoOutput << "" << Rom(0x80000, 0x20);
+    QTest::newRow("download, end name") << QStringList{"download", "rom_hdr", "rom_end", "OUT"} << QByteArray() << 0
+                                        << strNoOutput << "" << Rom(0x80000, 0x21);
+    QTest::newRow("upload, file length") << QStringList{"upload", "buffer", "IN"} << Pattern(0x40) << 0 << strNoOutput
+                                         << "0x400000" << Pattern(0x40);
+    QTest::newRow("upload, end name") << QStringList{"upload", "buffer", "buffer_end", "IN"} << Pattern(0x40) << 0
+                                      << strNoOutput << "0x400000" << Pattern(0x10) + QByteArray(0x30, '\0');
+    QTest::newRow("verify") << QStringList{"verify", "rom_hdr", "IN"} << Rom(0x80000, 0x40) << 0 << strNoOutput
+                            << "" << QByteArray();
+    QTest::newRow("verify sees a difference") << QStringList{"verify", "rom_end", "IN"} << Rom(0x80000, 0x40) << 10
+                                              << "0x00080020 drive" << "" << QByteArray();
+    // A name that is no label is refused as any address that is no number, and named.
+    QTest::newRow("no such start")
+        << QStringList{"read", "tick_cuont", "4"} << QByteArray() << 3
+        << "Invalid start address: Start \"tick_cuont\" is not a number" << "" << QByteArray();
+    QTest::newRow("no such end") << QStringList{"download", "rom_hdr", "rom_ned", "OUT"} << QByteArray() << 4
+                                 << "Invalid end address: End \"rom_ned\" is not a number" << "" << QByteArray();
+    QTest::newRow("names are case-sensitive") << QStringList{"write", "Tick_count", "1"} << QByteArray() << 8
+                                              << "Invalid address: " << "" << QByteArray();
+}
+
+void TestCliTransfers::labelNames()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, in);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, readBack);
+    QFETCH(QByteArray, expected);
+    QVERIFY(WriteFile(Path("labels.txt"), "0x8100 tick_count u32le  # ms since power-up\n"
+                                          "0x80000+0x20 rom_hdr\n"
+                                          "0x80020 rom_end\n"
+                                          "\n"
+                                          "0x400000+0x40 buffer\n"
+                                          "0x40000F buffer_end\n"));
+    if (!in.isEmpty())
+        QVERIFY(WriteFile(Path("in.bin"), in));
+
+    const SRun run = RunCli(QStringList{Simulate(), "--quiet", "--labels", Path("labels.txt")} + Expand(args));
+
+    QCOMPARE(run.nExit, exitCode);
+    QVERIFY2((run.strOut + run.strErr).startsWith(output), qPrintable(run.strOut + run.strErr));
+    if (!readBack.isEmpty()) {
+        const QStringList download{Simulate(), "--quiet", "download", readBack, QStringLiteral("+%1").arg(expected.size()),
+                                   Path("out.bin")};
+        QCOMPARE(RunCli(download).nExit, 0);
+    }
+    if (!expected.isEmpty())
+        QCOMPARE(ReadFile(Path("out.bin")), expected);
+}
+
+void TestCliTransfers::badLabelsFile_data()
+{
+    QTest::addColumn<QByteArray>("labels");  // "missing": no file
+    QTest::addColumn<QString>("errLine");    // DIR: the test's folder
+
+    QTest::newRow("bad line") << QByteArray("0x8100 a\n# note\n0x8200 a u16\n")
+                              << "File error: DIR/labels.txt line 3: a is a label already (line 1)";
+    QTest::newRow("outside the windows") << QByteArray("0x7000 a\n")
+                                         << "File error: DIR/labels.txt line 1: a at 0x7000 lies in no memory window "
+                                            "(0x8000\u2013" "0xFFFF, 0x80000\u2013" "0x9FFFF or 0x400000\u2013" "0x43FFFF)";
+    QTest::newRow("missing") << QByteArray("missing") << "File error: Cannot open DIR/labels.txt: No such file or directory";
+}
+
+void TestCliTransfers::badLabelsFile()
+{
+    QFETCH(QByteArray, labels);
+    QFETCH(QString, errLine);
+    errLine.replace(QLatin1String("DIR"), m_pDir->path());
+    if (labels != "missing")
+        QVERIFY(WriteFile(Path("labels.txt"), labels));
+
+    // Refused before anything reaches the drive, even a command that needs no label.
+    const SRun run = RunCli({Simulate(), "--labels", Path("labels.txt"), "write", "0x8100", "0x5A"});
+
+    QCOMPARE(run.nExit, 2);
+    QVERIFY2(run.strErr.split(QLatin1Char('\n')).contains(errLine), qPrintable(run.strErr));
+    QCOMPARE(RunCli({Simulate(), "--quiet", "download", "0x8100", "+1", Path("out.bin")}).nExit, 0);
+    QCOMPARE(ReadFile(Path("out.bin")), QByteArray(1, '\0'));
 }
 
 QTEST_GUILESS_MAIN(TestCliTransfers)
