@@ -7,10 +7,12 @@
 
 #include "platform/FileChooser.h"
 #include "drive/DriveLink.h"
+#include "drive/FindWorker.h"
 #include "drive/ScriptRun.h"
 #include "link/AdapterLink.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -24,10 +26,13 @@ class CActivityLog;
 class CCaretValuesDock;
 class CChildFrame;
 class CDriveWriteDlgBar;
+class CFindBar;
+class CFindResults;
 class CFrameCommands;
 class CHexViewBase;
 class CLogDock;
 class CReportRelay;
+class CResultsDock;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
@@ -101,6 +106,11 @@ public:
     // What happened: every status shown with its reason, every note and run's result.
     CActivityLog* ActivityLog() const { return m_pActivityLog; }
     CLogDock* LogDock() const { return m_pLogDock; }
+    CFindBar* FindBar() const { return m_pFindBar; }
+    CFindResults* FindResults() const { return m_pFindResults; }
+    CResultsDock* ResultsDock() const { return m_pResultsDock; }
+    // A search runs on its worker (one at a time).
+    bool IsFindRunning() const { return m_pFindThread != nullptr; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     // The status bar's message pane: "Ready", or what runs and how far.
     QLabel* MessageLabel() const { return m_pReadyLabel; }
@@ -133,6 +143,13 @@ public:
     void OnViewDriveWrite();
     void OnWindowNew();
     void OnWindowArrange();
+    // The find bar's commands: a search of the active view's region from its caret, or every
+    // match in it (or in all three regions).
+    void OnFind();
+    void OnFindStep(EFindDirection direction);
+    void OnFindAll();
+    // The match at nFirst to nLast: a window that shows it is activated, its caret put there.
+    void OnGoToMatch(std::uint32_t nFirst, std::uint32_t nLast);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -151,6 +168,16 @@ private:
     void OnChildClosing(CChildFrame* pChild);
     // Fills a transfer dialog's start from the active view: its selection, or its caret.
     void StartAtActiveView(CTransferDlgBase& dlg) const;
+    bool StartFind(SFindJob job, CHexViewBase* pView);
+    // Joins the search's thread and shows what it found.
+    void FinishFind();
+    // Asks the search that runs to stop at its next block.
+    void CancelFind();
+    // Stops it and waits for its thread: the window is going.
+    void EndFind();
+    // Find all's rows, with each match's bytes and a few either side read from the drive.
+    void FillFindResults(const std::vector<std::uint32_t>& matches, const std::vector<SFindRange>& ranges);
+    QWidget* CreateFindBar();
 
     CAdapterLink m_link;
     std::shared_ptr<CReportRelay> m_pReports;
@@ -165,6 +192,17 @@ private:
     CCaretValuesDock* m_pCaretValuesDock = nullptr;
     CActivityLog* m_pActivityLog = nullptr;
     CLogDock* m_pLogDock = nullptr;
+    CFindBar* m_pFindBar = nullptr;
+    CFindResults* m_pFindResults = nullptr;
+    CResultsDock* m_pResultsDock = nullptr;
+    // The search that runs: its thread, how to stop it, what it reports and what it was for.
+    std::unique_ptr<std::thread> m_pFindThread;
+    CCancelToken m_findCancel;
+    std::shared_ptr<SFindReport> m_pFindReport;
+    EFindDirection m_findDirection = EFindDirection::Forward;
+    std::uint32_t m_nFindLength = 0;
+    std::vector<SFindRange> m_findRanges;
+    QPointer<CHexViewBase> m_pFindView;
     SWorkerTask m_task;  // what the progress bar shows; ETask::None while idle
     CStatusLed* m_wndStatusLed = nullptr;
     QString m_strScriptPath;
