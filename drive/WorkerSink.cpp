@@ -82,6 +82,7 @@ QString ResultText(const SWorkerResult& r)
         return (r.nMatches == 1 ? Tr("Found %1 match in %2") : Tr("Found %1 matches in %2"))
             .arg(GroupedCount(r.nMatches), strWhere);
     }
+    }
     return {};
 }
 
