@@ -97,7 +97,7 @@ void CMainFrame::OnFindAll()
     job.direction = EFindDirection::All;
     if (m_pFindBar->AllRegions()) {
         for (const SMemoryWindow& window : {WINDOW_RAM_INTERNAL, WINDOW_ROM, WINDOW_RAM_EXTERNAL})
-            job.ranges.push_back({window.nStart, window.nEnd});
+            job.ranges.push_back({window.nFirst, window.nLast});
     } else if (pView != nullptr) {
         job.ranges.push_back({pView->Source()->BaseAddress(), pView->Source()->EndAddress() - 1});
     } else {
