@@ -32,8 +32,9 @@ public:
     explicit CSearch(const SFindJob& job) : m_job(job), m_sink(*job.pSink), m_matcher(job.pattern) {}
 
     // Reads nCount bytes at nStart as a download does: the preamble, then 4096-byte blocks,
-    // the link's lock per block. enough(nRead) is asked after each block; true ends the read.
-    SSpan Read(std::uint32_t nStart, std::uint32_t nCount, const std::function<bool(std::uint32_t)>& enough = {})
+    // the link's lock per block. enough(bytes, nRead) is asked after each block; true ends the read.
+    using Enough = std::function<bool(const std::uint8_t* pBytes, std::uint32_t nRead)>;
+    SSpan Read(std::uint32_t nStart, std::uint32_t nCount, const Enough& enough = {})
     {
         SSpan span;
         span.nStart = nStart;
@@ -53,7 +54,7 @@ public:
         transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
             controller.ReadMemory(nStart + nOffset, span.bytes.data() + nOffset, n);
             span.nRead = nOffset + n;
-            if (enough && enough(span.nRead)) {
+            if (enough && enough(span.bytes.data(), span.nRead)) {
                 bEnough = true;
                 stop.Cancel();
             } else if (m_job.cancel.IsCancelled()) {
@@ -96,14 +97,13 @@ bool FindForward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, 
     const CFindMatcher& matcher = search.Matcher();
     std::size_t nFound = npos;
     std::size_t nScanned = 0;  // matches starting before this were looked for
-    const auto foundIn = [&](const SSpan& span, std::uint32_t nRead) {
-        nFound = matcher.Next(span.bytes.data(), nRead, nScanned);
+    const auto foundIn = [&](const std::uint8_t* pBytes, std::uint32_t nRead) {
+        nFound = matcher.Next(pBytes, nRead, nScanned);
         if (nRead + 1 >= matcher.Size())
             nScanned = nRead + 1 - matcher.Size();
         return nFound != npos;
     };
-    SSpan ahead;
-    ahead = search.Read(nFrom, range.nEnd - nFrom + 1, [&](std::uint32_t nRead) { return foundIn(ahead, nRead); });
+    const SSpan ahead = search.Read(nFrom, range.nEnd - nFrom + 1, foundIn);
     if (nFound != npos) {
         report.matches.push_back(nFrom + std::uint32_t(nFound));
         return true;
@@ -116,8 +116,7 @@ bool FindForward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, 
     report.bWrapped = true;
     nScanned = 0;
     const std::uint32_t nEnd = SpanEnd(nFrom, matcher.Size(), range.nEnd);
-    SSpan behind;
-    behind = search.Read(range.nStart, nEnd - range.nStart + 1, [&](std::uint32_t nRead) { return foundIn(behind, nRead); });
+    const SSpan behind = search.Read(range.nStart, nEnd - range.nStart + 1, foundIn);
     // A match here starts before nFrom: the span ends where such a match could.
     if (nFound != npos)
         report.matches.push_back(range.nStart + std::uint32_t(nFound));
@@ -155,11 +154,12 @@ bool FindBackward(CSearch& search, const SFindRange& range, std::uint32_t nFrom,
 bool FindAll(CSearch& search, const std::vector<SFindRange>& ranges, SFindReport& report)
 {
     for (const SFindRange& range : ranges) {
+        // A search cut short still lists what it found in the bytes it read.
         const SSpan span = search.Read(range.nStart, range.nEnd - range.nStart + 1);
-        if (!span.bWhole)
-            return false;
         for (const std::size_t nAt : search.Matcher().All(span.bytes.data(), span.nRead))
             report.matches.push_back(range.nStart + std::uint32_t(nAt));
+        if (!span.bWhole)
+            return false;
     }
     return true;
 }
