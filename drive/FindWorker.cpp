@@ -91,8 +91,19 @@ std::uint32_t SpanEnd(std::uint32_t nFrom, std::size_t nSize, std::uint32_t nEnd
 
 constexpr std::size_t npos = CFindMatcher::npos;
 
+// Records the match at span offset nAt, with the bytes around it that the span read.
+void AddMatch(SFindReport& report, const SSpan& span, std::size_t nAt, std::size_t nSize, std::uint32_t nContext)
+{
+    const std::size_t nFirst = nAt > nContext ? nAt - nContext : 0;
+    const std::size_t nEnd = std::min<std::size_t>(span.nRead, nAt + nSize + nContext);
+    report.matches.push_back(span.nStart + std::uint32_t(nAt));
+    report.around.push_back(SFindBytes{span.nStart + std::uint32_t(nFirst),
+                                       {span.bytes.begin() + std::ptrdiff_t(nFirst), span.bytes.begin() + std::ptrdiff_t(nEnd)}});
+}
+
 // The first match at or after nFrom, else (wrapping) the first before it. False: cut short.
-bool FindForward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, bool bWrap, SFindReport& report)
+bool FindForward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, bool bWrap, std::uint32_t nContext,
+                 SFindReport& report)
 {
     const CFindMatcher& matcher = search.Matcher();
     std::size_t nFound = npos;
@@ -105,7 +116,7 @@ bool FindForward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, 
     };
     const SSpan ahead = search.Read(nFrom, range.nEnd - nFrom + 1, foundIn);
     if (nFound != npos) {
-        report.matches.push_back(nFrom + std::uint32_t(nFound));
+        AddMatch(report, ahead, nFound, matcher.Size(), nContext);
         return true;
     }
     if (!ahead.bWhole)
@@ -119,12 +130,13 @@ bool FindForward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, 
     const SSpan behind = search.Read(range.nStart, nEnd - range.nStart + 1, foundIn);
     // A match here starts before nFrom: the span ends where such a match could.
     if (nFound != npos)
-        report.matches.push_back(range.nStart + std::uint32_t(nFound));
+        AddMatch(report, behind, nFound, matcher.Size(), nContext);
     return behind.bWhole;
 }
 
 // The last match starting before nFrom, else (wrapping) the last at or after it.
-bool FindBackward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, bool bWrap, SFindReport& report)
+bool FindBackward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, bool bWrap, std::uint32_t nContext,
+                  SFindReport& report)
 {
     const CFindMatcher& matcher = search.Matcher();
     if (nFrom > range.nStart) {
@@ -134,7 +146,7 @@ bool FindBackward(CSearch& search, const SFindRange& range, std::uint32_t nFrom,
             return false;
         const std::size_t nFound = matcher.Previous(behind.bytes.data(), behind.nRead, nFrom - range.nStart);
         if (nFound != npos) {
-            report.matches.push_back(range.nStart + std::uint32_t(nFound));
+            AddMatch(report, behind, nFound, matcher.Size(), nContext);
             return true;
         }
         if (!bWrap)
@@ -147,17 +159,17 @@ bool FindBackward(CSearch& search, const SFindRange& range, std::uint32_t nFrom,
         return false;
     const std::size_t nFound = matcher.Previous(ahead.bytes.data(), ahead.nRead, ahead.nRead);
     if (nFound != npos)
-        report.matches.push_back(nFrom + std::uint32_t(nFound));
+        AddMatch(report, ahead, nFound, matcher.Size(), nContext);
     return true;
 }
 
-bool FindAll(CSearch& search, const std::vector<SFindRange>& ranges, SFindReport& report)
+bool FindAll(CSearch& search, const std::vector<SFindRange>& ranges, std::uint32_t nContext, SFindReport& report)
 {
     for (const SFindRange& range : ranges) {
         // A search cut short still lists what it found in the bytes it read.
         const SSpan span = search.Read(range.nStart, range.nEnd - range.nStart + 1);
         for (const std::size_t nAt : search.Matcher().All(span.bytes.data(), span.nRead))
-            report.matches.push_back(range.nStart + std::uint32_t(nAt));
+            AddMatch(report, span, nAt, search.Matcher().Size(), nContext);
         if (!span.bWhole)
             return false;
     }
@@ -190,16 +202,16 @@ unsigned FindThreadProc(SFindJob job)
     switch (job.direction) {
     case EFindDirection::Forward:
         nTotal = std::uint64_t(range.nEnd) - range.nStart + 1;
-        bWhole = FindForward(search, range, nFrom, job.bWrap, report);
+        bWhole = FindForward(search, range, nFrom, job.bWrap, job.nContext, report);
         break;
     case EFindDirection::Backward:
         nTotal = std::uint64_t(range.nEnd) - range.nStart + 1;
-        bWhole = FindBackward(search, range, nFrom, job.bWrap, report);
+        bWhole = FindBackward(search, range, nFrom, job.bWrap, job.nContext, report);
         break;
     case EFindDirection::All:
         for (const SFindRange& r : job.ranges)
             nTotal += std::uint64_t(r.nEnd) - r.nStart + 1;
-        bWhole = FindAll(search, job.ranges, report);
+        bWhole = FindAll(search, job.ranges, job.nContext, report);
         break;
     }
     report.bComplete = bWhole;

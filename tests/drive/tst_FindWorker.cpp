@@ -121,11 +121,20 @@ void TestFindWorker::findAllReadsAsADownload()
         SetDrive(*m_pRig->pAdapter, n, n == kRam + 0x20000 ? std::vector<std::uint8_t>{0xDE, 0xAD, 0xDE, 0xAD} : kBytes);
     SetDrive(*m_pRig->pAdapter, kRam + 0x20004, {0xBE, 0xEF});
 
-    FindThreadProc(Job("DE ?? ?E EF", {{kRam, kRam + 0x3FFFF}}, EFindDirection::All));
+    SFindJob job = Job("DE ?? ?E EF", {{kRam, kRam + 0x3FFFF}}, EFindDirection::All);
+    job.nContext = 2;
+    FindThreadProc(std::move(job));
     m_pLog->Deliver();
 
     const std::vector<std::uint32_t> expected{kRam, kRam + 4094, kRam + 26213, kRam + 0x20002, kRam + 0x3FFFC};
     QCOMPARE(m_pReport->matches, expected);
+    // The bytes around a match are the drive's, cut at the window's ends.
+    QCOMPARE(m_pReport->around.size(), expected.size());
+    QCOMPARE(m_pReport->around.front().nAt, kRam);
+    QCOMPARE(m_pReport->around.front().bytes, (std::vector<std::uint8_t>{0xDE, 0xAD, 0xBE, 0xEF, 0, 0}));
+    QCOMPARE(m_pReport->around[3].nAt, kRam + 0x20000);
+    QCOMPARE(m_pReport->around[3].bytes, (std::vector<std::uint8_t>{0xDE, 0xAD, 0xDE, 0xAD, 0xBE, 0xEF, 0, 0}));
+    QCOMPARE(m_pReport->around.back().bytes, (std::vector<std::uint8_t>{0, 0, 0xDE, 0xAD, 0xBE, 0xEF}));
     QVERIFY(m_pReport->bComplete);
     QCOMPARE(m_pReport->nSearched, std::uint64_t(0x40000));
     const auto cmds = m_pRig->Commands();
