@@ -32,8 +32,9 @@ public:
     explicit CSearch(const SFindJob& job) : m_job(job), m_sink(*job.pSink), m_matcher(job.pattern) {}
 
     // Reads nCount bytes at nStart as a download does: the preamble, then 4096-byte blocks,
-    // the link's lock per block. enough(nRead) is asked after each block; true ends the read.
-    SSpan Read(std::uint32_t nStart, std::uint32_t nCount, const std::function<bool(std::uint32_t)>& enough = {})
+    // the link's lock per block. enough(bytes, nRead) is asked after each block; true ends the read.
+    using Enough = std::function<bool(const std::uint8_t* pBytes, std::uint32_t nRead)>;
+    SSpan Read(std::uint32_t nStart, std::uint32_t nCount, const Enough& enough = {})
     {
         SSpan span;
         span.nStart = nStart;
@@ -53,7 +54,7 @@ public:
         transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
             controller.ReadMemory(nStart + nOffset, span.bytes.data() + nOffset, n);
             span.nRead = nOffset + n;
-            if (enough && enough(span.nRead)) {
+            if (enough && enough(span.bytes.data(), span.nRead)) {
                 bEnough = true;
                 stop.Cancel();
             } else if (m_job.cancel.IsCancelled()) {
@@ -90,22 +91,32 @@ std::uint32_t SpanEnd(std::uint32_t nFrom, std::size_t nSize, std::uint32_t nEnd
 
 constexpr std::size_t npos = CFindMatcher::npos;
 
+// Records the match at span offset nAt, with the bytes around it that the span read.
+void AddMatch(SFindReport& report, const SSpan& span, std::size_t nAt, std::size_t nSize, std::uint32_t nContext)
+{
+    const std::size_t nFirst = nAt > nContext ? nAt - nContext : 0;
+    const std::size_t nEnd = std::min<std::size_t>(span.nRead, nAt + nSize + nContext);
+    report.matches.push_back(span.nStart + std::uint32_t(nAt));
+    report.around.push_back(SFindBytes{span.nStart + std::uint32_t(nFirst),
+                                       {span.bytes.begin() + std::ptrdiff_t(nFirst), span.bytes.begin() + std::ptrdiff_t(nEnd)}});
+}
+
 // The first match at or after nFrom, else (wrapping) the first before it. False: cut short.
-bool FindForward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, bool bWrap, SFindReport& report)
+bool FindForward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, bool bWrap, std::uint32_t nContext,
+                 SFindReport& report)
 {
     const CFindMatcher& matcher = search.Matcher();
     std::size_t nFound = npos;
     std::size_t nScanned = 0;  // matches starting before this were looked for
-    const auto foundIn = [&](const SSpan& span, std::uint32_t nRead) {
-        nFound = matcher.Next(span.bytes.data(), nRead, nScanned);
+    const auto foundIn = [&](const std::uint8_t* pBytes, std::uint32_t nRead) {
+        nFound = matcher.Next(pBytes, nRead, nScanned);
         if (nRead + 1 >= matcher.Size())
             nScanned = nRead + 1 - matcher.Size();
         return nFound != npos;
     };
-    SSpan ahead;
-    ahead = search.Read(nFrom, range.nEnd - nFrom + 1, [&](std::uint32_t nRead) { return foundIn(ahead, nRead); });
+    const SSpan ahead = search.Read(nFrom, range.nEnd - nFrom + 1, foundIn);
     if (nFound != npos) {
-        report.matches.push_back(nFrom + std::uint32_t(nFound));
+        AddMatch(report, ahead, nFound, matcher.Size(), nContext);
         return true;
     }
     if (!ahead.bWhole)
@@ -116,16 +127,16 @@ bool FindForward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, 
     report.bWrapped = true;
     nScanned = 0;
     const std::uint32_t nEnd = SpanEnd(nFrom, matcher.Size(), range.nEnd);
-    SSpan behind;
-    behind = search.Read(range.nStart, nEnd - range.nStart + 1, [&](std::uint32_t nRead) { return foundIn(behind, nRead); });
+    const SSpan behind = search.Read(range.nStart, nEnd - range.nStart + 1, foundIn);
     // A match here starts before nFrom: the span ends where such a match could.
     if (nFound != npos)
-        report.matches.push_back(range.nStart + std::uint32_t(nFound));
+        AddMatch(report, behind, nFound, matcher.Size(), nContext);
     return behind.bWhole;
 }
 
 // The last match starting before nFrom, else (wrapping) the last at or after it.
-bool FindBackward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, bool bWrap, SFindReport& report)
+bool FindBackward(CSearch& search, const SFindRange& range, std::uint32_t nFrom, bool bWrap, std::uint32_t nContext,
+                  SFindReport& report)
 {
     const CFindMatcher& matcher = search.Matcher();
     if (nFrom > range.nStart) {
@@ -135,7 +146,7 @@ bool FindBackward(CSearch& search, const SFindRange& range, std::uint32_t nFrom,
             return false;
         const std::size_t nFound = matcher.Previous(behind.bytes.data(), behind.nRead, nFrom - range.nStart);
         if (nFound != npos) {
-            report.matches.push_back(range.nStart + std::uint32_t(nFound));
+            AddMatch(report, behind, nFound, matcher.Size(), nContext);
             return true;
         }
         if (!bWrap)
@@ -148,18 +159,19 @@ bool FindBackward(CSearch& search, const SFindRange& range, std::uint32_t nFrom,
         return false;
     const std::size_t nFound = matcher.Previous(ahead.bytes.data(), ahead.nRead, ahead.nRead);
     if (nFound != npos)
-        report.matches.push_back(nFrom + std::uint32_t(nFound));
+        AddMatch(report, ahead, nFound, matcher.Size(), nContext);
     return true;
 }
 
-bool FindAll(CSearch& search, const std::vector<SFindRange>& ranges, SFindReport& report)
+bool FindAll(CSearch& search, const std::vector<SFindRange>& ranges, std::uint32_t nContext, SFindReport& report)
 {
     for (const SFindRange& range : ranges) {
+        // A search cut short still lists what it found in the bytes it read.
         const SSpan span = search.Read(range.nStart, range.nEnd - range.nStart + 1);
+        for (const std::size_t nAt : search.Matcher().All(span.bytes.data(), span.nRead))
+            AddMatch(report, span, nAt, search.Matcher().Size(), nContext);
         if (!span.bWhole)
             return false;
-        for (const std::size_t nAt : search.Matcher().All(span.bytes.data(), span.nRead))
-            report.matches.push_back(range.nStart + std::uint32_t(nAt));
     }
     return true;
 }
@@ -190,16 +202,16 @@ unsigned FindThreadProc(SFindJob job)
     switch (job.direction) {
     case EFindDirection::Forward:
         nTotal = std::uint64_t(range.nEnd) - range.nStart + 1;
-        bWhole = FindForward(search, range, nFrom, job.bWrap, report);
+        bWhole = FindForward(search, range, nFrom, job.bWrap, job.nContext, report);
         break;
     case EFindDirection::Backward:
         nTotal = std::uint64_t(range.nEnd) - range.nStart + 1;
-        bWhole = FindBackward(search, range, nFrom, job.bWrap, report);
+        bWhole = FindBackward(search, range, nFrom, job.bWrap, job.nContext, report);
         break;
     case EFindDirection::All:
         for (const SFindRange& r : job.ranges)
             nTotal += std::uint64_t(r.nEnd) - r.nStart + 1;
-        bWhole = FindAll(search, job.ranges, report);
+        bWhole = FindAll(search, job.ranges, job.nContext, report);
         break;
     }
     report.bComplete = bWhole;

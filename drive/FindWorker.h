@@ -24,9 +24,18 @@ struct SFindRange
     std::uint32_t nEnd = 0;  // inclusive
 };
 
+// The bytes read around one match: from the job's nContext bytes before it to as many after
+// it, cut where the read ends; nAt is the address of bytes[0].
+struct SFindBytes
+{
+    std::uint32_t nAt = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
 // What the search found, filled before Finished.
 struct SFindReport
 {
+    std::vector<SFindBytes> around;      // one for each of matches, in the same order
     std::vector<std::uint32_t> matches;  // drive addresses, ascending for All; one for Forward/Backward
     bool bWrapped = false;               // Forward/Backward found it only after wrapping
     bool bComplete = false;              // everything asked was searched (found or not)
@@ -41,6 +50,7 @@ struct SFindJob
     EFindDirection direction = EFindDirection::Forward;
     std::uint32_t nFrom = 0;  // a drive address in ranges[0]; clamped to it
     bool bWrap = true;
+    std::uint32_t nContext = 0;  // bytes kept on either side of each match in the report
     std::shared_ptr<SFindReport> pReport;  // may be null: the result line is all there is
     CCancelToken cancel;
     WorkerSinkPtr pSink;  // must be set
