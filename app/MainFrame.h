@@ -175,8 +175,8 @@ private:
     void CancelFind();
     // Stops it and waits for its thread: the window is going.
     void EndFind();
-    // Find all's rows, with each match's bytes and a few either side read from the drive.
-    void FillFindResults(const std::vector<std::uint32_t>& matches, const std::vector<SFindRange>& ranges);
+    // Find all's rows: each match's bytes and a few either side, as the search read them.
+    void FillFindResults(const SFindReport& report);
     QWidget* CreateFindBar();
 
     CAdapterLink m_link;
@@ -201,7 +201,6 @@ private:
     std::shared_ptr<SFindReport> m_pFindReport;
     EFindDirection m_findDirection = EFindDirection::Forward;
     std::uint32_t m_nFindLength = 0;
-    std::vector<SFindRange> m_findRanges;
     QPointer<CHexViewBase> m_pFindView;
     SWorkerTask m_task;  // what the progress bar shows; ETask::None while idle
     CStatusLed* m_wndStatusLed = nullptr;

@@ -24,8 +24,6 @@ namespace {
 
 // Bytes shown either side of a match in the Results pane.
 constexpr std::uint32_t kContextBytes = 4;
-// Matches close together are read in one go, up to a download's block.
-constexpr std::uint32_t kMaxMergedRead = 4096;
 
 } // namespace
 
@@ -124,8 +122,8 @@ bool CMainFrame::StartFind(SFindJob job, CHexViewBase* pView)
     m_pFindReport = std::make_shared<SFindReport>();
     m_findDirection = job.direction;
     m_nFindLength = static_cast<std::uint32_t>(job.pattern.Size());
-    m_findRanges = job.ranges;
     m_pFindView = pView;
+    job.nContext = kContextBytes;
     job.cancel = m_findCancel;
     job.pReport = m_pFindReport;
     job.pSink = std::make_shared<CRoutedSink>(m_pReports);
@@ -161,7 +159,7 @@ void CMainFrame::FinishFind()
     UpdateCommandUI();
     const SFindReport report = *m_pFindReport;
     if (m_findDirection == EFindDirection::All) {
-        FillFindResults(report.matches, m_findRanges);
+        FillFindResults(report);
         if (!report.matches.empty()) {
             m_pResultsDock->show();
             m_pResultsDock->raise();
@@ -188,52 +186,27 @@ void CMainFrame::FinishFind()
     m_pFindBar->ShowMessage(strMessage, !report.bComplete);
 }
 
-void CMainFrame::FillFindResults(const std::vector<std::uint32_t>& matches, const std::vector<SFindRange>& ranges)
+void CMainFrame::FillFindResults(const SFindReport& report)
 {
     std::vector<SFindResultRow> rows;
-    rows.reserve(matches.size());
+    rows.reserve(report.matches.size());
     const std::uint32_t nLength = std::max<std::uint32_t>(1, m_nFindLength);
-    const CDriveMemory memory = DriveLink().Memory();
-    // The range a match lies in bounds its context: nothing is read past a region's edge.
-    auto rangeOf = [&ranges](std::uint32_t nAddress) {
-        for (const SFindRange& range : ranges) {
-            if (nAddress >= range.nStart && nAddress <= range.nEnd)
-                return range;
-        }
-        return SFindRange{nAddress, nAddress};
-    };
-    std::size_t i = 0;
-    while (i < matches.size()) {
-        // One read for a run of matches whose surroundings lie close together in one range.
-        const SFindRange range = rangeOf(matches[i]);
-        const std::uint32_t nFrom = matches[i] - std::min(kContextBytes, matches[i] - range.nStart);
-        std::size_t j = i;
-        std::uint32_t nTo = nFrom;
-        while (j < matches.size() && matches[j] >= range.nStart && matches[j] <= range.nEnd) {
-            const std::uint64_t nEnd = std::min<std::uint64_t>(std::uint64_t(matches[j]) + nLength - 1 + kContextBytes, range.nEnd);
-            if (j > i && nEnd - nFrom + 1 > kMaxMergedRead)
-                break;
-            nTo = static_cast<std::uint32_t>(nEnd);
-            ++j;
-        }
-        std::vector<std::uint8_t> bytes(std::size_t(nTo - nFrom) + 1);
-        const std::uint32_t nRead = memory.Read(nFrom, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-        for (std::size_t k = i; k < j; ++k) {
-            SFindResultRow row;
-            row.nAddress = matches[k];
-            row.nLength = nLength;
-            const std::uint32_t nOffset = matches[k] - nFrom;
-            // Bytes the read did not bring stay unknown: the row shows "??".
-            if (std::uint64_t(nOffset) + nLength <= nRead) {
-                row.match.assign(bytes.begin() + nOffset, bytes.begin() + nOffset + nLength);
-                const std::uint32_t nBefore = std::min(kContextBytes, matches[k] - range.nStart);
-                row.before.assign(bytes.begin() + (nOffset - nBefore), bytes.begin() + nOffset);
-                const std::uint32_t nAfterEnd = std::min<std::uint32_t>(nRead, nOffset + nLength + kContextBytes);
-                row.after.assign(bytes.begin() + nOffset + nLength, bytes.begin() + nAfterEnd);
+    for (std::size_t i = 0; i < report.matches.size(); ++i) {
+        SFindResultRow row;
+        row.nAddress = report.matches[i];
+        row.nLength = nLength;
+        // The search kept what it read around each match; what it did not read shows "??".
+        if (i < report.around.size()) {
+            const SFindBytes& around = report.around[i];
+            const std::uint64_t nOffset = std::uint64_t(row.nAddress) - around.nAt;
+            if (row.nAddress >= around.nAt && nOffset + nLength <= around.bytes.size()) {
+                const auto itMatch = around.bytes.begin() + std::ptrdiff_t(nOffset);
+                row.before.assign(around.bytes.begin(), itMatch);
+                row.match.assign(itMatch, itMatch + nLength);
+                row.after.assign(itMatch + nLength, around.bytes.end());
             }
-            rows.push_back(std::move(row));
         }
-        i = j;
+        rows.push_back(std::move(row));
     }
     m_pFindResults->SetRows(std::move(rows));
 }

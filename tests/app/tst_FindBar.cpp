@@ -49,7 +49,7 @@ private:
         m_pAdapter->SetDriveBytes(kFirst, kPattern);
         m_pAdapter->SetDriveBytes(kSecond, kPattern);
         // A near miss just before the second: only a whole match counts.
-        m_pAdapter->SetDriveBytes(kSecond - 8, {0xC0, 0xFF, 0xEE, 0x42});
+        m_pAdapter->SetDriveBytes(kSecond - 4, {0xC0, 0xFF, 0xEE, 0x42});
         Start(true);
         CHexViewBase* pRam = nullptr;
         for (QMdiSubWindow* pWindow : Frame()->MdiArea()->subWindowList()) {
@@ -116,12 +116,12 @@ void TestFindBar::notFoundAndFaults_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("bar");  // the bar's message, in full
+    QTest::addColumn<QString>("bar");  // the bar's message in full, or the part a fault names
     QTest::addColumn<bool>("searched");
     QTest::newRow("bytes not there") << 0 << "DE AD BE EF" << "not found" << true;
     QTest::newRow("text not there") << 1 << "palomir" << "not found" << true;
-    QTest::newRow("bad hex byte") << 0 << "C0 G4" << "" << false;
-    QTest::newRow("value too big") << 2 << "300" << "" << false;
+    QTest::newRow("bad hex byte") << 0 << "C0 G4" << "G4" << false;
+    QTest::newRow("value too big") << 2 << "300" << "300" << false;
 }
 
 void TestFindBar::notFoundAndFaults()
@@ -134,7 +134,6 @@ void TestFindBar::notFoundAndFaults()
     QVERIFY(pView->SelectRange(0x8000, 0x8000));
     Type(text, kind);  // a value's type is u8 at first
     const int nLogBefore = Frame()->ActivityLog()->Count();
-    const std::size_t nCommandsBefore = m_pAdapter->Commands().size();
     QTest::mouseClick(Frame()->FindBar()->NextButton(), Qt::LeftButton);
     WaitForSearch();
     // Nothing moved; no dialog came up.
@@ -146,10 +145,12 @@ void TestFindBar::notFoundAndFaults()
         QCOMPARE(Frame()->FindBar()->Message(), bar);
         QVERIFY2(strLogged.contains(QLatin1String("Not found"), Qt::CaseInsensitive), qPrintable(strLogged));
     } else {
-        // The fault, quoting what is wrong, in the bar and the log; the drive was not asked.
-        QVERIFY2(Frame()->FindBar()->Message().contains(QLatin1Char('\'')), qPrintable(Frame()->FindBar()->Message()));
+        // The fault, naming what is wrong, in the bar and the log; no search ran, so the
+        // log holds that line and no result.
+        QVERIFY2(Frame()->FindBar()->Message().contains(bar), qPrintable(Frame()->FindBar()->Message()));
         QCOMPARE(strLogged, Frame()->FindBar()->Message());
-        QCOMPARE(m_pAdapter->Commands().size(), nCommandsBefore);
+        QCOMPARE(Frame()->ActivityLog()->Count(), nLogBefore + 1);
+        QCOMPARE(Frame()->ActivityLog()->Kind(nLogBefore), CActivityLog::EKind::Note);
     }
 }
 
