@@ -4,9 +4,11 @@
 #include "app/FrameCommands.h"
 #include "app/DocTemplate.h"
 #include "app/DriveWriteDock.h"
+#include "app/FindBar.h"
 #include "app/FrameLayout.h"
 #include "app/LogDock.h"
 #include "app/MorvelDoc.h"
+#include "app/ResultsDock.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
 #include "app/StatusProgress.h"
@@ -17,6 +19,7 @@
 #include "drive/DriveWriteDlgBar.h"
 #include "drive/LabelSet.h"
 #include "drive/LabelsFile.h"
+#include "drive/MemoryMap.h"
 #include "drive/ReportRelay.h"
 #include "drive/ScriptRun.h"
 #include "platform/AppSettings.h"
@@ -30,6 +33,7 @@
 #include "usb/UsbException.h"
 #include "usb/UsbFirmwareDlg.h"
 #include "views/CaretValuesDock.h"
+#include "views/FindResults.h"
 #include "views/HexViewBase.h"
 #include "views/LabelsDock.h"
 #include "views/LabelsModel.h"
@@ -41,7 +45,9 @@
 #include <QMdiArea>
 #include <QStyle>
 #include <QPointer>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -65,11 +71,14 @@ CMainFrame::~CMainFrame()
     // a child that hides as the base class closes the window.
     m_pReports->disconnect(this);
     for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock, m_pCaretValuesDock,
-                                                            m_pLogDock, m_pLabelsDock, m_wndStatusError}) {
+                                                            m_pLogDock, m_pLabelsDock, m_wndStatusError, m_pFindBar,
+                                                            m_pResultsDock}) {
         if (pSender != nullptr)
             disconnect(pSender, nullptr, this, nullptr);
     }
-    // A script still running ends on the link it started with, before the link goes.
+    // A script still running ends on the link it started with, before the link goes; a
+    // search is stopped at its next block.
+    EndFind();
     m_scriptRun.Finish();
     // Ended without a close (the application quit): the link goes all the same.
     ReleaseLink();
@@ -88,7 +97,7 @@ bool CMainFrame::Create()
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setViewMode(QMdiArea::SubWindowView);
-    setCentralWidget(m_pMdiArea);
+    setCentralWidget(CreateFindBar());
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnChildActivated);
 
     m_pCommands = std::make_unique<CFrameCommands>(this, m_pMdiArea, [this](int nId) { OnCommand(nId); });
@@ -120,6 +129,13 @@ bool CMainFrame::Create()
     m_pLabelsDock->hide();
     connect(m_pLabelsDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     connect(m_pLabelsDock, &CLabelsDock::GotoRequested, this, &CMainFrame::GotoLabel);
+    // Find all's matches: hidden until the first Find all or View > Results.
+    m_pFindResults = new CFindResults(this);
+    m_pResultsDock = new CResultsDock(m_pFindResults, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pResultsDock);
+    m_pResultsDock->hide();
+    connect(m_pResultsDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(m_pResultsDock, &CResultsDock::GoTo, this, &CMainFrame::OnGoToMatch);
 
     ConnectReports();
     // The last session's labels file; a bad one is reported once the window handles reports.
@@ -201,6 +217,15 @@ void CMainFrame::UpdateCommandUI()
     // adapter is connected plays no part.
     for (const int nId : {ID_DRIVE_DOWNLOAD, ID_DRIVE_UPLOAD, ID_USB_FIRMWARE, ID_DRIVE_WRITE_SCRIPT, ID_USB_RECONNECT})
         m_pCommands->Enable(nId, !m_scriptRun.IsRunning());
+    // A search reads the drive too: not beside a script, and one at a time.
+    const bool bFindAllowed = !m_scriptRun.IsRunning() && ActiveChild() != nullptr;
+    m_pCommands->Enable(ID_EDIT_FIND, bFindAllowed);
+    for (const int nId : {ID_EDIT_FIND_NEXT, ID_EDIT_FIND_PREVIOUS})
+        m_pCommands->Enable(nId, bFindAllowed && !IsFindRunning());
+    if (m_pFindBar != nullptr) {
+        m_pFindBar->SetSearchAllowed(bFindAllowed);
+        m_pFindBar->SetBusy(IsFindRunning());
+    }
     // The bar's own command is routed to it only outside script runs.
     if (m_wndDriveWriteBar != nullptr)
         m_wndDriveWriteBar->SetRouted(!m_scriptRun.IsRunning());
@@ -214,6 +239,7 @@ void CMainFrame::UpdateCommandUI()
     m_pCommands->Check(ID_VIEW_CARET_VALUES, m_pCaretValuesDock != nullptr && !m_pCaretValuesDock->isHidden());
     m_pCommands->Check(ID_VIEW_LOG, m_pLogDock != nullptr && !m_pLogDock->isHidden());
     m_pCommands->Check(ID_VIEW_LABELS, m_pLabelsDock != nullptr && !m_pLabelsDock->isHidden());
+    m_pCommands->Check(ID_VIEW_RESULTS, m_pResultsDock != nullptr && !m_pResultsDock->isHidden());
     m_pCommands->Check(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
     m_pCommands->Check(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
     m_pCommands->Check(ID_WINDOW_PAUSE_REFRESH, m_bRefreshPaused);
@@ -355,6 +381,13 @@ void CMainFrame::OnCommand(int nId)
         if (CHexViewBase* pView = ActiveView())
             pView->OnLabel();
         break;
+    case ID_VIEW_RESULTS:
+        m_pResultsDock->setVisible(m_pResultsDock->isHidden());
+        UpdateCommandUI();
+        break;
+    case ID_EDIT_FIND: OnFind(); break;
+    case ID_EDIT_FIND_NEXT: OnFindStep(EFindDirection::Forward); break;
+    case ID_EDIT_FIND_PREVIOUS: OnFindStep(EFindDirection::Backward); break;
     case ID_VIEW_TOOLBAR:
         m_wndToolBar->setVisible(m_wndToolBar->isHidden());
         UpdateCommandUI();
@@ -495,7 +528,11 @@ void CMainFrame::OnDriveWriteScript()
 
 void CMainFrame::OnThreadFinished(EWorker worker)
 {
-    // The frame starts only the script worker; the dialogs join their own.
+    // The frame starts the script and search workers; the dialogs join their own.
+    if (worker == EWorker::Find) {
+        FinishFind();
+        return;
+    }
     if (worker != EWorker::Script)
         return;
     m_scriptRun.Finish();
@@ -675,7 +712,9 @@ void CMainFrame::showEvent(QShowEvent* pEvent)
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
-    // A run's thread that is still alive keeps the window open, without a word.
+    // A run's thread that is still alive keeps the window open, without a word; a search
+    // stops at its next block.
+    EndFind();
     if (!m_scriptRun.HasEnded()) {
         pEvent->ignore();
         return;

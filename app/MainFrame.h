@@ -7,11 +7,13 @@
 
 #include "platform/FileChooser.h"
 #include "drive/DriveLink.h"
+#include "drive/FindWorker.h"
 #include "drive/ScriptRun.h"
 #include "link/AdapterLink.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -25,6 +27,8 @@ class CActivityLog;
 class CCaretValuesDock;
 class CChildFrame;
 class CDriveWriteDlgBar;
+class CFindBar;
+class CFindResults;
 class CFrameCommands;
 class CHexViewBase;
 class CLabelSet;
@@ -32,6 +36,7 @@ class CLabelsDock;
 class CLabelsModel;
 class CLogDock;
 class CReportRelay;
+class CResultsDock;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
@@ -110,6 +115,11 @@ public:
     CLabelsModel* LabelsModel() const { return m_pLabelsModel; }
     CLabelsDock* LabelsDock() const { return m_pLabelsDock; }
     const QString& LabelsPath() const { return m_strLabelsPath; }
+    CFindBar* FindBar() const { return m_pFindBar; }
+    CFindResults* FindResults() const { return m_pFindResults; }
+    CResultsDock* ResultsDock() const { return m_pResultsDock; }
+    // A search runs on its worker (one at a time).
+    bool IsFindRunning() const { return m_pFindThread != nullptr; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     // The status bar's message pane: "Ready", or what runs and how far.
     QLabel* MessageLabel() const { return m_pReadyLabel; }
@@ -157,6 +167,13 @@ public:
     void OnViewLabels(bool bShow);
     void OnWindowNew();
     void OnWindowArrange();
+    // The find bar's commands: a search of the active view's region from its caret, or every
+    // match in it (or in all three regions).
+    void OnFind();
+    void OnFindStep(EFindDirection direction);
+    void OnFindAll();
+    // The match at nFirst to nLast: a window that shows it is activated, its caret put there.
+    void OnGoToMatch(std::uint32_t nFirst, std::uint32_t nLast);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -178,6 +195,16 @@ private:
     // Unsaved labels: asks whether to save them. False when the user cancelled (or the save
     // failed): what was about to happen does not.
     bool SaveLabelsIfWanted();
+    bool StartFind(SFindJob job, CHexViewBase* pView);
+    // Joins the search's thread and shows what it found.
+    void FinishFind();
+    // Asks the search that runs to stop at its next block.
+    void CancelFind();
+    // Stops it and waits for its thread: the window is going.
+    void EndFind();
+    // Find all's rows: each match's bytes and a few either side, as the search read them.
+    void FillFindResults(const SFindReport& report);
+    QWidget* CreateFindBar();
 
     CAdapterLink m_link;
     std::shared_ptr<CReportRelay> m_pReports;
@@ -196,6 +223,16 @@ private:
     CLabelsModel* m_pLabelsModel = nullptr;
     CLabelsDock* m_pLabelsDock = nullptr;
     QString m_strLabelsPath;
+    CFindBar* m_pFindBar = nullptr;
+    CFindResults* m_pFindResults = nullptr;
+    CResultsDock* m_pResultsDock = nullptr;
+    // The search that runs: its thread, how to stop it, what it reports and what it was for.
+    std::unique_ptr<std::thread> m_pFindThread;
+    CCancelToken m_findCancel;
+    std::shared_ptr<SFindReport> m_pFindReport;
+    EFindDirection m_findDirection = EFindDirection::Forward;
+    std::uint32_t m_nFindLength = 0;
+    QPointer<CHexViewBase> m_pFindView;
     SWorkerTask m_task;  // what the progress bar shows; ETask::None while idle
     CStatusLed* m_wndStatusLed = nullptr;
     QString m_strScriptPath;

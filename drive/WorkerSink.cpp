@@ -37,6 +37,7 @@ QString ProgressText(const SWorkerTask& task, int nPercent)
     case ETask::Upload: strWhat = Tr("Uploading %1").arg(strRange); break;
     case ETask::Verify: strWhat = Tr("Verifying %1").arg(strRange); break;
     case ETask::Script: strWhat = Tr("Running %1").arg(QFileInfo(task.strFileName).fileName()); break;
+    case ETask::Find: strWhat = Tr("Searching %1").arg(strRange); break;
     }
     return strWhat + QChar(0x2026) + Tr(" %1 %").arg(nPercent);
 }
@@ -69,6 +70,18 @@ QString ResultText(const SWorkerResult& r)
         if (!r.bComplete)
             return Tr("Script %1: %2 of %3 lines written").arg(strFile, strDone, strTotal);
         return (r.nDone == 1 ? Tr("Script %1: %2 line written") : Tr("Script %1: %2 lines written")).arg(strFile, strDone);
+    case EWorker::Find: {
+        if (!r.bComplete)
+            return Tr("Search stopped after %1 of %2 bytes").arg(strDone, strTotal);
+        const QString strWhere = r.nRanges > 1 ? Tr("%1 regions").arg(r.nRanges)
+                                               : Hex(r.nStart) + QChar(0x2013) + Hex(r.nEnd);
+        if (r.nMatches == 0)
+            return Tr("Not found in %1").arg(strWhere);
+        if (!r.bFindAll)
+            return Tr("Found at %1").arg(Hex(r.nFoundAt));
+        return (r.nMatches == 1 ? Tr("Found %1 match in %2") : Tr("Found %1 matches in %2"))
+            .arg(GroupedCount(r.nMatches), strWhere);
+    }
     }
     return {};
 }

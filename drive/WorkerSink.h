@@ -18,6 +18,7 @@ enum class EWorker
     Script,
     Download,  // a verify is a download that keeps its bytes
     Upload,
+    Find,  // a search of drive memory
 };
 
 // What a worker is doing, for the status text: "Uploading 0x400000–0x43FFFF…".
@@ -28,6 +29,7 @@ enum class ETask
     Upload,
     Verify,  // the range read back and compared
     Script,
+    Find,  // "Searching 0x80000–0x9FFFF… 40 %"
 };
 
 struct SWorkerTask
@@ -60,10 +62,19 @@ struct SWorkerResult
         Differs,      // read back and different
         NotCompared,  // asked, but the read back did not happen or did not finish
     } verify = EVerify::NotAsked;
+    // A search's: the range searched (nStart to nEnd; nRanges > 1 names only their count),
+    // whether it listed every match, how many it found and, for a Next or Previous, where.
+    std::uint32_t nEnd = 0;
+    int nRanges = 1;
+    bool bFindAll = false;
+    std::uint64_t nMatches = 0;
+    std::uint32_t nFoundAt = 0;
 };
 
 // "Downloaded 262,144 bytes from 0x400000 to f.bin in 0.37 s", "Uploaded 4,096 bytes to
-// 0x8000, verified", "Script setup.txt: 120 lines written", or what a run cut short did.
+// 0x8000, verified", "Script setup.txt: 120 lines written", "Found 3 matches in
+// 0x80000–0x9FFFF", "Found at 0x80123", "Not found in 0x80000–0x9FFFF", or what a run cut
+// short did ("Search stopped after 65,536 of 131,072 bytes").
 QString ResultText(const SWorkerResult& result);
 
 // Called on the worker's thread, in the order of the run; Finished is the last call. The

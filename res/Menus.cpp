@@ -50,6 +50,10 @@ const SMenuItem s_viewDrive[] = {
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "&Goto\u2026\tCtrl+G"), ID_DRIVE_GOTO},
     {QT_TRANSLATE_NOOP("Menus", "&Label\u2026\tCtrl+B"), ID_DRIVE_LABEL},
+    kSeparator,
+    {QT_TRANSLATE_NOOP("Menus", "&Find\u2026\tCtrl+F"), ID_EDIT_FIND},
+    {QT_TRANSLATE_NOOP("Menus", "Find &Next\tF3"), ID_EDIT_FIND_NEXT},
+    {QT_TRANSLATE_NOOP("Menus", "Find Pre&vious\tShift+F3"), ID_EDIT_FIND_PREVIOUS},
 };
 const SMenuItem s_viewUsb[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Firmware\u2026"), ID_USB_FIRMWARE},
@@ -62,6 +66,7 @@ const SMenuItem s_viewView[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Values at Caret"), ID_VIEW_CARET_VALUES},
     {QT_TRANSLATE_NOOP("Menus", "&Log"), ID_VIEW_LOG},
     {QT_TRANSLATE_NOOP("Menus", "La&bels"), ID_VIEW_LABELS},
+    {QT_TRANSLATE_NOOP("Menus", "R&esults"), ID_VIEW_RESULTS},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "&Refresh\tF5"), ID_VIEW_REFRESH},
 };

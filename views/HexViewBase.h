@@ -119,6 +119,9 @@ public:
     // Auto refresh on, every nMs milliseconds.
     void OnRefreshPeriod(int nMs);
     void OnGoto();
+    // The caret to nFirst with nFirst to nLast selected (a match found), scrolled into sight;
+    // false when the range is not the source's.
+    bool SelectRange(std::uint32_t nFirst, std::uint32_t nLast);
     // The selected bytes, read again from the source, as hex text on the clipboard.
     void OnCopy();
     void OnDownloadSelection();

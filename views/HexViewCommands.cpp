@@ -186,6 +186,24 @@ void CHexViewBase::OnGoto()
     MoveCaret(0, m_layout.GotoScroll(), true, true);
 }
 
+bool CHexViewBase::SelectRange(std::uint32_t nFirst, std::uint32_t nLast)
+{
+    const std::uint32_t nBase = m_layout.BaseAddress();
+    if (!m_pSource || nFirst > nLast || nFirst < nBase || nLast >= m_pSource->EndAddress())
+        return false;
+    DropHeldDigit();
+    const CHexSelection before = m_selection;
+    const auto nLastOffset = static_cast<std::int32_t>(nLast - nBase);
+    m_layout.SetCaret(static_cast<std::int32_t>(nFirst - nBase));
+    // Anchored at the last byte, so that the caret stays on the first: the next search
+    // forward starts after it.
+    m_selection.Clear(nLastOffset);
+    m_selection.ExtendTo(nLastOffset, m_layout.Caret());
+    MoveCaret(0, m_layout.GotoScroll(), true, true);
+    UpdateSelection(before);
+    return true;
+}
+
 void CHexViewBase::OnCopy()
 {
     if (!m_selection.IsActive())

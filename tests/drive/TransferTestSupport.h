@@ -48,6 +48,7 @@ public:
         r.Connect(&CReportRelay::WorkerFinished, this, [this](EWorker worker) {
             m_names << (worker == EWorker::Script     ? QStringLiteral("finished script")
                         : worker == EWorker::Download ? QStringLiteral("finished download")
+                        : worker == EWorker::Find     ? QStringLiteral("finished find")
                                                       : QStringLiteral("finished upload"));
         });
     }

@@ -1,0 +1,33 @@
+#pragma once
+// The "Results" pane: what "Find all" found, one match a row (address, bytes, label,
+// context). A double-click goes there; Copy (its context menu, Ctrl+C) puts the selected
+// rows, or all of them, on the clipboard as text.
+
+#include <QDockWidget>
+
+#include <cstdint>
+
+class CFindResults;
+class QTreeView;
+
+class CResultsDock : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    CResultsDock(CFindResults* pResults, QWidget* pParent);
+
+    QTreeView* List() const { return m_pList; }
+    void CopyRows();
+
+signals:
+    // A row was chosen: its match, first to last byte.
+    void GoTo(quint32 nFirst, quint32 nLast);
+
+private:
+    void ShowContextMenu(const QPoint& pos);
+    void Activate(int nRow);
+
+    CFindResults* m_pResults;
+    QTreeView* m_pList;
+};
