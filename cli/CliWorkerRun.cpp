@@ -2,6 +2,7 @@
 
 #include "cli/CliContext.h"
 #include "drive/DownloadWorker.h"
+#include "drive/FindWorker.h"
 #include "drive/MemoryVerify.h"
 #include "drive/ScriptWorker.h"
 #include "drive/UploadWorker.h"
@@ -240,6 +241,34 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
     if (bInterrupted) {
         ctx.Note(QStringLiteral("Interrupted"));
         // Any failure outranks the interruption: 130 would hide a partial file that was not saved.
+        if (ctx.FirstStatus() == 0)
+            return CLI_EXIT_INTERRUPTED;
+    }
+    return ctx.ExitCode();
+}
+
+int RunFindWorker(CCliContext& ctx, SFindJob job, std::uint64_t nCount)
+{
+    const auto pSink = std::make_shared<CCliWorkerSink>(ctx, std::uint32_t(nCount));
+    job.pSink = pSink;
+    job.cancel = CCancelToken();
+    job.pLink = ctx.Link().Controllers();
+    const unsigned nStatusBefore = ctx.FirstStatus();
+
+    auto pGuard = std::make_unique<CInterruptGuard>(job.cancel);
+    std::thread thread(FindThreadProc, std::move(job));
+    thread.join();
+    const bool bInterrupted = g_cliInterrupt.bInterrupted.load() != 0;
+    pGuard.reset();
+
+    const bool bFailed = ctx.FirstStatus() != nStatusBefore;
+    pSink->Finish(!bFailed && !bInterrupted);
+    for (const QString& strNote : pSink->Notes())
+        ctx.Err() << strNote << Qt::endl;
+    if (!pSink->ResultLine().isEmpty())
+        ctx.Note(pSink->ResultLine());
+    if (bInterrupted) {
+        ctx.Note(QStringLiteral("Interrupted"));
         if (ctx.FirstStatus() == 0)
             return CLI_EXIT_INTERRUPTED;
     }

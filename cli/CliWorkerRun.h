@@ -34,5 +34,11 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
                    std::uint32_t nStart = 0, std::uint32_t nEnd = 0, bool bVerify = false,
                    std::shared_ptr<CDownloadTarget> pTarget = nullptr);
 
+struct SFindJob;
+
+// Runs a search to its end, Ctrl+C stopping it as it stops a download; the job's sink and
+// token are set here. The exit code as RunDriveWorker's; the report is in the job's pReport.
+int RunFindWorker(CCliContext& ctx, SFindJob job, std::uint64_t nCount);
+
 // 128 + SIGINT, as shells report an interrupted program.
 constexpr int CLI_EXIT_INTERRUPTED = 130;

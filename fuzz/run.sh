@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 CC=clang CXX=clang++ cmake -S . -B fuzz-build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPALOMIR_FUZZ=ON -DPALOMIR_WIDGETS=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build fuzz-build -j"$(nproc)" --target fuzz_number_parse fuzz_script_line fuzz_script_file fuzz_sim_faults fuzz_labels_file >/dev/null
-for target in number_parse script_line script_file sim_faults labels_file; do
+cmake --build fuzz-build -j"$(nproc)" --target fuzz_find_pattern fuzz_number_parse fuzz_script_line fuzz_script_file fuzz_sim_faults fuzz_labels_file >/dev/null
+for target in find_pattern number_parse script_line script_file sim_faults labels_file; do
     work="fuzz-build/corpus/$target"
     mkdir -p "$work"
     if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); else limit=(-max_total_time="$seconds"); fi

@@ -62,7 +62,7 @@ _palomir_cli()
             COMPREPLY=($(compgen -W "--simulate --simulate= --trace --sim-faults --labels --quiet --help --version" -- "$cur"))
             [[ ${COMPREPLY[*]} == *= ]] && compopt -o nospace 2>/dev/null
         else
-            COMPREPLY=($(compgen -W "devices read write firmware execute reset download upload verify script doctor" -- "$cur"))
+            COMPREPLY=($(compgen -W "devices read write firmware execute reset download upload verify find script doctor" -- "$cur"))
         fi
         return
     fi
@@ -93,6 +93,14 @@ _palomir_cli()
             ;;
         verify)
             ((arg == 2)) && _palomir_cli_files "$cur"
+            ;;
+        find)
+            # START (END|+LEN), then a pattern or its options; --type takes a TYPE.
+            if [[ ${COMP_WORDS[COMP_CWORD - 1]} == --type ]]; then
+                COMPREPLY=($(compgen -W "u8 i8 u16 i16 u32 i32 u16le i16le u32le i32le" -- "$cur"))
+            elif [[ $cur == -* ]] && ((arg >= 3)); then
+                COMPREPLY=($(compgen -W "--text --utf16 --value --type" -- "$cur"))
+            fi
             ;;
         script)
             ((arg == 1)) && _palomir_cli_files "$cur"

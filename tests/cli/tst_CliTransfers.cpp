@@ -1,11 +1,13 @@
-// palomir-cli's download, upload and script commands: their checks and exit codes through
+// palomir-cli's download, upload, find and script commands: their checks and exit codes through
 // the real binary on the simulated adapter, and Ctrl+C during a transfer, in process.
 
 #include "../drive/TransferTestSupport.h"
 #include "CliProcess.h"
 
 #include "cli/CliContext.h"
+#include "cli/CliExit.h"
 #include "cli/CliWorkerRun.h"
+#include "drive/FindWorker.h"
 #include "platform/StatusCodes.h"
 #include "tests/TestFiles.h"
 
@@ -45,6 +47,25 @@ QByteArray Pattern(int nSize)
     return bytes;
 }
 
+// The lines find prints for pattern over the ROM at nStart, found the slow and obvious way.
+QString RomMatches(std::uint32_t nStart, std::uint32_t nCount, const QList<int>& pattern)
+{
+    const QByteArray rom = Rom(nStart, nCount);
+    QString out;
+    for (qsizetype s = 0; s + pattern.size() <= rom.size(); ++s) {
+        bool bMatch = true;
+        QStringList hex;
+        for (qsizetype i = 0; i < pattern.size() && bMatch; ++i) {
+            const int nByte = std::uint8_t(rom[s + i]);
+            bMatch = pattern[i] < 0 || pattern[i] == nByte;
+            hex << QString::asprintf("%02X", nByte);
+        }
+        if (bMatch)
+            out += QString::asprintf("0x%08X  ", unsigned(nStart + s)) + hex.join(' ') + '\n';
+    }
+    return out;
+}
+
 } // namespace
 
 class TestCliTransfers : public QObject
@@ -76,6 +97,9 @@ private slots:
     void badLabelsFile();
     void interruptStopsAfterTheCommandInHand_data();
     void interruptStopsAfterTheCommandInHand();
+    void find_data();
+    void find();
+    void findInterrupted();
 
 private:
     QString Path(const QString& name) const { return m_pDir->filePath(name); }
@@ -677,6 +701,77 @@ void TestCliTransfers::badLabelsFile()
     QVERIFY2(run.strErr.split(QLatin1Char('\n')).contains(errLine), qPrintable(run.strErr));
     QCOMPARE(RunCli({Simulate(), "--quiet", "download", "0x8100", "+1", Path("out.bin")}).nExit, 0);
     QCOMPARE(ReadFile(Path("out.bin")), QByteArray(1, '\0'));
+}
+
+void TestCliTransfers::find_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");  // a part of stderr
+
+    // The ROM's bytes run ... 38 3F 46 4D ...: "8?FM".
+    const QString wild = RomMatches(0x80000, 0x20000, {-1, 0x3F, 0x46, -1});
+    const QString pair = RomMatches(0x80000, 0x20000, {0x3F, 0x46});
+    QVERIFY(wild.count('\n') > 100);
+    QTest::newRow("wildcards over the ROM") << QStringList{"0x80000", "0x9FFFF", "?? 3F 46 ??"} << 0 << wild << "";
+    QTest::newRow("text") << QStringList{"0x80000", "+0x20000", "--text", "?F"} << 0 << pair << "";
+    QTest::newRow("value, high byte first") << QStringList{"0x80000", "0x9FFFF", "--value", "16198", "--type", "u16"}
+                                            << 0 << pair << "";
+    QTest::newRow("value, little-endian") << QStringList{"0x80000", "0x9FFFF", "--type", "u16le", "--value", "0x463F"}
+                                          << 0 << pair << "";
+    QTest::newRow("the last bytes") << QStringList{"0x9FFF0", "+16", "??"} << 0 << RomMatches(0x9FFF0, 16, {-1}) << "";
+    QTest::newRow("not there") << QStringList{"0x80000", "+0x1000", "DE AD BE EF"} << CLI_EXIT_NOT_FOUND << ""
+                               << "Not found in 0x80000\u20130x80FFF";
+    QTest::newRow("bad hex") << QStringList{"0x80000", "+16", "12 A?G"} << CLI_EXIT_USAGE << "" << "'A?G' is not a hex byte";
+    QTest::newRow("value too large") << QStringList{"0x80000", "+16", "--value", "300", "--type", "u8"} << CLI_EXIT_USAGE
+                                     << "" << "300 does not fit u8 (0 to 255)";
+    QTest::newRow("UTF-16 without text") << QStringList{"0x80000", "+16", "00", "--utf16"} << CLI_EXIT_USAGE << "" << "--utf16";
+    QTest::newRow("start outside the windows") << QStringList{"0x7FFF", "+1", "00"} << 3 << "" << "Invalid start address";
+    QTest::newRow("runs past the window") << QStringList{"0x9FFFF", "+2", "00"} << 5 << "" << "Invalid length";
+}
+
+void TestCliTransfers::find()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const SRun run = RunCli(QStringList{Simulate(), "find"} + args);
+
+    QCOMPARE(run.nExit, exitCode);
+    QCOMPARE(run.strOut, out);
+    QVERIFY2(run.strErr.contains(err), qPrintable(run.strErr));
+}
+
+void TestCliTransfers::findInterrupted()
+{
+    SSimRig rig;
+    SCliOptions options;
+    options.bQuiet = true;
+    CCliContext ctx(options, STransportSetup{});
+    ctx.Link().Controllers()->Exchange(rig.Current());
+    // Ctrl+C as the third tenth's first read goes out: that read is searched, none follows.
+    const std::uint32_t nChunk = 0x20000 / 10 + 1;
+    std::size_t nCommandsBefore = 0;
+    rig.pTap->SetHook([&](const SSimCommand& c) {
+        if (c.nCode == 1001 && c.nParam[0] == 0x80000 + 2 * nChunk) {
+            nCommandsBefore = rig.Commands().size();
+            std::raise(SIGINT);
+        }
+    });
+    SFindJob job;
+    job.pattern = SFindPattern{{0x3F, 0x46}, {0xFF, 0xFF}};
+    job.ranges = {SFindRange{0x80000, 0x9FFFF}};
+    job.direction = EFindDirection::All;
+    job.pReport = std::make_shared<SFindReport>();
+    const auto pReport = job.pReport;
+
+    QCOMPARE(RunFindWorker(ctx, std::move(job), 0x20000), CLI_EXIT_INTERRUPTED);
+    QCOMPARE(rig.Commands().size() - nCommandsBefore, std::size_t(1));
+    QCOMPARE(pReport->nSearched, std::uint64_t(2 * nChunk + 4096));
+    QVERIFY(!pReport->bComplete);
 }
 
 QTEST_GUILESS_MAIN(TestCliTransfers)

@@ -30,11 +30,15 @@ check()
     fi
 }
 
-all_commands='devices|doctor|download|execute|firmware|read|reset|script|upload|verify|write'
+all_commands='devices|doctor|download|execute|find|firmware|read|reset|script|upload|verify|write'
 all_files='fw|logs|rom.bin|setup.txt|with space.bin'
 check "$all_commands" palomir-cli ''
 check 'devices|doctor|download' palomir-cli d
-check 'firmware' palomir-cli --quiet fi
+check 'find|firmware' palomir-cli --quiet fi
+check '--text|--type|--utf16|--value' palomir-cli find 0x80000 +16 --
+check '--text|--type' palomir-cli find 0x80000 +16 --t
+check 'u16|u16le' palomir-cli find 0x8000 +16 --value 1 --type u16
+check '' palomir-cli find 0x8000 --
 check 'doctor' palomir-cli --trace t.txt doc
 check 'doctor' palomir-cli --simulate = fw doc
 check '--sim-faults|--simulate|--simulate=' palomir-cli --si
