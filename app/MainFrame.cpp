@@ -131,6 +131,8 @@ bool CMainFrame::Create()
     connect(m_pLabelsDock, &CLabelsDock::GotoRequested, this, &CMainFrame::GotoLabel);
     // Find all's matches: hidden until the first Find all or View > Results.
     m_pFindResults = new CFindResults(this);
+    m_pFindResults->SetLabelProvider([this](std::uint32_t nAddress) { return m_pLabels->NameAt(nAddress); });
+    connect(m_pLabels, &CLabelSet::Changed, m_pFindResults, &CFindResults::RefreshLabels);
     m_pResultsDock = new CResultsDock(m_pFindResults, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_pResultsDock);
     m_pResultsDock->hide();

@@ -5,6 +5,7 @@
 #include "cli/CliExit.h"
 #include "cli/CliWorkerRun.h"
 #include "drive/FindWorker.h"
+#include "drive/LabelSet.h"
 #include "drive/RangeRules.h"
 
 namespace {
@@ -12,9 +13,13 @@ namespace {
 const char* const FIND_SYNOPSIS = "find START (END|+LEN) (PATTERN|--text TEXT [--utf16]|--value V --type TYPE)";
 
 // One result line: "0x00080123  3F 46 4D". The one place a match is formatted.
-QString FindLine(std::uint32_t nAddress, const std::uint8_t* pBytes, std::size_t nCount)
+// "0x00080123  3F 46 4D", and "  rom_table+0x23" when a label covers the address.
+QString FindLine(std::uint32_t nAddress, const std::uint8_t* pBytes, std::size_t nCount, const CLabelSet& labels)
 {
-    return QString::asprintf("0x%08X  ", nAddress) + PatternHex(pBytes, nCount);
+    QString strLine = QString::asprintf("0x%08X  ", nAddress) + PatternHex(pBytes, nCount);
+    if (const QString strLabel = labels.NameAt(nAddress); !strLabel.isEmpty())
+        strLine += QStringLiteral("  ") + strLabel;
+    return strLine;
 }
 
 // The query from the words after the range; false with a synopsis-worthy reason when they
@@ -72,8 +77,8 @@ int CmdFind(CCliContext& ctx, const QStringList& args)
     // The download's checks of a range.
     SRangeInput input;
     input.op = EDriveOperation::Download;
-    input.strStart = args[0];
-    SetRangeEnd(input, args[1]);
+    input.strStart = ctx.ResolveAddressArgument(args[0]);
+    SetRangeEnd(input, ctx.ResolveAddressArgument(args[1]));
     SRange range;
     SRefusal refusal;
     if (CheckRange(input, range, &refusal))
@@ -93,7 +98,7 @@ int CmdFind(CCliContext& ctx, const QStringList& args)
     for (std::size_t i = 0; i < pReport->matches.size(); ++i) {
         const std::uint32_t nAt = pReport->matches[i];
         const SFindBytes& around = pReport->around[i];
-        ctx.Out() << FindLine(nAt, around.bytes.data() + (nAt - around.nAt), pattern.Size()) << '\n';
+        ctx.Out() << FindLine(nAt, around.bytes.data() + (nAt - around.nAt), pattern.Size(), ctx.Labels()) << '\n';
     }
     ctx.Out().flush();
     if (nExit != CLI_EXIT_OK)

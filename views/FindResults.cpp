@@ -33,6 +33,11 @@ CFindResults::CFindResults(QObject* pParent) : QAbstractTableModel(pParent)
 void CFindResults::SetLabelProvider(LabelProvider provider)
 {
     m_labelOf = std::move(provider);
+    RefreshLabels();
+}
+
+void CFindResults::RefreshLabels()
+{
     if (!m_rows.empty())
         emit dataChanged(index(0, ColLabel), index(Count() - 1, ColLabel));
 }

@@ -38,6 +38,8 @@ public:
     explicit CFindResults(QObject* pParent = nullptr);
 
     void SetLabelProvider(LabelProvider provider);
+    // The labels changed: the label column is asked again.
+    void RefreshLabels();
     // A new search's rows replace the last one's.
     void SetRows(std::vector<SFindResultRow> rows);
     void Clear();

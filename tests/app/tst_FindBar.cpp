@@ -7,6 +7,7 @@
 #include "app/FindBar.h"
 #include "app/ResultsDock.h"
 #include "drive/ActivityLog.h"
+#include "drive/LabelSet.h"
 #include "views/FindResults.h"
 
 #include <QCheckBox>
@@ -181,6 +182,14 @@ void TestFindBar::findAllFillsResults()
     QCOMPARE(pResults->CellText(1, CFindResults::ColAddress), QStringLiteral("0x00009000"));
     QCOMPARE(pResults->CellText(1, CFindResults::ColBytes), QStringLiteral("C0 FF EE 42 99"));
     QCOMPARE(pResults->CellText(1, CFindResults::ColContext), QStringLiteral("C0 FF EE 42 [C0 FF EE 42 99] 00 00 00 00"));
+    // The label column names what covers a match, and follows the labels as they change.
+    QCOMPARE(pResults->CellText(1, CFindResults::ColLabel), QString());
+    SLabel label;
+    label.strName = QStringLiteral("coffee");
+    label.nAddress = 0x8FFE;
+    label.nLength = 8;
+    QVERIFY(Frame()->Labels()->Add(label));
+    QCOMPARE(pResults->CellText(1, CFindResults::ColLabel), QStringLiteral("coffee+0x2"));
 
     // Copy: every row, one a line.
     Frame()->ResultsDock()->CopyRows();

@@ -631,6 +631,9 @@ void TestCliTransfers::labelNames_data()
                                       << strNoOutput << "0x400000" << Pattern(0x10) + QByteArray(0x30, '\0');
     QTest::newRow("verify") << QStringList{"verify", "rom_hdr", "IN"} << Rom(0x80000, 0x40) << 0 << strNoOutput
                             << "" << QByteArray();
+    // A match names the label that covers it.
+    QTest::newRow("find") << QStringList{"find", "rom_hdr", "rom_end", "07 0E"} << QByteArray() << 0
+                          << "0x00080001  07 0E  rom_hdr+0x1\n" << "" << QByteArray();
     QTest::newRow("verify sees a difference") << QStringList{"verify", "rom_end", "IN"} << Rom(0x80000, 0x40) << 10
                                               << "0x00080020 drive" << "" << QByteArray();
     // A name that is no label is refused as any address that is no number, and named.
