@@ -98,6 +98,9 @@ void PlaceMainWindow(QMainWindow* pFrame, QMdiArea* pArea, int nMinWidth)
     // Lays the bars out at the current size, shown or not, to learn what they take.
     if (QLayout* pLayout = pFrame->layout())
         pLayout->activate();
+    // The area may sit in a box of its own (with the find bar under it): that box is laid out too.
+    if (QWidget* pBox = pArea->parentWidget(); pBox != pFrame && pBox != nullptr && pBox->layout() != nullptr)
+        pBox->layout()->activate();
     SFrameNeeds needs;
     needs.sizeChrome = pFrame->size() - pArea->contentsRect().size();
     const QList<QMdiSubWindow*> windows = ViewWindows(pArea);

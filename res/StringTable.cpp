@@ -82,7 +82,7 @@ const SStringResource s_strings[] = {
     {59142, "01234567890123456789"},
     {59143, "0123456789012345678901234567890123456789"},
     {59144, "01234567890123"},
-    {32820, QT_TRANSLATE_NOOP("StringTable", "Name the caret's byte or the selection of the active window\nLabel")},
+    {32820, QT_TRANSLATE_NOOP("StringTable", "Name the caret's byte or the selection\nLabel")},
     {32821, QT_TRANSLATE_NOOP("StringTable", "Show or hide the list of labels\nLabels")},
     {32822, QT_TRANSLATE_NOOP("StringTable", "Read the labels from a labels file\nOpen Labels")},
     {32823, QT_TRANSLATE_NOOP("StringTable", "Write the labels to a labels file\nSave Labels")},
