@@ -384,7 +384,10 @@ void CMainFrame::OnCommand(int nId)
             pView->OnLabel();
         break;
     case ID_VIEW_RESULTS:
-        m_pResultsDock->setVisible(m_pResultsDock->isHidden());
+        if (m_pResultsDock->isHidden())
+            ShowResultsDock();
+        else
+            m_pResultsDock->hide();
         UpdateCommandUI();
         break;
     case ID_EDIT_FIND: OnFind(); break;

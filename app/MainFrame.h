@@ -205,6 +205,7 @@ private:
     // Find all's rows: each match's bytes and a few either side, as the search read them.
     void FillFindResults(const SFindReport& report);
     QWidget* CreateFindBar();
+    void ShowResultsDock();
 
     CAdapterLink m_link;
     std::shared_ptr<CReportRelay> m_pReports;

@@ -53,6 +53,16 @@ QWidget* CMainFrame::CreateFindBar()
     return pCentral;
 }
 
+void CMainFrame::ShowResultsDock()
+{
+    if (m_pResultsDock->isHidden()) {
+        m_pResultsDock->show();
+        // Beside the Labels or the Log pane it gets half the width, not what is left over.
+        resizeDocks({m_pResultsDock}, {width() / 2}, Qt::Horizontal);
+    }
+    m_pResultsDock->raise();
+}
+
 void CMainFrame::OnFind()
 {
     if (ActiveView() == nullptr || m_scriptRun.IsRunning())
@@ -160,14 +170,12 @@ void CMainFrame::FinishFind()
     const SFindReport report = *m_pFindReport;
     if (m_findDirection == EFindDirection::All) {
         FillFindResults(report);
-        if (!report.matches.empty()) {
-            m_pResultsDock->show();
-            m_pResultsDock->raise();
-        }
+        if (!report.matches.empty())
+            ShowResultsDock();
     }
     QString strMessage;
     if (!report.bComplete) {
-        strMessage = tr("search stopped at 0x%1").arg(report.nStoppedAt, 0, 16).toUpper().replace(QLatin1String("0X"), QLatin1String("0x"));
+        strMessage = tr("search stopped at 0x%1").arg(QString::number(report.nStoppedAt, 16).toUpper());
     } else if (report.matches.empty()) {
         strMessage = tr("not found");
     } else if (m_findDirection == EFindDirection::All) {
