@@ -38,6 +38,21 @@ QString CCliContext::ResolveAddressArgument(const QString& strArg) const
     return address ? HexNumber(*address) : strArg;
 }
 
+std::optional<SRange> CCliContext::CheckReadRange(const QString& strStart, const QString& strEnd)
+{
+    SRangeInput input;
+    input.op = EDriveOperation::Download;
+    input.strStart = ResolveAddressArgument(strStart);
+    SetRangeEnd(input, ResolveAddressArgument(strEnd));
+    SRange range;
+    SRefusal refusal;
+    if (CheckRange(input, range, &refusal)) {
+        ReportRefusal(refusal);
+        return std::nullopt;
+    }
+    return range;
+}
+
 int CCliContext::UsageError(const QString& strSynopsis)
 {
     m_err << "usage: palomir-cli [--simulate[=DIR]] [--sim-faults SPEC] [--trace FILE] [--labels FILE] [--quiet] " << strSynopsis

@@ -4,6 +4,7 @@
 // it handles as they come: it is the link's reporter.
 
 #include "drive/LabelSet.h"
+#include "drive/RangeRules.h"
 #include "link/AdapterLink.h"
 #include "usb/LinkReporter.h"
 #include "usb/SharedController.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct SCliOptions
@@ -41,6 +43,9 @@ public:
     // (as a number's text, so that the usual checks apply); anything else comes back as it
     // is, and a name that is no label is refused as any text that is no number.
     QString ResolveAddressArgument(const QString& strArg) const;
+    // START and END or +LEN checked as a download's range, label names resolved. A refusal is
+    // reported (ExitCode() then says which) and nothing returned.
+    std::optional<SRange> CheckReadRange(const QString& strStart, const QString& strEnd);
 
     // Prints a status code's text (without its leading blank) on stderr, then its reason
     // when there is one ("Invalid length: Length 0x2 runs past the window's end at 0xFFFF"),

@@ -192,6 +192,29 @@ void PrintVerdict(CCliContext& ctx, const SVerifyReport& report)
     ctx.Out() << DifferenceCountText(report.nDifferent) << Qt::endl;
 }
 
+// After a worker's join: the progress line ended, the notes, a verify's verdict, the result
+// line, and the exit code.
+int FinishWorkerRun(CCliContext& ctx, CCliWorkerSink& sink, unsigned nStatusBefore, bool bInterrupted,
+                    const SVerifyReport* pVerify)
+{
+    const bool bFailed = ctx.FirstStatus() != nStatusBefore;
+    sink.Finish(!bFailed && !bInterrupted);
+    // Even with --quiet: a note says what became of the user's data.
+    for (const QString& strNote : sink.Notes())
+        ctx.Err() << strNote << Qt::endl;
+    if (pVerify != nullptr && pVerify->bCompared)
+        PrintVerdict(ctx, *pVerify);
+    if (!sink.ResultLine().isEmpty())
+        ctx.Note(sink.ResultLine());
+    if (bInterrupted) {
+        ctx.Note(QStringLiteral("Interrupted"));
+        // Any failure outranks the interruption: 130 would hide a partial file that was not saved.
+        if (ctx.FirstStatus() == 0)
+            return CLI_EXIT_INTERRUPTED;
+    }
+    return ctx.ExitCode();
+}
+
 } // namespace
 
 void ConnectQuietly(CCliContext& ctx)
@@ -229,22 +252,7 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
     const bool bInterrupted = pGuard && g_cliInterrupt.bInterrupted.load() != 0;
     pGuard.reset();
 
-    const bool bFailed = ctx.FirstStatus() != nStatusBefore;
-    pSink->Finish(!bFailed && !bInterrupted);
-    // Even with --quiet: a note says what became of the user's data.
-    for (const QString& strNote : pSink->Notes())
-        ctx.Err() << strNote << Qt::endl;
-    if (pVerify && pVerify->bCompared)
-        PrintVerdict(ctx, *pVerify);
-    if (!pSink->ResultLine().isEmpty())
-        ctx.Note(pSink->ResultLine());
-    if (bInterrupted) {
-        ctx.Note(QStringLiteral("Interrupted"));
-        // Any failure outranks the interruption: 130 would hide a partial file that was not saved.
-        if (ctx.FirstStatus() == 0)
-            return CLI_EXIT_INTERRUPTED;
-    }
-    return ctx.ExitCode();
+    return FinishWorkerRun(ctx, *pSink, nStatusBefore, bInterrupted, pVerify.get());
 }
 
 int RunFindWorker(CCliContext& ctx, SFindJob job, std::uint64_t nCount)
@@ -261,16 +269,5 @@ int RunFindWorker(CCliContext& ctx, SFindJob job, std::uint64_t nCount)
     const bool bInterrupted = g_cliInterrupt.bInterrupted.load() != 0;
     pGuard.reset();
 
-    const bool bFailed = ctx.FirstStatus() != nStatusBefore;
-    pSink->Finish(!bFailed && !bInterrupted);
-    for (const QString& strNote : pSink->Notes())
-        ctx.Err() << strNote << Qt::endl;
-    if (!pSink->ResultLine().isEmpty())
-        ctx.Note(pSink->ResultLine());
-    if (bInterrupted) {
-        ctx.Note(QStringLiteral("Interrupted"));
-        if (ctx.FirstStatus() == 0)
-            return CLI_EXIT_INTERRUPTED;
-    }
-    return ctx.ExitCode();
+    return FinishWorkerRun(ctx, *pSink, nStatusBefore, bInterrupted, nullptr);
 }

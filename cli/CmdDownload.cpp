@@ -13,14 +13,10 @@ int CmdDownload(CCliContext& ctx, const QStringList& args)
     if (args.size() != 3)
         return ctx.UsageError(QStringLiteral("download START (END|+LEN) FILE"));
 
-    SRangeInput input;
-    input.op = EDriveOperation::Download;
-    input.strStart = ctx.ResolveAddressArgument(args[0]);
-    SetRangeEnd(input, ctx.ResolveAddressArgument(args[1]));
-    SRange range;
-    SRefusal refusal;
-    if (CheckRange(input, range, &refusal))
-        return ctx.ReportRefusal(refusal);
+    const std::optional<SRange> checked = ctx.CheckReadRange(args[0], args[1]);
+    if (!checked)
+        return ctx.ExitCode();
+    const SRange range = *checked;
 
     // A folder, a missing folder or a file that cannot be created fails here, before the
     // adapter is even opened.

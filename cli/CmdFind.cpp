@@ -74,15 +74,10 @@ int CmdFind(CCliContext& ctx, const QStringList& args)
         return ctx.UsageError(QLatin1String(FIND_SYNOPSIS));
     }
 
-    // The download's checks of a range.
-    SRangeInput input;
-    input.op = EDriveOperation::Download;
-    input.strStart = ctx.ResolveAddressArgument(args[0]);
-    SetRangeEnd(input, ctx.ResolveAddressArgument(args[1]));
-    SRange range;
-    SRefusal refusal;
-    if (CheckRange(input, range, &refusal))
-        return ctx.ReportRefusal(refusal);
+    const std::optional<SRange> checked = ctx.CheckReadRange(args[0], args[1]);
+    if (!checked)
+        return ctx.ExitCode();
+    const SRange range = *checked;
 
     SFindJob job;
     job.pattern = pattern;
