@@ -1,10 +1,10 @@
 #include "app/ResultsDock.h"
 
 #include "views/FindResults.h"
+#include "views/HexViewBase.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenu>
 #include <QShortcut>
@@ -23,7 +23,7 @@ CResultsDock::CResultsDock(CFindResults* pResults, QWidget* pParent)
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_pList->setFont(CreateViewFont());
     m_pList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_pList->header()->setStretchLastSection(true);
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -24,29 +24,14 @@ void EnsureResources()
     (void)s_nDone;
 }
 
-QPixmap RenderSvg(const QString& strPath, const QSize& size, qreal dDevicePixelRatio)
+// The file's bytes from the resources; empty when there is no such icon.
+QByteArray ReadIconSvg(const QString& strPath)
 {
     EnsureResources();
-    QSvgRenderer renderer(strPath);
-    if (!renderer.isValid() || size.isEmpty())
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Drawn at the screen's own pixels, so that a scaled screen shows it sharp.
-    const qreal dRatio = dDevicePixelRatio > 0 ? dDevicePixelRatio : 1.0;
-    QPixmap pixmap(size * dRatio);
-    pixmap.setDevicePixelRatio(dRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
-}
-
-QIcon IconFromSvg(const QString& strPath)
-{
-    EnsureResources();
-    if (!QFile::exists(strPath))
-        return {};
-    // Qt's SVG icon engine draws the icon afresh at every size and pixel ratio asked for.
-    return QIcon(strPath);
+    return file.readAll();
 }
 
 QString AppIconPath(int nId)
@@ -65,25 +50,27 @@ QColor InkOf(QIcon::Mode mode)
                                             QPalette::WindowText);
 }
 
-// A tool bar image whose outlines ("currentColor") take the palette's text colour when drawn,
-// so that they stand out on a light bar and on a dark one alike. Drawn afresh at every size.
-class CInkIconEngine : public QIconEngine
+// An SVG image drawn afresh at every size and pixel ratio, by the SVG renderer itself: Qt's
+// own SVG icon engine would first load every image-format plugin, a good part of start-up.
+// With bInk its outlines ("currentColor") take the palette's text colour, so that a tool bar
+// image stands out on a light bar and on a dark one alike, and it fades when disabled.
+class CSvgIconEngine : public QIconEngine
 {
 public:
-    explicit CInkIconEngine(QByteArray svg) : m_svg(std::move(svg)) {}
+    CSvgIconEngine(QByteArray svg, bool bInk) : m_svg(std::move(svg)), m_bInk(bInk) {}
 
-    QIconEngine* clone() const override { return new CInkIconEngine(m_svg); }
-    QString key() const override { return QStringLiteral("palomir-ink-svg"); }
+    QIconEngine* clone() const override { return new CSvgIconEngine(m_svg, m_bInk); }
+    QString key() const override { return QStringLiteral("palomir-svg"); }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override
     {
-        const QColor ink = InkOf(mode);
+        const QColor ink = m_bInk ? InkOf(mode) : QColor();
         const QString strKey = QStringLiteral("%1x%2/%3/%4").arg(size.width()).arg(size.height()).arg(int(mode)).arg(ink.rgba());
         if (const auto it = m_cache.constFind(strKey); it != m_cache.cend())
             return *it;
-        QPixmap pixmap = RenderSvgData(SvgWithInk(m_svg, ink), size, 1.0);
-        if (mode == QIcon::Disabled && !pixmap.isNull())
+        QPixmap pixmap = RenderSvgData(m_bInk ? SvgWithInk(m_svg, ink) : m_svg, size, 1.0);
+        if (m_bInk && mode == QIcon::Disabled && !pixmap.isNull())
             pixmap = Faded(pixmap);
         m_cache.insert(strKey, pixmap);
         return pixmap;
@@ -113,6 +100,7 @@ private:
     }
 
     QByteArray m_svg;
+    bool m_bInk;
     QHash<QString, QPixmap> m_cache;
 };
 
@@ -140,16 +128,15 @@ QPixmap RenderSvgData(const QByteArray& svg, const QSize& size, qreal dDevicePix
 
 QByteArray ToolBarIconSvg(int nCommandId)
 {
-    EnsureResources();
-    QFile file(ToolBarIconPath(nCommandId));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return ReadIconSvg(ToolBarIconPath(nCommandId));
 }
 
 QIcon LoadAppIcon(int nId)
 {
-    return IconFromSvg(AppIconPath(nId));
+    QByteArray svg = ReadIconSvg(AppIconPath(nId));
+    if (svg.isEmpty())
+        return {};
+    return QIcon(new CSvgIconEngine(std::move(svg), false));
 }
 
 QIcon LoadToolBarIcon(int nCommandId)
@@ -158,13 +145,13 @@ QIcon LoadToolBarIcon(int nCommandId)
     QByteArray svg = ToolBarIconSvg(nCommandId);
     if (svg.isEmpty())
         return {};
-    return QIcon(new CInkIconEngine(std::move(svg)));
+    return QIcon(new CSvgIconEngine(std::move(svg), true));
 }
 
 QPixmap RenderIcon(int nId, const QSize& size, qreal dDevicePixelRatio)
 {
-    EnsureResources();
-    if (!QFile::exists(AppIconPath(nId)))
+    const QByteArray svg = ReadIconSvg(AppIconPath(nId));
+    if (svg.isEmpty())
         return {};
-    return RenderSvg(AppIconPath(nId), size, dDevicePixelRatio);
+    return RenderSvgData(svg, size, dDevicePixelRatio);
 }

@@ -1,10 +1,9 @@
 #include "views/CaretValuesDock.h"
 
-#include "views/HexViewBase.h"
 #include "platform/Strings.h"
 #include "res/StringTable.h"
+#include "views/HexViewBase.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,7 +13,7 @@ CCaretValuesDock::CCaretValuesDock(QMdiArea* pArea, QWidget* pParent)
 {
     setObjectName(QStringLiteral("caretValuesBar"));
     m_pLabel = new QLabel(this);
-    m_pLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_pLabel->setFont(CreateViewFont());
     m_pLabel->setTextFormat(Qt::PlainText);
     m_pLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -24,20 +24,6 @@ constexpr qreal DEFAULT_DPI = 96;
 // The caret values go up to 32 bits from the caret's byte.
 constexpr std::uint32_t CARET_VALUE_BYTES = 4;
 
-// The font is given in points and converted once on the screen, so the buffer image and the
-// screen lay the text out with the same pixel size.
-QFont CreateViewFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    // Whole-pixel advances: the measured columns then match where the glyphs are drawn.
-    font.setHintingPreference(QFont::PreferFullHinting);
-    qreal dpi = DEFAULT_DPI;
-    if (const QScreen* pScreen = QGuiApplication::primaryScreen())
-        dpi = pScreen->logicalDotsPerInchY();
-    font.setPixelSize(qMax(1, qRound(VIEW_FONT_POINTS * dpi / POINTS_PER_INCH)));
-    return font;
-}
 
 SHexMetrics MeasureMetrics(const QFont& font)
 {
@@ -69,6 +55,21 @@ SHexMetrics MeasureMetrics(const QFont& font)
 }
 
 } // namespace
+
+// The font is given in points and converted once on the screen, so the buffer image and the
+// screen lay the text out with the same pixel size.
+QFont CreateViewFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    // Whole-pixel advances: the measured columns then match where the glyphs are drawn.
+    font.setHintingPreference(QFont::PreferFullHinting);
+    qreal dpi = DEFAULT_DPI;
+    if (const QScreen* pScreen = QGuiApplication::primaryScreen())
+        dpi = pScreen->logicalDotsPerInchY();
+    font.setPixelSize(qMax(1, qRound(VIEW_FONT_POINTS * dpi / POINTS_PER_INCH)));
+    return font;
+}
 
 void CHexViewBase::SetFontPixelSize(int nPixels)
 {

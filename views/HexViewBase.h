@@ -28,6 +28,10 @@
 class CHexHeaderBar;
 struct SHexKey;
 
+// The views' fixed-pitch font, 10 points on the screen; the panes that show bytes use it too,
+// so that start-up matches one fixed-pitch family, not two.
+QFont CreateViewFont();
+
 class CHexViewBase : public QAbstractScrollArea
 {
     Q_OBJECT
