@@ -742,8 +742,10 @@ bool CMainFrame::OpenLabels(const QString& strPath)
 {
     const SLabelsRead read = ReadLabelsFile(strPath);
     QString strWhy = read.strError;
-    if (read.IsOk() && m_pLabels->SetAll(read.labels, &strWhy))
+    if (read.IsOk() && m_pLabels->SetAll(read.labels, &strWhy)) {
+        m_pLabels->SetTrailingNotes(read.trailingNotes);
         strWhy.clear();
+    }
     else if (strWhy.isEmpty())
         strWhy = strPath;
     if (!strWhy.isEmpty()) {
@@ -758,7 +760,7 @@ bool CMainFrame::OpenLabels(const QString& strPath)
 bool CMainFrame::SaveLabels(const QString& strPath)
 {
     QString strWhy;
-    if (!WriteLabelsFile(strPath, m_pLabels->Labels(), &strWhy)) {
+    if (!WriteLabelsFile(strPath, m_pLabels->Labels(), m_pLabels->TrailingNotes(), &strWhy)) {
         m_pReports->Refused(SRefusal{STATUS_FILE_ERROR, ERefusalField::File, strWhy});
         return false;
     }

@@ -6,6 +6,7 @@
 #include "platform/ValueType.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,9 @@ struct SLabel
     std::uint32_t nLength = 1;  // bytes; the type's size when a type is given without a length
     std::optional<SValueType> type;
     QString strComment;         // one line, without the '#'; empty for none
+    // The blank and '#' lines that stood before it in its file, as they were: written back
+    // before it, so that the notes of a hand-written file outlive a save.
+    QStringList notes;
 
     // The range's last byte (inclusive); meaningful for a checked label (nLength >= 1).
     std::uint32_t Last() const { return nAddress + (nLength - 1); }

@@ -69,8 +69,11 @@ bool CLabelSet::Replace(const QString& strName, const SLabel& label, QString* pW
     const QString strProblem = AddProblem(label, strName);
     if (!strProblem.isEmpty())
         return Fail(pWhy, strProblem);
+    SLabel replacement = label;
+    if (replacement.notes.isEmpty())
+        replacement.notes = it->notes;
     m_labels.erase(it);
-    Insert(label);
+    Insert(replacement);
     m_bModified = true;
     emit Changed();
     return true;
@@ -82,7 +85,10 @@ bool CLabelSet::Remove(const QString& strName)
                                  [&](const SLabel& label) { return label.strName == strName; });
     if (it == m_labels.end())
         return false;
-    m_labels.erase(it);
+    const QStringList notes = it->notes;
+    const auto next = m_labels.erase(it);
+    QStringList& heir = next != m_labels.end() ? next->notes : m_trailingNotes;
+    heir = notes + heir;
     m_bModified = true;
     emit Changed();
     return true;
@@ -96,6 +102,7 @@ bool CLabelSet::SetAll(const std::vector<SLabel>& labels, QString* pWhy)
             return false;
     }
     m_labels = std::move(checked.m_labels);
+    m_trailingNotes.clear();
     m_bModified = false;
     emit Changed();
     return true;
@@ -103,6 +110,7 @@ bool CLabelSet::SetAll(const std::vector<SLabel>& labels, QString* pWhy)
 
 void CLabelSet::Clear()
 {
+    m_trailingNotes.clear();
     if (m_labels.empty())
         return;
     m_labels.clear();

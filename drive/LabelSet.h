@@ -21,16 +21,22 @@ public:
     // False, with *pWhy filled and nothing changed, when the label is no good (LabelProblem)
     // or its name is taken ("tick_count is a label already").
     bool Add(const SLabel& label, QString* pWhy = nullptr);
-    // Puts label in the place of the one named strName (it may rename it). False, with *pWhy,
-    // when there is no such label, the new one is no good, or its new name is another's.
+    // Puts label in the place of the one named strName (it may rename it), keeping the old
+    // one's notes when the new one brings none. False, with *pWhy, when there is no such
+    // label, the new one is no good, or its new name is another's.
     bool Replace(const QString& strName, const SLabel& label, QString* pWhy = nullptr);
-    // False when there is no label of that name.
+    // False when there is no label of that name. Its notes go to the label after it, or to
+    // the trailing notes.
     bool Remove(const QString& strName);
     // All labels at once, as a file gives them (checked as by Add, all or none: false with
-    // *pWhy naming the first bad one). The set is then unmodified: it is what the file holds.
+    // *pWhy naming the first bad one). The set is then unmodified: it is what the file holds;
+    // the trailing notes are cleared (the file's are set after).
     bool SetAll(const std::vector<SLabel>& labels, QString* pWhy = nullptr);
-    // No labels (modified when there were some).
+    // No labels (modified when there were some), and no notes.
     void Clear();
+    // The file's notes after its last label, written back after the last label.
+    const QStringList& TrailingNotes() const { return m_trailingNotes; }
+    void SetTrailingNotes(const QStringList& notes) { m_trailingNotes = notes; }
 
     const std::vector<SLabel>& Labels() const { return m_labels; }
     bool IsEmpty() const { return m_labels.empty(); }
@@ -58,5 +64,6 @@ private:
     void Insert(const SLabel& label);
 
     std::vector<SLabel> m_labels;
+    QStringList m_trailingNotes;
     bool m_bModified = false;
 };

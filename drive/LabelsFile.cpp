@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,7 @@ SLabelsRead ParseLabels(const QByteArray& text, const QString& strFileName)
 {
     SLabelsRead result;
     QHash<QString, std::uint32_t> lineOfName;
+    QStringList notes;  // since the last label
     std::uint32_t nLine = 0;
     qsizetype nPos = 0;
     while (nPos < text.size()) {
@@ -96,8 +98,15 @@ SLabelsRead ParseLabels(const QByteArray& text, const QString& strFileName)
             line.chop(1);
         const QString strLine = QString::fromUtf8(line);
         const qsizetype nFirst = std::find_if_not(strLine.begin(), strLine.end(), IsBlank) - strLine.begin();
-        if (nFirst == strLine.size() || strLine[nFirst] == QLatin1Char('#'))
+        if (nFirst == strLine.size() || strLine[nFirst] == QLatin1Char('#')) {
+            // Without the carriage returns at its end: written back and read again, the
+            // note is the same.
+            QString strNote = strLine;
+            while (strNote.endsWith(QLatin1Char('\r')))
+                strNote.chop(1);
+            notes.append(strNote);
             continue;
+        }
 
         SLabel label;
         QString strWhy = ParseLine(strLine, label);
@@ -111,8 +120,10 @@ SLabelsRead ParseLabels(const QByteArray& text, const QString& strFileName)
             return result;
         }
         lineOfName.insert(label.strName, nLine);
+        label.notes = std::exchange(notes, {});
         result.labels.push_back(std::move(label));
     }
+    result.trailingNotes = notes;
     return result;
 }
 
@@ -145,20 +156,28 @@ QString FormatLabelLine(const SLabel& label)
     return strLine;
 }
 
-QByteArray FormatLabels(const std::vector<SLabel>& labels)
+QByteArray FormatLabels(const std::vector<SLabel>& labels, const QStringList& trailingNotes)
 {
     QByteArray text;
-    for (const SLabel& label : labels) {
-        text += FormatLabelLine(label).toUtf8();
+    const auto addLine = [&text](const QString& strLine) {
+        text += strLine.toUtf8();
         text += '\n';
+    };
+    for (const SLabel& label : labels) {
+        for (const QString& strNote : label.notes)
+            addLine(strNote);
+        addLine(FormatLabelLine(label));
     }
+    for (const QString& strNote : trailingNotes)
+        addLine(strNote);
     return text;
 }
 
-bool WriteLabelsFile(const QString& strPath, const std::vector<SLabel>& labels, QString* pWhy)
+bool WriteLabelsFile(const QString& strPath, const std::vector<SLabel>& labels, const QStringList& trailingNotes,
+                     QString* pWhy)
 {
     QSaveFile file(strPath);
-    const QByteArray text = FormatLabels(labels);
+    const QByteArray text = FormatLabels(labels, trailingNotes);
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
         return true;
     if (pWhy != nullptr)

@@ -17,6 +17,7 @@
 struct SLabelsRead
 {
     std::vector<SLabel> labels;  // in the file's order; names unique, each passes LabelProblem
+    QStringList trailingNotes;   // the blank and '#' lines after the last label
     std::uint32_t nLine = 0;     // the refused line, 1-based; 0 when accepted or unreadable
     QString strError;            // "notes.txt line 4: why" or "Cannot open notes.txt: why"; empty when accepted
 
@@ -31,8 +32,9 @@ SLabelsRead ReadLabelsFile(const QString& strPath);
 // One label's line, without a line end: the length only when it differs from the default,
 // the comment after two blanks and "# ". ParseLabels reads it back to the same label.
 QString FormatLabelLine(const SLabel& label);
-// The whole file: one line per label, LF ends, UTF-8.
-QByteArray FormatLabels(const std::vector<SLabel>& labels);
+// The whole file: each label's notes and its line, then the trailing notes; LF ends, UTF-8.
+QByteArray FormatLabels(const std::vector<SLabel>& labels, const QStringList& trailingNotes = {});
 // Writes the file atomically (the old one stays whole when this fails). False with *pWhy
 // ("Cannot write notes.txt: No space left on device").
-bool WriteLabelsFile(const QString& strPath, const std::vector<SLabel>& labels, QString* pWhy = nullptr);
+bool WriteLabelsFile(const QString& strPath, const std::vector<SLabel>& labels, const QStringList& trailingNotes,
+                     QString* pWhy = nullptr);

@@ -53,11 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(LabelProblem(label).isEmpty());
     }
 
-    const QByteArray written = FormatLabels(read.labels);
+    // Labels, their notes and the notes after the last come back as they were.
+    const QByteArray written = FormatLabels(read.labels, read.trailingNotes);
     const SLabelsRead again = ParseLabels(written, strName);
     Check(again.IsOk());
     Check(again.labels == read.labels);
-    Check(FormatLabels(again.labels) == written);
+    Check(again.trailingNotes == read.trailingNotes);
+    Check(FormatLabels(again.labels, again.trailingNotes) == written);
 
     CLabelSet set;
     Check(set.SetAll(read.labels));

@@ -15,6 +15,7 @@
 #include "views/LabelsModel.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QTableView>
 
@@ -308,7 +309,7 @@ void TestLabels::gotoByName()
 void TestLabels::labelsFile()
 {
     // The last file is reopened at start.
-    const QString strGood = WriteFile("notes.txt", "# mine\n0x8100 tick_count u32le  # ms since power-up\n");
+    const QString strGood = WriteFile("notes.txt", "# mine\n0x8100 tick_count u32le  # ms since power-up\n\n# end\n");
     QVERIFY(!strGood.isEmpty());
     OpenAppSettings().setValue(SETTINGS_LABELS_FILE, strGood);
     Start(true);
@@ -334,6 +335,10 @@ void TestLabels::labelsFile()
     Frame()->SetLabelsFileChooser([&](QWidget*, const SFileQuestion&) { return strSaved; });
     Trigger(Frame(), ID_FILE_SAVE_LABELS);
     QVERIFY(!pLabels->IsModified());
+    // The hand-written file's notes are saved with the labels, each before the label it stood before.
+    QFile savedFile(strSaved);
+    QVERIFY(savedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(savedFile.readAll(), QByteArray("0x8024 status u16\n# mine\n0x8100 tick_count u32le  # ms since power-up\n\n# end\n"));
     const std::vector<SLabel> saved = pLabels->Labels();
     pLabels->Clear();
     pLabels->SetModified(false);

@@ -131,6 +131,21 @@ void TestLabelSet::changes()
     QCOMPARE(set.Labels().front().strName, QStringLiteral("x"));
     set.Clear();
     QVERIFY(set.IsEmpty() && set.IsModified());
+
+    // A file's notes stay with it: an edited label keeps those before it, a removed one hands
+    // them to the label after it, or to the notes after the last.
+    SLabel first = Label("first", 0x8000);
+    first.notes = QStringList{"# the first"};
+    SLabel second = Label("second", 0x8010);
+    second.notes = QStringList{"# the second"};
+    QVERIFY(set.SetAll({first, second}));
+    set.SetTrailingNotes({"# end"});
+    QVERIFY(set.Replace(QStringLiteral("first"), Label("first", 0x8001, 2)));
+    QCOMPARE(set.Find(QStringLiteral("first"))->notes, QStringList{"# the first"});
+    QVERIFY(set.Remove(QStringLiteral("first")));
+    QCOMPARE(set.Find(QStringLiteral("second"))->notes, (QStringList{"# the first", "# the second"}));
+    QVERIFY(set.Remove(QStringLiteral("second")));
+    QCOMPARE(set.TrailingNotes(), (QStringList{"# the first", "# the second", "# end"}));
 }
 
 void TestLabelSet::resolve()

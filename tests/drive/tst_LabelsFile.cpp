@@ -49,13 +49,16 @@ void TestLabelsFile::handWrittenFile()
     const SLabelsRead read = ParseLabels(text, QStringLiteral("notes.txt"));
     QVERIFY2(read.IsOk(), qPrintable(read.strError));
     QCOMPARE(read.nLine, 0u);
-    const std::vector<SLabel> expected{
+    std::vector<SLabel> expected{
         Label("tick_count", 0x8100, 4, "u32le", "ms since power-up"),
         Label("frame_buffer", 0x400000, 0x200),
         Label("_flag", 0x8002, 1),
         Label("rom.hdr", 0x80000, 16, "i16", "header: id # version"),
         Label("last_word", 0x9FFFE, 2, "u16"),
     };
+    // The comment and blank lines travel with the label after them.
+    expected[0].notes = QStringList{"# drive notes", ""};
+    expected[1].notes = QStringList{"   # indented comment"};
     QCOMPARE(read.labels.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(read.labels[i], expected[i]);
@@ -82,6 +85,19 @@ void TestLabelsFile::roundTrip()
     QCOMPARE(read.labels[1].nLength, 2u);
     QCOMPARE(read.labels[2].nLength, 8u);
     QCOMPARE(FormatLabels(read.labels), canonical);
+
+    // A hand-written file's notes outlive a save: before each label, and after the last.
+    const QByteArray noted = "# board rev. B\n"
+                             "\n"
+                             "0x8100 tick_count u32le  # ms since power-up\n"
+                             "  # the frame, see the schematic\n"
+                             "0x400000+0x200 frame_buffer\n"
+                             "\n"
+                             "# end\n";
+    const SLabelsRead withNotes = ParseLabels(noted, QStringLiteral("b.txt"));
+    QVERIFY2(withNotes.IsOk(), qPrintable(withNotes.strError));
+    QCOMPARE(withNotes.trailingNotes, (QStringList{"", "# end"}));
+    QCOMPARE(FormatLabels(withNotes.labels, withNotes.trailingNotes), noted);
 
     // A length written equal to the default is not kept, but the label is the same.
     const SLabelsRead same = ParseLabels("0x8100+4 t u32le\n0x8000+0x1 b\n", QStringLiteral("a.txt"));
@@ -153,7 +169,7 @@ void TestLabelsFile::files()
                                      Label("frame_buffer", 0x400000, 0x200)};
 
     QString strWhy;
-    QVERIFY2(WriteLabelsFile(strPath, labels, &strWhy), qPrintable(strWhy));
+    QVERIFY2(WriteLabelsFile(strPath, labels, {}, &strWhy), qPrintable(strWhy));
     QCOMPARE(ReadFile(strPath), FormatLabels(labels));
     SLabelsRead read = ReadLabelsFile(strPath);
     QVERIFY2(read.IsOk(), qPrintable(read.strError));
@@ -169,7 +185,7 @@ void TestLabelsFile::files()
     read = ReadLabelsFile(strMissing);
     QCOMPARE(read.strError, QStringLiteral("Cannot open %1: No such file or directory").arg(strMissing));
     QCOMPARE(read.nLine, 0u);
-    QVERIFY(!WriteLabelsFile(dir.filePath(QStringLiteral("no/such/dir.txt")), labels, &strWhy));
+    QVERIFY(!WriteLabelsFile(dir.filePath(QStringLiteral("no/such/dir.txt")), labels, {}, &strWhy));
     QVERIFY2(strWhy.startsWith(QStringLiteral("Cannot write %1: ").arg(dir.filePath(QStringLiteral("no/such/dir.txt")))),
              qPrintable(strWhy));
     QVERIFY(strWhy.size() > strWhy.indexOf(QLatin1String(": ")) + 2);
