@@ -131,7 +131,10 @@ bool CMainFrame::Create()
     connect(m_pLabelsDock, &CLabelsDock::GotoRequested, this, &CMainFrame::GotoLabel);
     // Find all's matches: hidden until the first Find all or View > Results.
     m_pFindResults = new CFindResults(this);
-    m_pFindResults->SetLabelProvider([this](std::uint32_t nAddress) { return m_pLabels->NameAt(nAddress); });
+    // The list may ask while the frame is being torn down: it holds the labels, not the frame.
+    m_pFindResults->SetLabelProvider([pLabels = QPointer<CLabelSet>(m_pLabels)](std::uint32_t nAddress) {
+        return pLabels ? pLabels->NameAt(nAddress) : QString();
+    });
     connect(m_pLabels, &CLabelSet::Changed, m_pFindResults, &CFindResults::RefreshLabels);
     m_pResultsDock = new CResultsDock(m_pFindResults, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_pResultsDock);
