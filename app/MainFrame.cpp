@@ -97,7 +97,7 @@ bool CMainFrame::Create()
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setViewMode(QMdiArea::SubWindowView);
-    setCentralWidget(CreateFindBar());
+    setCentralWidget(CreateCentralBox());
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnChildActivated);
 
     m_pCommands = std::make_unique<CFrameCommands>(this, m_pMdiArea, [this](int nId) { OnCommand(nId); });

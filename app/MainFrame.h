@@ -47,7 +47,9 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QShortcut;
 class QToolBar;
+class QVBoxLayout;
 
 class CMainFrame : public QMainWindow
 {
@@ -115,7 +117,9 @@ public:
     CLabelsModel* LabelsModel() const { return m_pLabelsModel; }
     CLabelsDock* LabelsDock() const { return m_pLabelsDock; }
     const QString& LabelsPath() const { return m_strLabelsPath; }
-    CFindBar* FindBar() const { return m_pFindBar; }
+    // The find bar, built the first time it is asked for: its controls would cost every
+    // start-up time for a bar that many sessions never open.
+    CFindBar* FindBar();
     CFindResults* FindResults() const { return m_pFindResults; }
     CResultsDock* ResultsDock() const { return m_pResultsDock; }
     // A search runs on its worker (one at a time).
@@ -204,7 +208,8 @@ private:
     void EndFind();
     // Find all's rows: each match's bytes and a few either side, as the search read them.
     void FillFindResults(const SFindReport& report);
-    QWidget* CreateFindBar();
+    // The central box: the view windows, with room under them for the find bar.
+    QWidget* CreateCentralBox();
     void ShowResultsDock();
 
     CAdapterLink m_link;
@@ -225,6 +230,8 @@ private:
     CLabelsDock* m_pLabelsDock = nullptr;
     QString m_strLabelsPath;
     CFindBar* m_pFindBar = nullptr;
+    QVBoxLayout* m_pCentralLayout = nullptr;
+    QShortcut* m_pFindStop = nullptr;  // Esc while a search runs
     CFindResults* m_pFindResults = nullptr;
     CResultsDock* m_pResultsDock = nullptr;
     // The search that runs: its thread, how to stop it, what it reports and what it was for.

@@ -27,15 +27,26 @@ constexpr std::uint32_t kContextBytes = 4;
 
 } // namespace
 
-QWidget* CMainFrame::CreateFindBar()
+QWidget* CMainFrame::CreateCentralBox()
 {
     auto* pCentral = new QWidget(this);
-    auto* pLayout = new QVBoxLayout(pCentral);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    pLayout->setSpacing(0);
-    pLayout->addWidget(m_pMdiArea, 1);
-    m_pFindBar = new CFindBar(pCentral);
-    pLayout->addWidget(m_pFindBar);
+    m_pCentralLayout = new QVBoxLayout(pCentral);
+    m_pCentralLayout->setContentsMargins(0, 0, 0, 0);
+    m_pCentralLayout->setSpacing(0);
+    m_pCentralLayout->addWidget(m_pMdiArea, 1);
+    // Esc stops a running search wherever the focus is; idle, the key is the views' own.
+    m_pFindStop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_pFindStop->setEnabled(false);
+    connect(m_pFindStop, &QShortcut::activated, this, &CMainFrame::CancelFind);
+    return pCentral;
+}
+
+CFindBar* CMainFrame::FindBar()
+{
+    if (m_pFindBar != nullptr)
+        return m_pFindBar;
+    m_pFindBar = new CFindBar(centralWidget());
+    m_pCentralLayout->addWidget(m_pFindBar);
     m_pFindBar->hide();
     connect(m_pFindBar, &CFindBar::NextRequested, this, [this] { OnFindStep(EFindDirection::Forward); });
     connect(m_pFindBar, &CFindBar::PreviousRequested, this, [this] { OnFindStep(EFindDirection::Backward); });
@@ -45,12 +56,9 @@ QWidget* CMainFrame::CreateFindBar()
         if (CHexViewBase* pView = ActiveView())
             pView->setFocus();
     });
-    // Esc stops a running search wherever the focus is; idle, the key is the views' own.
-    auto* pStop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    pStop->setEnabled(false);
-    connect(pStop, &QShortcut::activated, this, &CMainFrame::CancelFind);
-    connect(m_pFindBar, &CFindBar::BusyChanged, pStop, &QShortcut::setEnabled);
-    return pCentral;
+    connect(m_pFindBar, &CFindBar::BusyChanged, m_pFindStop, &QShortcut::setEnabled);
+    UpdateCommandUI();
+    return m_pFindBar;
 }
 
 void CMainFrame::ShowResultsDock()
@@ -67,7 +75,7 @@ void CMainFrame::OnFind()
 {
     if (ActiveView() == nullptr || m_scriptRun.IsRunning())
         return;
-    m_pFindBar->Open();
+    FindBar()->Open();
 }
 
 void CMainFrame::OnFindStep(EFindDirection direction)
@@ -76,9 +84,9 @@ void CMainFrame::OnFindStep(EFindDirection direction)
     if (pView == nullptr || m_scriptRun.IsRunning() || IsFindRunning())
         return;
     // F3 before anything was asked opens the bar to ask.
-    if (m_pFindBar->isHidden() || m_pFindBar->Query().strText.isEmpty()) {
-        m_pFindBar->Open();
-        if (m_pFindBar->Query().strText.isEmpty())
+    if (FindBar()->isHidden() || FindBar()->Query().strText.isEmpty()) {
+        FindBar()->Open();
+        if (FindBar()->Query().strText.isEmpty())
             return;
     }
     SFindJob job;
@@ -103,7 +111,7 @@ void CMainFrame::OnFindAll()
         return;
     SFindJob job;
     job.direction = EFindDirection::All;
-    if (m_pFindBar->AllRegions()) {
+    if (FindBar()->AllRegions()) {
         for (const SMemoryWindow& window : {WINDOW_RAM_INTERNAL, WINDOW_ROM, WINDOW_RAM_EXTERNAL})
             job.ranges.push_back({window.nFirst, window.nLast});
     } else if (pView != nullptr) {
@@ -117,17 +125,17 @@ void CMainFrame::OnFindAll()
 bool CMainFrame::StartFind(SFindJob job, CHexViewBase* pView)
 {
     QString strWhy;
-    if (!ParseFindQuery(m_pFindBar->Query(), job.pattern, &strWhy)) {
+    if (!ParseFindQuery(FindBar()->Query(), job.pattern, &strWhy)) {
         // A pattern's fault is the user's to fix in the bar: said there and kept in the log.
-        m_pFindBar->ShowMessage(strWhy, true);
+        FindBar()->ShowMessage(strWhy, true);
         m_pActivityLog->AddNote(strWhy);
         return false;
     }
     if (pView != nullptr && !pView->Source()->IsLive() && job.direction != EFindDirection::All) {
-        m_pFindBar->ShowMessage(tr("Find searches the drive's memory; this window shows other bytes"), true);
+        FindBar()->ShowMessage(tr("Find searches the drive's memory; this window shows other bytes"), true);
         return false;
     }
-    m_pFindBar->ShowMessage(QString());
+    FindBar()->ShowMessage(QString());
     m_findCancel = CCancelToken();
     m_pFindReport = std::make_shared<SFindReport>();
     m_findDirection = job.direction;
@@ -191,7 +199,7 @@ void CMainFrame::FinishFind()
                                                                        : tr("wrapped: found from the region's end"));
         }
     }
-    m_pFindBar->ShowMessage(strMessage, !report.bComplete);
+    FindBar()->ShowMessage(strMessage, !report.bComplete);
 }
 
 void CMainFrame::FillFindResults(const SFindReport& report)
@@ -235,5 +243,5 @@ void CMainFrame::OnGoToMatch(std::uint32_t nFirst, std::uint32_t nLast)
         pView->setFocus();
         return;
     }
-    m_pFindBar->ShowMessage(tr("no window shows 0x%1").arg(nFirst, 0, 16).toUpper().replace(QLatin1String("0X"), QLatin1String("0x")), true);
+    FindBar()->ShowMessage(tr("no window shows 0x%1").arg(nFirst, 0, 16).toUpper().replace(QLatin1String("0X"), QLatin1String("0x")), true);
 }

@@ -8,14 +8,34 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTreeView>
 
 #include <algorithm>
 
 CResultsDock::CResultsDock(CFindResults* pResults, QWidget* pParent)
-    : QDockWidget(tr("Results"), pParent), m_pResults(pResults), m_pList(new QTreeView(this))
+    : QDockWidget(tr("Results"), pParent), m_pResults(pResults)
 {
     setObjectName(QStringLiteral("resultsDock"));
+}
+
+void CResultsDock::showEvent(QShowEvent* pEvent)
+{
+    Build();
+    QDockWidget::showEvent(pEvent);
+}
+
+QTreeView* CResultsDock::List()
+{
+    Build();
+    return m_pList;
+}
+
+void CResultsDock::Build()
+{
+    if (m_pList != nullptr)
+        return;
+    m_pList = new QTreeView(this);
     m_pList->setModel(m_pResults);
     m_pList->setRootIsDecorated(false);
     m_pList->setUniformRowHeights(true);
@@ -38,6 +58,7 @@ CResultsDock::CResultsDock(CFindResults* pResults, QWidget* pParent)
 
 void CResultsDock::CopyRows()
 {
+    Build();
     QList<int> rows;
     const QModelIndexList selected = m_pList->selectionModel()->selectedRows();
     for (const QModelIndex& index : selected)

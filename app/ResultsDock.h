@@ -17,17 +17,23 @@ class CResultsDock : public QDockWidget
 public:
     CResultsDock(CFindResults* pResults, QWidget* pParent);
 
-    QTreeView* List() const { return m_pList; }
+    QTreeView* List();
     void CopyRows();
 
 signals:
     // A row was chosen: its match, first to last byte.
     void GoTo(quint32 nFirst, quint32 nLast);
 
+protected:
+    void showEvent(QShowEvent* pEvent) override;
+
 private:
+    // The list is built when the pane is first shown: a pane that stays hidden costs no
+    // start-up time.
+    void Build();
     void ShowContextMenu(const QPoint& pos);
     void Activate(int nRow);
 
     CFindResults* m_pResults;
-    QTreeView* m_pList;
+    QTreeView* m_pList = nullptr;
 };

@@ -1,11 +1,16 @@
 // Start-up: time from process start to the first paint of all three views (simulated
 // adapter), against a minimal Qt program that shows one empty main window. Both print the
 // steady clock at that paint; the time they take to quit afterwards is not counted.
+// Palomir starts as on a technician's desk: its settings reopen a labels file of a few
+// hundred labels, so what is read at start is measured too.
 
 #include "BenchSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -31,6 +36,25 @@ double TimeRun(const QString& strProgram, const QProcessEnvironment& env)
     return -1;
 }
 
+// A configuration folder whose settings name a labels file of nLabels labels.
+bool WriteDeskConfig(const QTemporaryDir& dir, int nLabels)
+{
+    const QString strLabels = dir.filePath(QStringLiteral("labels.txt"));
+    QFile labels(strLabels);
+    if (!labels.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < nLabels; ++i)
+        labels.write(QStringLiteral("0x%1 var_%2 u16  # a counter\n").arg(0x8000 + 4 * i, 0, 16).arg(i).toLatin1());
+    labels.close();
+    if (!QDir(dir.path()).mkpath(QStringLiteral("palomir")))
+        return false;
+    QFile conf(dir.filePath(QStringLiteral("palomir/palomir.conf")));
+    if (!conf.open(QIODevice::WriteOnly))
+        return false;
+    conf.write("[Labels]\nFile=" + strLabels.toUtf8() + "\n");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,6 +65,10 @@ int main(int argc, char** argv)
     env.insert("PALOMIR_SIMULATOR", "1");
     env.insert("PALOMIR_EXIT_AFTER_FIRST_PAINT", "1");
     env.remove("PALOMIR_TRACE");
+    QTemporaryDir config;
+    if (!config.isValid() || !WriteDeskConfig(config, 300))
+        return 1;
+    env.insert("XDG_CONFIG_HOME", config.path());
 
     std::vector<double> palomir, floor;
     for (int run = 0; run < 9; ++run) {
