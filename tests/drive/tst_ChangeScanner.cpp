@@ -40,8 +40,8 @@ class TestChangeScanner : public QObject
 private slots:
     void conditions_data();
     void conditions();
-    void slots_data();
-    void slots();
+    void candidateAddresses_data();
+    void candidateAddresses();
     void firstPassValues();
     void manyWords();
     void undoKeepsEightPasses();
@@ -141,7 +141,7 @@ void TestChangeScanner::conditions()
     QCOMPARE(scanner.PassCount(), 2);
 }
 
-void TestChangeScanner::slots_data()
+void TestChangeScanner::candidateAddresses_data()
 {
     // Which addresses a range offers: a value must lie wholly inside it.
     QTest::addColumn<QString>("type");
@@ -160,7 +160,7 @@ void TestChangeScanner::slots_data()
                                                      << QList<uint>{0xFFFFFFFC, 0xFFFFFFFE};
 }
 
-void TestChangeScanner::slots()
+void TestChangeScanner::candidateAddresses()
 {
     QFETCH(QString, type);
     QFETCH(bool, aligned);

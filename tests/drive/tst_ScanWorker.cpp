@@ -122,8 +122,8 @@ void TestScanWorker::cutShortKeepsCandidates_data()
     QTest::addColumn<QString>("result");  // empty: nothing read, only the status
     QTest::newRow("usb failure on the third block's read")
         << false << "Scan pass stopped after 6,554 of 65,536 bytes: the candidates are as they were";
-    QTest::newRow("cancel in the third block")
-        << true << "Scan pass stopped after 10,650 of 65,536 bytes: the candidates are as they were";
+    QTest::newRow("cancel while the fourth block is read")
+        << true << "Scan pass stopped after 13,108 of 65,536 bytes: the candidates are as they were";
 }
 
 void TestScanWorker::cutShortKeepsCandidates()
