@@ -38,6 +38,7 @@
 #include "views/HexViewBase.h"
 #include "views/LabelsDock.h"
 #include "views/LabelsModel.h"
+#include "views/ScanResults.h"
 
 #include <QAction>
 #include <QCloseEvent>
