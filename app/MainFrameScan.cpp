@@ -3,12 +3,14 @@
 
 #include "app/MainFrame.h"
 
+#include "app/FrameCommands.h"
 #include "app/ScannerDock.h"
 #include "drive/ChangeScanner.h"
 #include "drive/LabelSet.h"
 #include "drive/RangeRules.h"
 #include "drive/ReportRelay.h"
 #include "drive/ScanWorker.h"
+#include "res/Menus.h"
 #include "views/ByteSource.h"
 #include "views/HexViewBase.h"
 #include "views/LabelDlg.h"

@@ -146,7 +146,7 @@ void TestScanner::badValueAndScriptLock()
     Dock()->EndEdit()->setText("+16");
     QTest::mouseClick(Dock()->FirstButton(), Qt::LeftButton);
     QVERIFY(!Frame()->IsScanRunning());
-    QVERIFY2(Dock()->Status().contains("0x7000"), qPrintable(Dock()->Status()));
+    QVERIFY2(Dock()->Status().startsWith("Start must lie in 0x8000"), qPrintable(Dock()->Status()));
 
     // A script holds the adapter: no pass starts beside it.
     std::atomic<bool> bRelease{false};
