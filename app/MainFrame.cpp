@@ -9,6 +9,7 @@
 #include "app/LogDock.h"
 #include "app/MorvelDoc.h"
 #include "app/ResultsDock.h"
+#include "app/ScannerDock.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
 #include "app/StatusProgress.h"
@@ -37,6 +38,7 @@
 #include "views/HexViewBase.h"
 #include "views/LabelsDock.h"
 #include "views/LabelsModel.h"
+#include "views/ScanResults.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -72,13 +74,14 @@ CMainFrame::~CMainFrame()
     m_pReports->disconnect(this);
     for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock, m_pCaretValuesDock,
                                                             m_pLogDock, m_pLabelsDock, m_wndStatusError, m_pFindBar,
-                                                            m_pResultsDock}) {
+                                                            m_pResultsDock, m_pScannerDock}) {
         if (pSender != nullptr)
             disconnect(pSender, nullptr, this, nullptr);
     }
     // A script still running ends on the link it started with, before the link goes; a
-    // search is stopped at its next block.
+    // search or a scan pass is stopped at its next block.
     EndFind();
+    EndScan();
     m_scriptRun.Finish();
     // Ended without a close (the application quit): the link goes all the same.
     ReleaseLink();
@@ -141,6 +144,7 @@ bool CMainFrame::Create()
     m_pResultsDock->hide();
     connect(m_pResultsDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     connect(m_pResultsDock, &CResultsDock::GoTo, this, &CMainFrame::OnGoToMatch);
+    CreateScannerDock();
 
     ConnectReports();
     // The last session's labels file; a bad one is reported once the window handles reports.
@@ -245,6 +249,7 @@ void CMainFrame::UpdateCommandUI()
     m_pCommands->Check(ID_VIEW_LOG, m_pLogDock != nullptr && !m_pLogDock->isHidden());
     m_pCommands->Check(ID_VIEW_LABELS, m_pLabelsDock != nullptr && !m_pLabelsDock->isHidden());
     m_pCommands->Check(ID_VIEW_RESULTS, m_pResultsDock != nullptr && !m_pResultsDock->isHidden());
+    UpdateScannerUI();
     m_pCommands->Check(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
     m_pCommands->Check(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
     m_pCommands->Check(ID_WINDOW_PAUSE_REFRESH, m_bRefreshPaused);
@@ -288,6 +293,10 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
         pView->SetRefreshPaused(m_bRefreshPaused);
         pView->SetLabels(m_pLabels);
         connect(pView, &CHexViewBase::LabelValueRead, m_pLabelsModel, &CLabelsModel::SetValue);
+        connect(pView, &CHexViewBase::LiveBytesRead, m_pScanResults, [this](quint32 nFirst, const QByteArray& bytes) {
+            m_pScanResults->SetBytesRead(nFirst, reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                         std::size_t(bytes.size()));
+        });
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
         connect(pView, &CHexViewBase::ByteWritten, this, [this, pView](quint32 nAddress, quint8 byValue) {
             OnViewByteWritten(pView, nAddress, byValue);
@@ -393,6 +402,7 @@ void CMainFrame::OnCommand(int nId)
             m_pResultsDock->hide();
         UpdateCommandUI();
         break;
+    case ID_VIEW_SCANNER: OnViewScanner(m_pScannerDock->isHidden()); break;
     case ID_EDIT_FIND: OnFind(); break;
     case ID_EDIT_FIND_NEXT: OnFindStep(EFindDirection::Forward); break;
     case ID_EDIT_FIND_PREVIOUS: OnFindStep(EFindDirection::Backward); break;
@@ -539,6 +549,10 @@ void CMainFrame::OnThreadFinished(EWorker worker)
     // The frame starts the script and search workers; the dialogs join their own.
     if (worker == EWorker::Find) {
         FinishFind();
+        return;
+    }
+    if (worker == EWorker::Scan) {
+        FinishScan();
         return;
     }
     if (worker != EWorker::Script)
@@ -721,8 +735,9 @@ void CMainFrame::showEvent(QShowEvent* pEvent)
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
     // A run's thread that is still alive keeps the window open, without a word; a search
-    // stops at its next block.
+    // stops at its next block, and so does a scan pass.
     EndFind();
+    EndScan();
     if (!m_scriptRun.HasEnded()) {
         pEvent->ignore();
         return;

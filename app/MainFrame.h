@@ -37,6 +37,9 @@ class CLabelsModel;
 class CLogDock;
 class CReportRelay;
 class CResultsDock;
+class CChangeScanner;
+class CScanResults;
+class CScannerDock;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
@@ -124,6 +127,12 @@ public:
     CResultsDock* ResultsDock() const { return m_pResultsDock; }
     // A search runs on its worker (one at a time).
     bool IsFindRunning() const { return m_pFindThread != nullptr; }
+    // The change scanner: its pane, its rows, the scan in hand (null before the first), and
+    // whether a pass runs on its worker.
+    CScannerDock* ScannerDock() const { return m_pScannerDock; }
+    CScanResults* ScanResults() const { return m_pScanResults; }
+    const std::shared_ptr<CChangeScanner>& Scanner() const { return m_pScanner; }
+    bool IsScanRunning() const { return m_pScanThread != nullptr; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     // The status bar's message pane: "Ready", or what runs and how far.
     QLabel* MessageLabel() const { return m_pReadyLabel; }
@@ -211,6 +220,19 @@ private:
     // The central box: the view windows, with room under them for the find bar.
     QWidget* CreateCentralBox();
     void ShowResultsDock();
+    // The change scanner (app/MainFrameScan.cpp): its pane, a pass on its worker, Undo, New
+    // scan, a candidate named, and the pane's state as the frame's changes.
+    void CreateScannerDock();
+    void OnViewScanner(bool bShow);
+    void StartScanPass(bool bFirst);
+    void FinishScan();
+    void CancelScan();
+    void EndScan();
+    void UndoScan();
+    void NewScan();
+    void LabelCandidate(std::uint32_t nAddress, std::uint32_t nLength);
+    void UpdateScannerUI();
+    void ShowScanCount();
 
     CAdapterLink m_link;
     std::shared_ptr<CReportRelay> m_pReports;
@@ -241,6 +263,12 @@ private:
     EFindDirection m_findDirection = EFindDirection::Forward;
     std::uint32_t m_nFindLength = 0;
     QPointer<CHexViewBase> m_pFindView;
+    CScanResults* m_pScanResults = nullptr;
+    CScannerDock* m_pScannerDock = nullptr;
+    std::shared_ptr<CChangeScanner> m_pScanner;  // the worker's alone while a pass runs
+    std::unique_ptr<std::thread> m_pScanThread;
+    CCancelToken m_scanCancel;
+    int m_nScanPassesBefore = 0;  // the passes made when the running one started
     SWorkerTask m_task;  // what the progress bar shows; ETask::None while idle
     CStatusLed* m_wndStatusLed = nullptr;
     QString m_strScriptPath;

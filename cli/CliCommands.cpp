@@ -12,6 +12,7 @@
     X("upload", "START [END|+LEN] FILE [--verify]", "write FILE into drive RAM from START; without END, as far as the file goes; --verify compares it afterwards", CmdUpload) \
     X("verify", "START FILE", "compare drive memory from START with FILE; list the differences", CmdVerify) \
     X("find", "START (END|+LEN) (PATTERN|--text TEXT [--utf16]|--value V --type TYPE)", "search a range of drive memory for hex bytes (?? any byte, ? any nibble), text or a value; one line per match, exit 11 when none", CmdFind) \
+    X("scan", "START (END|+LEN) TYPE STEP... [--interval MS] [--aligned]", "narrow the addresses whose value changes as asked, pass by pass (first STEP any, =V or V..W; then =V, !=V, changed, unchanged, inc, dec, inc:N, dec:N, V..W); print the survivors, exit 11 when none", CmdScan) \
     X("script", "FILE", "run a write script: one \"ADDR VALUE\" a line", CmdScript) \
     X("doctor", "", "check the USB set-up step by step and say how to fix what fails", CmdDoctor) \
     /* end of the command list */

@@ -1,7 +1,7 @@
 #pragma once
 // Exit codes of palomir-cli: 0 on success, a status code's (150 "Usb error" gives 1, 151
 // gives 2, ... 159 "Verify failed" gives 10), 11 when find searched the whole range and
-// found nothing, or 64 for a command line that cannot be understood.
+// found nothing or scan left no candidate, or 64 for a command line that cannot be understood.
 // 7 stays reserved: no check reports 156 " Binary file too long" (an upload takes a longer
 // file's first bytes), and the codes after it keep their numbers.
 

@@ -51,9 +51,9 @@ void PrintHelp(QTextStream& out)
         << "  8   Invalid address\n"
         << "  9   Invalid data\n"
         << "  10  Memory differs (verify, upload --verify; \"Verify failed\")\n"
-        << "  11  find searched its whole range and found nothing\n"
+        << "  11  find searched its whole range and found nothing, or scan left no address\n"
         << "  64  the command line cannot be understood\n"
-        << "  130 a download, upload, verify or find stopped with Ctrl+C (a failure's code comes first)\n"
+        << "  130 a download, upload, verify, find or scan stopped with Ctrl+C (a failure's code comes first)\n"
         << "A script's invalid address or data names its line: \"line 7: Invalid data\"; the whole\n"
         << "script is checked before its first write, so such a script writes nothing.\n";
 }

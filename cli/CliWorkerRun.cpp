@@ -1,9 +1,11 @@
 #include "cli/CliWorkerRun.h"
 
 #include "cli/CliContext.h"
+#include "cli/CliExit.h"
 #include "drive/DownloadWorker.h"
 #include "drive/FindWorker.h"
 #include "drive/MemoryVerify.h"
+#include "drive/ScanWorker.h"
 #include "drive/ScriptWorker.h"
 #include "drive/UploadWorker.h"
 #include "drive/WorkerSink.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -270,4 +273,34 @@ int RunFindWorker(CCliContext& ctx, SFindJob job, std::uint64_t nCount)
     pGuard.reset();
 
     return FinishWorkerRun(ctx, *pSink, nStatusBefore, bInterrupted, nullptr);
+}
+
+int RunScanPasses(CCliContext& ctx, const std::shared_ptr<CChangeScanner>& pScanner,
+                  const std::vector<SScanStep>& steps, int nIntervalMs)
+{
+    // One token for the whole run: Ctrl+C in the wait between passes stops it too.
+    const CCancelToken cancel;
+    CInterruptGuard guard(cancel);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i > 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(nIntervalMs);
+            while (!cancel.IsCancelled() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                    until - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+            if (cancel.IsCancelled()) {
+                ctx.Note(QStringLiteral("Interrupted"));
+                return ctx.FirstStatus() == 0 ? CLI_EXIT_INTERRUPTED : ctx.ExitCode();
+            }
+        }
+        const auto pSink = std::make_shared<CCliWorkerSink>(ctx, pScanner->ByteCount());
+        const unsigned nStatusBefore = ctx.FirstStatus();
+        const int nPassesBefore = pScanner->PassCount();
+        std::thread thread(ScanThreadProc, SScanJob{pScanner, steps[i], cancel, pSink, ctx.Link().Controllers()});
+        thread.join();
+        const bool bInterrupted = g_cliInterrupt.bInterrupted.load() != 0;
+        const int nExit = FinishWorkerRun(ctx, *pSink, nStatusBefore, bInterrupted, nullptr);
+        if (nExit != CLI_EXIT_OK || pScanner->PassCount() == nPassesBefore)
+            return nExit;
+    }
+    return CLI_EXIT_OK;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCliContext;
 class CDownloadTarget;
@@ -39,6 +40,16 @@ struct SFindJob;
 // Runs a search to its end, Ctrl+C stopping it as it stops a download; the job's sink and
 // token are set here. The exit code as RunDriveWorker's; the report is in the job's pReport.
 int RunFindWorker(CCliContext& ctx, SFindJob job, std::uint64_t nCount);
+
+class CChangeScanner;
+struct SScanStep;
+
+// Runs the scan's passes one after another, nIntervalMs apart, each a worker reading the
+// scanner's range; each pass's result line is printed as it ends. Ctrl+C stops the pass that
+// runs or the wait between passes; a pass cut short ends the run, the candidates as the
+// last whole pass left them. The exit code as RunDriveWorker's.
+int RunScanPasses(CCliContext& ctx, const std::shared_ptr<CChangeScanner>& pScanner,
+                  const std::vector<SScanStep>& steps, int nIntervalMs);
 
 // 128 + SIGINT, as shells report an interrupted program.
 constexpr int CLI_EXIT_INTERRUPTED = 130;

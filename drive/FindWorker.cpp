@@ -1,13 +1,11 @@
 #include "drive/FindWorker.h"
 
-#include "drive/ChunkedTransfer.h"
 #include "drive/FindMatcher.h"
+#include "drive/RangeRead.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -16,54 +14,20 @@ QString Tr(const char* pszText)
     return QCoreApplication::translate("Results", pszText);
 }
 
-// One span read: the bytes read, and whether the read ran to the span's end (or was ended
-// early because the caller had what it needed).
-struct SSpan
-{
-    std::uint32_t nStart = 0;
-    std::vector<std::uint8_t> bytes;  // sized to the span; the first nRead are the drive's
-    std::uint32_t nRead = 0;
-    bool bWhole = false;
-};
+using SSpan = SRangeRead;
 
 class CSearch
 {
 public:
     explicit CSearch(const SFindJob& job) : m_job(job), m_sink(*job.pSink), m_matcher(job.pattern) {}
 
-    // Reads nCount bytes at nStart as a download does: the preamble, then 4096-byte blocks,
-    // the link's lock per block. enough(bytes, nRead) is asked after each block; true ends the read.
-    using Enough = std::function<bool(const std::uint8_t* pBytes, std::uint32_t nRead)>;
-    SSpan Read(std::uint32_t nStart, std::uint32_t nCount, const Enough& enough = {})
+    // Reads nCount bytes at nStart as a download does; enough(bytes, nRead) is asked after
+    // each block, true ends the read.
+    SSpan Read(std::uint32_t nStart, std::uint32_t nCount, const RangeReadEnough& enough = {})
     {
-        SSpan span;
-        span.nStart = nStart;
-        span.bytes.resize(nCount);
         m_sink.Task(SWorkerTask{ETask::Find, nStart, nStart + nCount - 1, {}});
-        if (m_job.cancel.IsCancelled()) {
-            m_nStoppedAt = nStart;
-            return span;
-        }
-        // The user's token stops the read; so does having found enough, which must not look
-        // like the user's "Cancel".
-        CCancelToken stop;
-        bool bEnough = false;
-        SChunkedTransfer transfer{stop, m_sink, m_job.pLink};
-        transfer.nCount = nCount;
-        transfer.nPiece = ADAPTER_BLOCK_SIZE;
-        transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
-            controller.ReadMemory(nStart + nOffset, span.bytes.data() + nOffset, n);
-            span.nRead = nOffset + n;
-            if (enough && enough(span.bytes.data(), span.nRead)) {
-                bEnough = true;
-                stop.Cancel();
-            } else if (m_job.cancel.IsCancelled()) {
-                stop.Cancel();
-            }
-        };
-        RunChunkedTransfer(transfer);
+        SSpan span = ReadDriveRange(m_job.cancel, m_sink, m_job.pLink, nStart, nCount, enough);
         m_nSearched += span.nRead;
-        span.bWhole = bEnough || span.nRead == nCount;
         if (!span.bWhole)
             m_nStoppedAt = nStart + span.nRead;
         return span;

@@ -38,6 +38,7 @@ QString ProgressText(const SWorkerTask& task, int nPercent)
     case ETask::Verify: strWhat = Tr("Verifying %1").arg(strRange); break;
     case ETask::Script: strWhat = Tr("Running %1").arg(QFileInfo(task.strFileName).fileName()); break;
     case ETask::Find: strWhat = Tr("Searching %1").arg(strRange); break;
+    case ETask::Scan: strWhat = Tr("Scanning %1").arg(strRange); break;
     }
     return strWhat + QChar(0x2026) + Tr(" %1 %").arg(nPercent);
 }
@@ -81,6 +82,14 @@ QString ResultText(const SWorkerResult& r)
             return Tr("Found at %1").arg(Hex(r.nFoundAt));
         return (r.nMatches == 1 ? Tr("Found %1 match in %2") : Tr("Found %1 matches in %2"))
             .arg(GroupedCount(r.nMatches), strWhere);
+    }
+    case EWorker::Scan: {
+        if (!r.bComplete)
+            return Tr("Scan pass stopped after %1 of %2 bytes: the candidates are as they were").arg(strDone, strTotal);
+        const QString strRange = Hex(r.nStart) + QChar(0x2013) + Hex(r.nEnd);
+        return (r.nMatches == 1 ? Tr("Scan pass %1 of %2: %3 candidate") : Tr("Scan pass %1 of %2: %3 candidates"))
+            .arg(r.nPass)
+            .arg(strRange, GroupedCount(r.nMatches));
     }
     }
     return {};

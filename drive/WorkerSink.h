@@ -19,6 +19,7 @@ enum class EWorker
     Download,  // a verify is a download that keeps its bytes
     Upload,
     Find,  // a search of drive memory
+    Scan,  // one pass of the change scanner
 };
 
 // What a worker is doing, for the status text: "Uploading 0x400000–0x43FFFF…".
@@ -30,6 +31,7 @@ enum class ETask
     Verify,  // the range read back and compared
     Script,
     Find,  // "Searching 0x80000–0x9FFFF… 40 %"
+    Scan,  // "Scanning 0x8000–0xFFFF… 40 %"
 };
 
 struct SWorkerTask
@@ -69,12 +71,15 @@ struct SWorkerResult
     bool bFindAll = false;
     std::uint64_t nMatches = 0;
     std::uint32_t nFoundAt = 0;
+    // A scan pass's number; its candidates left are nMatches.
+    int nPass = 0;
 };
 
 // "Downloaded 262,144 bytes from 0x400000 to f.bin in 0.37 s", "Uploaded 4,096 bytes to
 // 0x8000, verified", "Script setup.txt: 120 lines written", "Found 3 matches in
 // 0x80000–0x9FFFF", "Found at 0x80123", "Not found in 0x80000–0x9FFFF", or what a run cut
-// short did ("Search stopped after 65,536 of 131,072 bytes").
+// short did ("Search stopped after 65,536 of 131,072 bytes"); a scan pass's "Scan pass 2 of
+// 0x8000–0xFFFF: 14 candidates".
 QString ResultText(const SWorkerResult& result);
 
 // Called on the worker's thread, in the order of the run; Finished is the last call. The

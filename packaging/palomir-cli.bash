@@ -62,7 +62,7 @@ _palomir_cli()
             COMPREPLY=($(compgen -W "--simulate --simulate= --trace --sim-faults --labels --quiet --help --version" -- "$cur"))
             [[ ${COMPREPLY[*]} == *= ]] && compopt -o nospace 2>/dev/null
         else
-            COMPREPLY=($(compgen -W "devices read write firmware execute reset download upload verify find script doctor" -- "$cur"))
+            COMPREPLY=($(compgen -W "devices read write firmware execute reset download upload verify find scan script doctor" -- "$cur"))
         fi
         return
     fi
@@ -100,6 +100,19 @@ _palomir_cli()
                 COMPREPLY=($(compgen -W "u8 i8 u16 i16 u32 i32 u16le i16le u32le i32le" -- "$cur"))
             elif [[ $cur == -* ]] && ((arg >= 3)); then
                 COMPREPLY=($(compgen -W "--text --utf16 --value --type" -- "$cur"))
+            fi
+            ;;
+        scan)
+            # START (END|+LEN) TYPE, then the steps; --interval takes milliseconds.
+            if ((arg == 3)); then
+                COMPREPLY=($(compgen -W "u8 i8 u16 i16 u32 i32 u16le i16le u32le i32le" -- "$cur"))
+            elif [[ ${COMP_WORDS[COMP_CWORD - 1]} == --interval ]]; then
+                :
+            elif [[ $cur == -* ]] && ((arg >= 4)); then
+                COMPREPLY=($(compgen -W "--interval --aligned" -- "$cur"))
+            elif ((arg >= 4)); then
+                # The steps without a value (bash splits words at ':' and '=').
+                COMPREPLY=($(compgen -W "any changed unchanged inc dec" -- "$cur"))
             fi
             ;;
         script)

@@ -67,6 +67,7 @@ const SMenuItem s_viewView[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Log"), ID_VIEW_LOG},
     {QT_TRANSLATE_NOOP("Menus", "La&bels"), ID_VIEW_LABELS},
     {QT_TRANSLATE_NOOP("Menus", "R&esults"), ID_VIEW_RESULTS},
+    {QT_TRANSLATE_NOOP("Menus", "S&canner"), ID_VIEW_SCANNER},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "&Refresh\tF5"), ID_VIEW_REFRESH},
 };

@@ -65,6 +65,7 @@ const SStringResource s_strings[] = {
     {32811, QT_TRANSLATE_NOOP("StringTable", "Find the next match after the caret\nFind Next")},
     {32812, QT_TRANSLATE_NOOP("StringTable", "Find the match before the caret\nFind Previous")},
     {32813, QT_TRANSLATE_NOOP("StringTable", "Show or hide the list of matches that Find all found\nResults")},
+    {32840, QT_TRANSLATE_NOOP("StringTable", "Show or hide the change scanner: find where the drive keeps a value\nScanner")},
     {57344, QT_TRANSLATE_NOOP("StringTable", "Morvel")},
     {57345, QT_TRANSLATE_NOOP("StringTable", "Ready")},
     {57600, QT_TRANSLATE_NOOP("StringTable", "Create a new document\nNew")},

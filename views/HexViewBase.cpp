@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -215,6 +216,9 @@ void CHexViewBase::ReadVisibleLines()
     const std::uint32_t nCount = nRows * HEX_LINE_BYTES;
     const std::uint32_t nRead = nRows > 0 ? ReadLines(m_nLastFirst, m_readBuffer.data(), nCount) : 0;
     m_tracker.Accept(m_layout.LineAddress(m_nLastFirst), m_readBuffer.data(), nCount, nRead);
+    if (nRead > 0 && m_pSource->IsLive() && isSignalConnected(QMetaMethod::fromSignal(&CHexViewBase::LiveBytesRead)))
+        emit LiveBytesRead(m_layout.LineAddress(m_nLastFirst),
+                           QByteArray(reinterpret_cast<const char*>(m_readBuffer.data()), qsizetype(nRead)));
     UpdateLabelled();
     UpdateCaretValues();
 }

@@ -145,6 +145,8 @@ signals:
     void ByteWritten(quint32 nAddress, quint8 byValue);
     // A label's value as this repaint read it (see LabelValueText).
     void LabelValueRead(const QString& strName, const QString& strValue);
+    // The drive's bytes this repaint read (live sources only), from nFirst on.
+    void LiveBytesRead(quint32 nFirst, const QByteArray& bytes);
 
 protected:
     // Qt's event handlers, each mapped to the view's handler of that message.

@@ -1,4 +1,4 @@
-// palomir-cli's download, upload, find and script commands: their checks and exit codes through
+// palomir-cli's download, upload, find, scan and script commands: their checks and exit codes through
 // the real binary on the simulated adapter, and Ctrl+C during a transfer, in process.
 
 #include "../drive/TransferTestSupport.h"
@@ -7,6 +7,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
 #include "cli/CliWorkerRun.h"
+#include "drive/ChangeScanner.h"
 #include "drive/FindWorker.h"
 #include "platform/StatusCodes.h"
 #include "tests/TestFiles.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -66,6 +68,19 @@ QString RomMatches(std::uint32_t nStart, std::uint32_t nCount, const QList<int>&
     return out;
 }
 
+// The lines scan prints for the ROM's bytes at nStart read as i8 that keep(value) holds for.
+QString RomScanLines(std::uint32_t nStart, std::uint32_t nCount, const std::function<bool(int)>& keep)
+{
+    const QByteArray rom = Rom(nStart, nCount);
+    QString out;
+    for (qsizetype i = 0; i < rom.size(); ++i) {
+        const int nValue = std::int8_t(rom[i]);
+        if (keep(nValue))
+            out += QString::asprintf("0x%08X %d\n", unsigned(nStart + i), nValue);
+    }
+    return out;
+}
+
 } // namespace
 
 class TestCliTransfers : public QObject
@@ -100,6 +115,10 @@ private slots:
     void find_data();
     void find();
     void findInterrupted();
+    void scan_data();
+    void scan();
+    void scanFindsTheLiveCounter();
+    void scanInterrupted();
 
 private:
     QString Path(const QString& name) const { return m_pDir->filePath(name); }
@@ -775,6 +794,92 @@ void TestCliTransfers::findInterrupted()
     QCOMPARE(rig.Commands().size() - nCommandsBefore, std::size_t(1));
     QCOMPARE(pReport->nSearched, std::uint64_t(2 * nChunk + 4096));
     QVERIFY(!pReport->bComplete);
+}
+
+void TestCliTransfers::scan_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");  // a part of stderr
+
+    const int nFirst = std::int8_t(Rom(0x80000, 1)[0]);
+    QTest::newRow("signed values in a range")
+        << QStringList{"0x80000", "+0x100", "i8", "-128..-1"} << 0 << RomScanLines(0x80000, 0x100, [](int v) { return v < 0; })
+        << "Scan pass 1 of 0x80000\u20130x800FF";
+    QTest::newRow("=V, then unchanged")
+        << QStringList{"0x80000", "+0x100", "i8", QStringLiteral("=%1").arg(nFirst), "unchanged", "--interval", "0"} << 0
+        << RomScanLines(0x80000, 0x100, [&](int v) { return v == nFirst; }) << "Scan pass 2 of";
+    QTest::newRow("nothing changes in ROM") << QStringList{"0x80000", "+0x100", "u8", "any", "--interval", "0", "changed"}
+                                            << CLI_EXIT_NOT_FOUND << "" << "Scan pass 2 of 0x80000\u20130x800FF: 0 candidates";
+    QTest::newRow("bad step") << QStringList{"0x8000", "+16", "u8", "any", "bogus"} << CLI_EXIT_USAGE << ""
+                              << "'bogus' is no scan step";
+    QTest::newRow("a comparison cannot start") << QStringList{"0x8000", "+16", "u8", "inc"} << CLI_EXIT_USAGE << ""
+                                               << "'inc' cannot start a scan";
+    QTest::newRow("N too large") << QStringList{"0x8000", "+16", "u8", "any", "inc:256"} << CLI_EXIT_USAGE << ""
+                                 << "'inc:256': 256 does not fit u8 (0 to 255)";
+    QTest::newRow("no type") << QStringList{"0x8000", "+16", "u64", "any"} << CLI_EXIT_USAGE << "" << "'u64' is no TYPE";
+    QTest::newRow("bad interval") << QStringList{"0x8000", "+16", "u8", "any", "--interval", "soon"} << CLI_EXIT_USAGE
+                                  << "" << "'--interval soon'";
+    QTest::newRow("start outside the windows") << QStringList{"0x7FFF", "+2", "u8", "any"} << 3 << ""
+                                               << "Invalid start address";
+}
+
+void TestCliTransfers::scan()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const SRun run = RunCli(QStringList{Simulate(), "scan"} + args);
+
+    QCOMPARE(run.nExit, exitCode);
+    QCOMPARE(run.strOut, out);
+    QVERIFY2(run.strErr.contains(err), qPrintable(run.strErr));
+}
+
+void TestCliTransfers::scanFindsTheLiveCounter()
+{
+    // The running drive counts milliseconds at 0x8100; a few bytes after it change now and
+    // then. Half a second apart, twice up leaves the counter among very few.
+    const SRun run = RunProcess(QStringLiteral(PALOMIR_CLI),
+                                {Simulate(), "--quiet", "scan", "0x8000", "0xFFFF", "u32le", "any", "inc", "inc", "--aligned"},
+                                CliEnvironment({{"PALOMIR_SIM_LIVE", "1"}}));
+    QCOMPARE(run.nExit, 0);
+    const QStringList lines = run.strOut.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && lines.size() <= 4, qPrintable(run.strOut));
+    QVERIFY2(lines.first().startsWith("0x00008100 "), qPrintable(run.strOut));
+    // Three passes 500 ms apart: the counter read last is past a second.
+    QVERIFY2(lines.first().mid(11).toLongLong() >= 1000, qPrintable(lines.first()));
+}
+
+void TestCliTransfers::scanInterrupted()
+{
+    // Ctrl+C as the second pass's third tenth is read: that pass counts for nothing, the
+    // candidates are the first pass's, and the wait for a third pass never starts.
+    SSimRig rig;
+    SCliOptions options;
+    options.bQuiet = true;
+    CCliContext ctx(options, STransportSetup{});
+    ctx.Link().Controllers()->Exchange(rig.Current());
+    const std::uint32_t nChunk = 0x100 / 10 + 1;
+    int nPass = 0;
+    rig.pTap->SetHook([&](const SSimCommand& c) {
+        if (c.nCode == 1001 && c.nParam[0] == 0x80000)
+            ++nPass;
+        if (c.nCode == 1001 && c.nParam[0] == 0x80000 + 2 * nChunk && nPass == 2)
+            std::raise(SIGINT);
+    });
+    const SValueType type = *ParseValueType("u8");
+    const auto pScanner = std::make_shared<CChangeScanner>(SScanSetup{0x80000, 0x800FF, type, false});
+    const std::vector<SScanStep> steps{*ParseScanStep("any", type, true), *ParseScanStep("unchanged", type, false),
+                                       *ParseScanStep("unchanged", type, false)};
+
+    QCOMPARE(RunScanPasses(ctx, pScanner, steps, 0), CLI_EXIT_INTERRUPTED);
+    QCOMPARE(nPass, 2);
+    QCOMPARE(pScanner->PassCount(), 1);
+    QCOMPARE(pScanner->CandidateCount(), std::uint64_t(0x100));
 }
 
 QTEST_GUILESS_MAIN(TestCliTransfers)

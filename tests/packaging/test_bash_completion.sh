@@ -30,7 +30,7 @@ check()
     fi
 }
 
-all_commands='devices|doctor|download|execute|find|firmware|read|reset|script|upload|verify|write'
+all_commands='devices|doctor|download|execute|find|firmware|read|reset|scan|script|upload|verify|write'
 all_files='fw|logs|rom.bin|setup.txt|with space.bin'
 check "$all_commands" palomir-cli ''
 check 'devices|doctor|download' palomir-cli d
@@ -39,6 +39,10 @@ check '--text|--type|--utf16|--value' palomir-cli find 0x80000 +16 --
 check '--text|--type' palomir-cli find 0x80000 +16 --t
 check 'u16|u16le' palomir-cli find 0x8000 +16 --value 1 --type u16
 check '' palomir-cli find 0x8000 --
+check 'u32|u32le' palomir-cli scan 0x8000 0xFFFF u32
+check 'changed' palomir-cli scan 0x8000 0xFFFF u32le any inc inc --aligned c
+check '--aligned|--interval' palomir-cli scan 0x8000 +16 u8 any --
+check '' palomir-cli scan 0x8000 +16 u8 any --interval ''
 check 'doctor' palomir-cli --trace t.txt doc
 check 'doctor' palomir-cli --simulate = fw doc
 check '--sim-faults|--simulate|--simulate=' palomir-cli --si
