@@ -10,6 +10,7 @@
 #include "app/MorvelDoc.h"
 #include "app/ResultsDock.h"
 #include "app/ScannerDock.h"
+#include "app/ScannerPane.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
 #include "app/StatusProgress.h"
@@ -74,7 +75,7 @@ CMainFrame::~CMainFrame()
     m_pReports->disconnect(this);
     for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock, m_pCaretValuesDock,
                                                             m_pLogDock, m_pLabelsDock, m_wndStatusError, m_pFindBar,
-                                                            m_pResultsDock, m_pScannerDock}) {
+                                                            m_pResultsDock, m_pScannerDock, m_pScannerPane}) {
         if (pSender != nullptr)
             disconnect(pSender, nullptr, this, nullptr);
     }

@@ -40,6 +40,7 @@ class CResultsDock;
 class CChangeScanner;
 class CScanResults;
 class CScannerDock;
+class CScannerPane;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
@@ -130,6 +131,8 @@ public:
     // The change scanner: its pane, its rows, the scan in hand (null before the first), and
     // whether a pass runs on its worker.
     CScannerDock* ScannerDock() const { return m_pScannerDock; }
+    // The Scanner pane's controls, built the first time they are needed.
+    CScannerPane* ScannerPane();
     CScanResults* ScanResults() const { return m_pScanResults; }
     const std::shared_ptr<CChangeScanner>& Scanner() const { return m_pScanner; }
     bool IsScanRunning() const { return m_pScanThread != nullptr; }
@@ -265,6 +268,7 @@ private:
     QPointer<CHexViewBase> m_pFindView;
     CScanResults* m_pScanResults = nullptr;
     CScannerDock* m_pScannerDock = nullptr;
+    CScannerPane* m_pScannerPane = nullptr;
     std::shared_ptr<CChangeScanner> m_pScanner;  // the worker's alone while a pass runs
     std::unique_ptr<std::thread> m_pScanThread;
     CCancelToken m_scanCancel;

@@ -5,6 +5,7 @@
 
 #include "app/FrameCommands.h"
 #include "app/ScannerDock.h"
+#include "app/ScannerPane.h"
 #include "drive/ChangeScanner.h"
 #include "drive/LabelSet.h"
 #include "drive/RangeRules.h"
@@ -26,21 +27,35 @@ void CMainFrame::CreateScannerDock()
         return pLabels ? pLabels->NameAt(nAddress) : QString();
     });
     connect(m_pLabels, &CLabelSet::Changed, m_pScanResults, &CScanResults::RefreshLabels);
-    m_pScannerDock = new CScannerDock(m_pScanResults, this);
+    m_pScannerDock = new CScannerDock(this);
     addDockWidget(Qt::RightDockWidgetArea, m_pScannerDock);
     m_pScannerDock->hide();
     connect(m_pScannerDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
-    connect(m_pScannerDock, &CScannerDock::FirstScanRequested, this, [this] { StartScanPass(true); });
-    connect(m_pScannerDock, &CScannerDock::NextScanRequested, this, [this] { StartScanPass(false); });
-    connect(m_pScannerDock, &CScannerDock::CancelRequested, this, &CMainFrame::CancelScan);
-    connect(m_pScannerDock, &CScannerDock::UndoRequested, this, &CMainFrame::UndoScan);
-    connect(m_pScannerDock, &CScannerDock::NewScanRequested, this, &CMainFrame::NewScan);
-    connect(m_pScannerDock, &CScannerDock::LabelRequested, this, &CMainFrame::LabelCandidate);
-    connect(m_pScannerDock, &CScannerDock::GoTo, this, &CMainFrame::OnGoToMatch);
+    connect(m_pScannerDock, &CScannerDock::AboutToShow, this, &CMainFrame::ScannerPane);
+}
+
+CScannerPane* CMainFrame::ScannerPane()
+{
+    if (m_pScannerPane != nullptr)
+        return m_pScannerPane;
+    m_pScannerPane = new CScannerPane(m_pScanResults, m_pScannerDock);
+    m_pScannerDock->setWidget(m_pScannerPane);
+    connect(m_pScannerPane, &CScannerPane::FirstScanRequested, this, [this] { StartScanPass(true); });
+    connect(m_pScannerPane, &CScannerPane::NextScanRequested, this, [this] { StartScanPass(false); });
+    connect(m_pScannerPane, &CScannerPane::CancelRequested, this, &CMainFrame::CancelScan);
+    connect(m_pScannerPane, &CScannerPane::UndoRequested, this, &CMainFrame::UndoScan);
+    connect(m_pScannerPane, &CScannerPane::NewScanRequested, this, &CMainFrame::NewScan);
+    connect(m_pScannerPane, &CScannerPane::LabelRequested, this, &CMainFrame::LabelCandidate);
+    connect(m_pScannerPane, &CScannerPane::GoTo, this, &CMainFrame::OnGoToMatch);
+    UpdateScannerUI();
+    return m_pScannerPane;
 }
 
 void CMainFrame::OnViewScanner(bool bShow)
 {
+    // Built before it shows, so that it is laid out as it appears.
+    if (bShow)
+        ScannerPane();
     m_pScannerDock->setVisible(bShow);
     if (bShow)
         m_pScannerDock->raise();
@@ -52,10 +67,12 @@ void CMainFrame::UpdateScannerUI()
     if (m_pScannerDock == nullptr)
         return;
     m_pCommands->Check(ID_VIEW_SCANNER, !m_pScannerDock->isHidden());
+    if (m_pScannerPane == nullptr)
+        return;
     // A pass reads the drive: not beside a script. The scanner is the worker's while it runs.
     const bool bBusy = IsScanRunning();
     const int nPasses = !bBusy && m_pScanner ? m_pScanner->PassCount() : 0;
-    m_pScannerDock->SetState(nPasses, !bBusy && m_pScanner && m_pScanner->CanUndo(), bBusy, !m_scriptRun.IsRunning());
+    m_pScannerPane->SetState(nPasses, !bBusy && m_pScanner && m_pScanner->CanUndo(), bBusy, !m_scriptRun.IsRunning());
 }
 
 void CMainFrame::StartScanPass(bool bFirst)
@@ -66,28 +83,28 @@ void CMainFrame::StartScanPass(bool bFirst)
         // The range as the pane names it.
         SRange range;
         CHexViewBase* pView = ActiveView();
-        switch (m_pScannerDock->RangeChoice()) {
-        case CScannerDock::ERange::Region:
-        case CScannerDock::ERange::Selection:
+        switch (ScannerPane()->RangeChoice()) {
+        case CScannerPane::ERange::Region:
+        case CScannerPane::ERange::Selection:
             if (pView == nullptr || !pView->Source()->IsLive()) {
-                m_pScannerDock->ShowStatus(tr("The scanner reads the drive: activate a window that shows it"), true);
+                ScannerPane()->ShowStatus(tr("The scanner reads the drive: activate a window that shows it"), true);
                 return;
             }
-            if (m_pScannerDock->RangeChoice() == CScannerDock::ERange::Region) {
+            if (ScannerPane()->RangeChoice() == CScannerPane::ERange::Region) {
                 range = {pView->Source()->BaseAddress(), pView->Source()->EndAddress() - 1};
             } else if (!pView->SelectedRange(range.nStart, range.nEnd)) {
-                m_pScannerDock->ShowStatus(tr("The active window has no selection"), true);
+                ScannerPane()->ShowStatus(tr("The active window has no selection"), true);
                 return;
             }
             break;
-        case CScannerDock::ERange::Addresses: {
+        case CScannerPane::ERange::Addresses: {
             SRangeInput input;
             input.op = EDriveOperation::Download;
-            input.strStart = m_pScannerDock->StartText();
-            SetRangeEnd(input, m_pScannerDock->EndText());
+            input.strStart = ScannerPane()->StartText();
+            SetRangeEnd(input, ScannerPane()->EndText());
             SRefusal refusal;
             if (CheckRange(input, range, &refusal) != STATUS_OK) {
-                m_pScannerDock->ShowStatus(refusal.strReason.isEmpty() ? StatusText(refusal.status).trimmed()
+                ScannerPane()->ShowStatus(refusal.strReason.isEmpty() ? StatusText(refusal.status).trimmed()
                                                                         : refusal.strReason,
                                            true);
                 return;
@@ -95,24 +112,24 @@ void CMainFrame::StartScanPass(bool bFirst)
             break;
         }
         }
-        const std::optional<SValueType> type = ParseValueType(m_pScannerDock->TypeText());
+        const std::optional<SValueType> type = ParseValueType(ScannerPane()->TypeText());
         if (!type)
             return;
-        m_pScanner = std::make_shared<CChangeScanner>(SScanSetup{range.nStart, range.nEnd, *type, m_pScannerDock->Aligned()});
+        m_pScanner = std::make_shared<CChangeScanner>(SScanSetup{range.nStart, range.nEnd, *type, ScannerPane()->Aligned()});
         m_pScanResults->Clear();
     }
     if (!m_pScanner)
         return;
     QString strWhy;
     const SValueType type = m_pScanner->Setup().type;
-    const std::optional<SScanStep> step = bFirst ? m_pScannerDock->FirstStep(type, &strWhy)
-                                                 : m_pScannerDock->NextStep(type, &strWhy);
+    const std::optional<SScanStep> step = bFirst ? ScannerPane()->FirstStep(type, &strWhy)
+                                                 : ScannerPane()->NextStep(type, &strWhy);
     if (!step) {
-        m_pScannerDock->ShowStatus(strWhy, true);
+        ScannerPane()->ShowStatus(strWhy, true);
         return;
     }
     m_nScanPassesBefore = m_pScanner->PassCount();
-    m_pScannerDock->ShowStatus(tr("Pass %1\u2026").arg(m_nScanPassesBefore + 1));
+    ScannerPane()->ShowStatus(tr("Pass %1\u2026").arg(m_nScanPassesBefore + 1));
     m_scanCancel = CCancelToken();
     SScanJob job{m_pScanner, *step, m_scanCancel, std::make_shared<CRoutedSink>(m_pReports), m_link.Controllers()};
     m_pScanThread = std::make_unique<std::thread>(ScanThreadProc, std::move(job));
@@ -147,14 +164,14 @@ void CMainFrame::FinishScan()
     m_pScanResults->ShowCandidates(*m_pScanner);
     ShowScanCount();
     if (!bCounted)
-        m_pScannerDock->ShowStatus(tr("Pass cut short: the candidates are as they were"), true);
+        ScannerPane()->ShowStatus(tr("Pass cut short: the candidates are as they were"), true);
     UpdateCommandUI();
 }
 
 void CMainFrame::ShowScanCount()
 {
     if (!m_pScanner || m_pScanner->PassCount() == 0) {
-        m_pScannerDock->ShowStatus(QString());
+        ScannerPane()->ShowStatus(QString());
         return;
     }
     const std::uint64_t nCount = m_pScanner->CandidateCount();
@@ -163,7 +180,7 @@ void CMainFrame::ShowScanCount()
                           .arg(GroupedCount(nCount));
     if (nCount > CScanResults::MAX_ROWS)
         strText += tr(" (listed at %1 or fewer)").arg(GroupedCount(CScanResults::MAX_ROWS));
-    m_pScannerDock->ShowStatus(strText);
+    ScannerPane()->ShowStatus(strText);
 }
 
 void CMainFrame::UndoScan()

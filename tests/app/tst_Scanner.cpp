@@ -4,7 +4,7 @@
 
 #include "MainFrameFixture.h"
 
-#include "app/ScannerDock.h"
+#include "app/ScannerPane.h"
 #include "drive/ChangeScanner.h"
 #include "views/ScanResults.h"
 
@@ -55,9 +55,13 @@ private:
             }
         }
         Trigger(Frame(), ID_VIEW_SCANNER);
+        // Its controls are built as it first shows and laid out when the events that follow run.
+        QTest::qWait(0);
+        for (int i = 0; i < 50 && Dock()->FirstButton()->width() <= 1; ++i)
+            QTest::qWait(10);
         return pRam;
     }
-    CScannerDock* Dock() const { return Frame()->ScannerDock(); }
+    CScannerPane* Dock() const { return Frame()->ScannerPane(); }
     QStringList Rows() const
     {
         QStringList rows;
@@ -72,7 +76,7 @@ private:
     {
         QVERIFY(pButton->isEnabled());
         QTest::mouseClick(pButton, Qt::LeftButton);
-        QVERIFY(Frame()->IsScanRunning());
+        QVERIFY2(Frame()->IsScanRunning(), qPrintable(Dock()->Status()));
         QTRY_VERIFY(!Frame()->IsScanRunning());
     }
 };
@@ -84,7 +88,7 @@ void TestScanner::firstAndNextScan()
     QVERIFY(Frame()->Actions(ID_VIEW_SCANNER).front()->isChecked());
     Dock()->TypeCombo()->setCurrentText("u16");
     Dock()->AlignedCheck()->setChecked(true);
-    Dock()->FirstCombo()->setCurrentIndex(int(CScannerDock::EFirst::Equal));
+    Dock()->FirstCombo()->setCurrentIndex(int(CScannerPane::EFirst::Equal));
     Dock()->FirstValueEdit()->setText("10");
     QVERIFY(!Dock()->NextButton()->isEnabled());
 
@@ -98,7 +102,7 @@ void TestScanner::firstAndNextScan()
     QVERIFY(!Dock()->FirstButton()->isEnabled());
 
     SetU16(*m_pAdapter, kCounter, 11);
-    Dock()->NextCombo()->setCurrentIndex(int(CScannerDock::ENext::IncreasedBy));
+    Dock()->NextCombo()->setCurrentIndex(int(CScannerPane::ENext::IncreasedBy));
     Dock()->NextValueEdit()->setText("1");
     Click(Dock()->NextButton());
     QCOMPARE(Rows(), QStringList{"0x00008100 10 11"});
@@ -133,15 +137,15 @@ void TestScanner::badValueAndScriptLock()
 {
     StartPlanted();
     Dock()->TypeCombo()->setCurrentText("u8");
-    Dock()->FirstCombo()->setCurrentIndex(int(CScannerDock::EFirst::Equal));
+    Dock()->FirstCombo()->setCurrentIndex(int(CScannerPane::EFirst::Equal));
     Dock()->FirstValueEdit()->setText("300");
     QTest::mouseClick(Dock()->FirstButton(), Qt::LeftButton);
     QVERIFY(!Frame()->IsScanRunning());
     QCOMPARE(Dock()->Status(), QStringLiteral("'=300': 300 does not fit u8 (0 to 255)"));
 
     // Typed addresses go through the range checks.
-    Dock()->FirstCombo()->setCurrentIndex(int(CScannerDock::EFirst::Unknown));
-    Dock()->RangeCombo()->setCurrentIndex(int(CScannerDock::ERange::Addresses));
+    Dock()->FirstCombo()->setCurrentIndex(int(CScannerPane::EFirst::Unknown));
+    Dock()->RangeCombo()->setCurrentIndex(int(CScannerPane::ERange::Addresses));
     Dock()->StartEdit()->setText("0x7000");
     Dock()->EndEdit()->setText("+16");
     QTest::mouseClick(Dock()->FirstButton(), Qt::LeftButton);
