@@ -38,6 +38,7 @@ QString ProgressText(const SWorkerTask& task, int nPercent)
     case ETask::Verify: strWhat = Tr("Verifying %1").arg(strRange); break;
     case ETask::Script: strWhat = Tr("Running %1").arg(QFileInfo(task.strFileName).fileName()); break;
     case ETask::Find: strWhat = Tr("Searching %1").arg(strRange); break;
+    case ETask::Snapshot: strWhat = Tr("Reading %1").arg(strRange); break;
     }
     return strWhat + QChar(0x2026) + Tr(" %1 %").arg(nPercent);
 }
@@ -82,6 +83,10 @@ QString ResultText(const SWorkerResult& r)
         return (r.nMatches == 1 ? Tr("Found %1 match in %2") : Tr("Found %1 matches in %2"))
             .arg(GroupedCount(r.nMatches), strWhere);
     }
+    case EWorker::Snapshot:
+        if (!r.bComplete)
+            return Tr("Snapshot stopped after %1 of %2 bytes").arg(strDone, strTotal);
+        return Tr("Snapshot of %1 taken").arg(Hex(r.nStart) + QChar(0x2013) + Hex(r.nEnd));
     }
     return {};
 }

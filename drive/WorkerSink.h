@@ -19,6 +19,7 @@ enum class EWorker
     Download,  // a verify is a download that keeps its bytes
     Upload,
     Find,  // a search of drive memory
+    Snapshot,  // a range read into memory
 };
 
 // What a worker is doing, for the status text: "Uploading 0x400000–0x43FFFF…".
@@ -30,6 +31,7 @@ enum class ETask
     Verify,  // the range read back and compared
     Script,
     Find,  // "Searching 0x80000–0x9FFFF… 40 %"
+    Snapshot,  // "Reading 0x8000–0xFFFF… 40 %"
 };
 
 struct SWorkerTask

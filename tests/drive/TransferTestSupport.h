@@ -49,6 +49,7 @@ public:
             m_names << (worker == EWorker::Script     ? QStringLiteral("finished script")
                         : worker == EWorker::Download ? QStringLiteral("finished download")
                         : worker == EWorker::Find     ? QStringLiteral("finished find")
+                        : worker == EWorker::Snapshot ? QStringLiteral("finished snapshot")
                                                       : QStringLiteral("finished upload"));
         });
     }
