@@ -79,6 +79,7 @@ CMainFrame::~CMainFrame()
     // A script still running ends on the link it started with, before the link goes; a
     // search is stopped at its next block.
     EndFind();
+    TearDownSnapshots();
     m_scriptRun.Finish();
     // Ended without a close (the application quit): the link goes all the same.
     ReleaseLink();
@@ -141,6 +142,7 @@ bool CMainFrame::Create()
     m_pResultsDock->hide();
     connect(m_pResultsDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     connect(m_pResultsDock, &CResultsDock::GoTo, this, &CMainFrame::OnGoToMatch);
+    CreateSnapshotDocks();
 
     ConnectReports();
     // The last session's labels file; a bad one is reported once the window handles reports.
@@ -253,6 +255,7 @@ void CMainFrame::UpdateCommandUI()
     for (const int nId : {ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
                           ID_DRIVE_GOTO, ID_VIEW_REFRESH, ID_DRIVE_LABEL})
         m_pCommands->Enable(nId, bActive);
+    UpdateSnapshotCommands();
 }
 
 int CMainFrame::CurrentMenuId() const
@@ -289,6 +292,8 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
         pView->SetLabels(m_pLabels);
         connect(pView, &CHexViewBase::LabelValueRead, m_pLabelsModel, &CLabelsModel::SetValue);
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
+        connect(pView, &CHexViewBase::CompareRequested, this, &CMainFrame::OnCompareWith);
+        connect(pView, &CHexViewBase::StopCompareRequested, this, &CMainFrame::StopComparing);
         connect(pView, &CHexViewBase::ByteWritten, this, [this, pView](quint32 nAddress, quint8 byValue) {
             OnViewByteWritten(pView, nAddress, byValue);
         });
@@ -427,6 +432,8 @@ void CMainFrame::OnCommand(int nId)
             pView->OnRefresh();
         break;
     default:
+        if (OnSnapshotCommand(nId))
+            break;
         if (m_appCommandHandler)
             m_appCommandHandler(nId);
         break;
@@ -539,6 +546,10 @@ void CMainFrame::OnThreadFinished(EWorker worker)
     // The frame starts the script and search workers; the dialogs join their own.
     if (worker == EWorker::Find) {
         FinishFind();
+        return;
+    }
+    if (worker == EWorker::Snapshot) {
+        FinishSnapshot();
         return;
     }
     if (worker != EWorker::Script)
