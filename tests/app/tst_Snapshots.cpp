@@ -6,6 +6,8 @@
 #include "MainFrameFixture.h"
 
 #include "app/DifferencesDock.h"
+#include "app/DumpFileDlg.h"
+#include "platform/NumEdit.h"
 #include "app/SnapshotsDock.h"
 #include "platform/StatusCodes.h"
 #include "tests/TestFiles.h"
@@ -15,6 +17,8 @@
 #include "views/SnapshotList.h"
 
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMetaEnum>
 #include <QScrollBar>
 
@@ -237,6 +241,24 @@ void TestSnapshots::openDump()
         QCOMPARE(bStartAtFault, startAtFault);
         QCOMPARE(Frame()->Snapshots()->Count(), 0);
         QCOMPARE(int(Frame()->MdiArea()->subWindowList().size()), nWindows);
+        // The dialog says the same reason and is not accepted.
+        CDumpFileDlg dlg(Frame(), QStringLiteral("Open Dump"), start,
+                         [this](const QString& strFile, const QString& strAt, QString& strReason, bool& bAtStart) {
+                             return Frame()->OpenDump(strFile, strAt, strReason, bAtStart);
+                         });
+        dlg.FileEdit()->setText(strPath);
+        QPushButton* pOk = nullptr;
+        for (QAbstractButton* pButton : dlg.findChild<QDialogButtonBox*>()->buttons()) {
+            if (dlg.findChild<QDialogButtonBox*>()->buttonRole(pButton) == QDialogButtonBox::AcceptRole)
+                pOk = qobject_cast<QPushButton*>(pButton);
+        }
+        QVERIFY(pOk != nullptr);
+        QTest::mouseClick(pOk, Qt::LeftButton);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        bool bShown = false;
+        for (const QLabel* pLabel : dlg.findChildren<QLabel*>())
+            bShown = bShown || (pLabel->text() == strWhy && !pLabel->isHidden());
+        QVERIFY2(bShown, qPrintable(strWhy));
         return;
     }
     QCOMPARE(Frame()->Snapshots()->CellText(0, CSnapshotList::ColName), QStringLiteral("d.bin"));
