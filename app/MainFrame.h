@@ -55,6 +55,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QShortcut;
 class QToolBar;
 
 class CMainFrame : public QMainWindow
@@ -187,6 +188,7 @@ public:
 
     // Snapshots and compare (app/MainFrameSnapshots.cpp).
     CSnapshotList* Snapshots() const { return m_pSnapshots; }
+    // The panes: null until first shown.
     CSnapshotsDock* SnapshotsDock() const { return m_pSnapshotsDock; }
     CDifferencesModel* Differences() const { return m_pDifferences; }
     CDifferencesDock* DifferencesDock() const { return m_pDifferencesDock; }
@@ -249,6 +251,8 @@ private:
     QWidget* CreateFindBar();
     void ShowResultsDock();
     void CreateSnapshotDocks();
+    CSnapshotsDock* EnsureSnapshotsDock();
+    CDifferencesDock* EnsureDifferencesDock();
     // The commands of snapshots and compare: true when nId was one.
     bool OnSnapshotCommand(int nId);
     void UpdateSnapshotCommands();
@@ -297,6 +301,7 @@ private:
     CSnapshotsDock* m_pSnapshotsDock = nullptr;
     CDifferencesModel* m_pDifferences = nullptr;
     CDifferencesDock* m_pDifferencesDock = nullptr;
+    QShortcut* m_pSnapshotStop = nullptr;  // Esc while a snapshot read runs
     // The snapshot read that runs: for the list, or the start of a live view's compare.
     std::unique_ptr<std::thread> m_pSnapshotThread;
     CCancelToken m_snapshotCancel;

@@ -74,8 +74,23 @@ QString Hex(std::uint32_t n)
 
 void CMainFrame::CreateSnapshotDocks()
 {
-    // Both hidden until first used or asked for from View.
+    // The models now; the panes when first shown, so that start-up builds none of them.
     m_pSnapshots = new CSnapshotList(this);
+    m_pDifferences = new CDifferencesModel(this);
+    m_pDifferences->SetLabelProvider([pLabels = QPointer<CLabelSet>(m_pLabels)](std::uint32_t nAddress) {
+        return pLabels ? pLabels->NameAt(nAddress) : QString();
+    });
+    connect(m_pLabels, &CLabelSet::Changed, m_pDifferences, &CDifferencesModel::RefreshLabels);
+    // Esc stops a snapshot read wherever the focus is, as it stops a search.
+    m_pSnapshotStop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_pSnapshotStop->setEnabled(false);
+    connect(m_pSnapshotStop, &QShortcut::activated, this, &CMainFrame::CancelSnapshot);
+}
+
+CSnapshotsDock* CMainFrame::EnsureSnapshotsDock()
+{
+    if (m_pSnapshotsDock != nullptr)
+        return m_pSnapshotsDock;
     m_pSnapshotsDock = new CSnapshotsDock(m_pSnapshots, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_pSnapshotsDock);
     m_pSnapshotsDock->hide();
@@ -85,29 +100,26 @@ void CMainFrame::CreateSnapshotDocks()
     connect(m_pSnapshotsDock, &CSnapshotsDock::SaveRequested, this, &CMainFrame::OnSaveSnapshot);
     connect(m_pSnapshotsDock, &CSnapshotsDock::DeleteRequested, this, &CMainFrame::DeleteSnapshot);
     connect(m_pSnapshotsDock, &CSnapshotsDock::CancelRequested, this, &CMainFrame::CancelSnapshot);
+    m_pSnapshotsDock->SetBusy(IsSnapshotRunning());
+    return m_pSnapshotsDock;
+}
 
-    m_pDifferences = new CDifferencesModel(this);
-    m_pDifferences->SetLabelProvider([pLabels = QPointer<CLabelSet>(m_pLabels)](std::uint32_t nAddress) {
-        return pLabels ? pLabels->NameAt(nAddress) : QString();
-    });
-    connect(m_pLabels, &CLabelSet::Changed, m_pDifferences, &CDifferencesModel::RefreshLabels);
+CDifferencesDock* CMainFrame::EnsureDifferencesDock()
+{
+    if (m_pDifferencesDock != nullptr)
+        return m_pDifferencesDock;
     m_pDifferencesDock = new CDifferencesDock(m_pDifferences, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_pDifferencesDock);
     m_pDifferencesDock->hide();
     connect(m_pDifferencesDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     connect(m_pDifferencesDock, &CDifferencesDock::GoTo, this, &CMainFrame::OnDifferenceChosen);
     connect(m_pDifferencesDock, &CDifferencesDock::StopRequested, this, &CMainFrame::StopComparing);
-
-    // Esc stops a snapshot read wherever the focus is, as it stops a search.
-    auto* pStop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    pStop->setEnabled(false);
-    connect(pStop, &QShortcut::activated, this, &CMainFrame::CancelSnapshot);
-    connect(m_pSnapshotsDock, &CSnapshotsDock::BusyChanged, pStop, &QShortcut::setEnabled);
+    return m_pDifferencesDock;
 }
 
 void CMainFrame::UpdateSnapshotCommands()
 {
-    if (m_pSnapshotsDock == nullptr)
+    if (m_pSnapshots == nullptr)
         return;
     CHexViewBase* pView = ActiveView();
     // A snapshot read is a worker of its own: not beside a script or a search, one at a time.
@@ -118,9 +130,11 @@ void CMainFrame::UpdateSnapshotCommands()
     for (const int nId : {ID_DRIVE_NEXT_DIFFERENCE, ID_DRIVE_PREVIOUS_DIFFERENCE})
         m_pCommands->Enable(nId, bCompared);
     m_pCommands->Enable(ID_DRIVE_STOP_COMPARE, m_pComparedView != nullptr);
-    m_pCommands->Check(ID_VIEW_SNAPSHOTS, !m_pSnapshotsDock->isHidden());
-    m_pCommands->Check(ID_VIEW_DIFFERENCES, !m_pDifferencesDock->isHidden());
-    m_pSnapshotsDock->SetBusy(IsSnapshotRunning());
+    m_pCommands->Check(ID_VIEW_SNAPSHOTS, m_pSnapshotsDock != nullptr && !m_pSnapshotsDock->isHidden());
+    m_pCommands->Check(ID_VIEW_DIFFERENCES, m_pDifferencesDock != nullptr && !m_pDifferencesDock->isHidden());
+    m_pSnapshotStop->setEnabled(IsSnapshotRunning());
+    if (m_pSnapshotsDock != nullptr)
+        m_pSnapshotsDock->SetBusy(IsSnapshotRunning());
 }
 
 bool CMainFrame::OnSnapshotCommand(int nId)
@@ -133,14 +147,14 @@ bool CMainFrame::OnSnapshotCommand(int nId)
     case ID_DRIVE_PREVIOUS_DIFFERENCE: OnGotoDifference(false); return true;
     case ID_FILE_OPEN_DUMP: OnFileOpenDump(); return true;
     case ID_VIEW_SNAPSHOTS:
-        if (m_pSnapshotsDock->isHidden())
+        if (EnsureSnapshotsDock()->isHidden())
             ShowSnapshotDock(m_pSnapshotsDock);
         else
             m_pSnapshotsDock->hide();
         UpdateCommandUI();
         return true;
     case ID_VIEW_DIFFERENCES:
-        if (m_pDifferencesDock->isHidden())
+        if (EnsureDifferencesDock()->isHidden())
             ShowSnapshotDock(m_pDifferencesDock);
         else
             m_pDifferencesDock->hide();
@@ -249,7 +263,7 @@ void CMainFrame::FinishSnapshot()
     snapshot.time = report.time;
     snapshot.pSource = std::make_shared<CSnapshotSource>(m_nSnapshotStart, std::move(report.bytes));
     const int nRow = m_pSnapshots->Add(std::move(snapshot));
-    ShowSnapshotDock(m_pSnapshotsDock);
+    ShowSnapshotDock(EnsureSnapshotsDock());
     OnSetNote(tr("%1 taken").arg(m_pSnapshots->At(nRow).strName));
 }
 
@@ -288,7 +302,7 @@ bool CMainFrame::OpenDump(const QString& strFile, const QString& strStart, QStri
     snapshot.strFileName = strFile;
     snapshot.pSource = pDump;
     const int nRow = m_pSnapshots->Add(std::move(snapshot));
-    ShowSnapshotDock(m_pSnapshotsDock);
+    ShowSnapshotDock(EnsureSnapshotsDock());
     OpenSnapshot(nRow);
     return true;
 }
@@ -462,7 +476,7 @@ void CMainFrame::BeginCompare(CHexViewBase* pView, const QString& strName, std::
     m_pDifferences->SetSession(pSession.get());
     pView->SetCompare(pSession);
     m_pComparedView = pView;
-    ShowSnapshotDock(m_pDifferencesDock);
+    ShowSnapshotDock(EnsureDifferencesDock());
     UpdateCommandUI();
 }
 

@@ -81,10 +81,7 @@ int CSnapshotsDock::CurrentRow() const
 
 void CSnapshotsDock::SetBusy(bool bBusy)
 {
-    if (m_pCancel->isEnabled() != bBusy) {
-        m_pCancel->setEnabled(bBusy);
-        emit BusyChanged(bBusy);
-    }
+    m_pCancel->setEnabled(bBusy);
     UpdateButtons();
 }
 

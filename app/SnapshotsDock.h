@@ -30,7 +30,6 @@ signals:
     void SaveRequested(int nRow);
     void DeleteRequested(int nRow);
     void CancelRequested();
-    void BusyChanged(bool bBusy);
 
 private:
     void ShowContextMenu(const QPoint& pos);
