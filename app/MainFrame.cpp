@@ -83,6 +83,7 @@ CMainFrame::~CMainFrame()
     // search or a scan pass is stopped at its next block.
     EndFind();
     EndScan();
+    TearDownSnapshots();
     m_scriptRun.Finish();
     // Ended without a close (the application quit): the link goes all the same.
     ReleaseLink();
@@ -146,6 +147,7 @@ bool CMainFrame::Create()
     connect(m_pResultsDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     connect(m_pResultsDock, &CResultsDock::GoTo, this, &CMainFrame::OnGoToMatch);
     CreateScannerDock();
+    CreateSnapshotDocks();
 
     ConnectReports();
     // The last session's labels file; a bad one is reported once the window handles reports.
@@ -259,6 +261,7 @@ void CMainFrame::UpdateCommandUI()
     for (const int nId : {ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
                           ID_DRIVE_GOTO, ID_VIEW_REFRESH, ID_DRIVE_LABEL})
         m_pCommands->Enable(nId, bActive);
+    UpdateSnapshotCommands();
 }
 
 int CMainFrame::CurrentMenuId() const
@@ -299,6 +302,8 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
                                          std::size_t(bytes.size()));
         });
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
+        connect(pView, &CHexViewBase::CompareRequested, this, &CMainFrame::OnCompareWith);
+        connect(pView, &CHexViewBase::StopCompareRequested, this, &CMainFrame::StopComparing);
         connect(pView, &CHexViewBase::ByteWritten, this, [this, pView](quint32 nAddress, quint8 byValue) {
             OnViewByteWritten(pView, nAddress, byValue);
         });
@@ -438,6 +443,8 @@ void CMainFrame::OnCommand(int nId)
             pView->OnRefresh();
         break;
     default:
+        if (OnSnapshotCommand(nId))
+            break;
         if (m_appCommandHandler)
             m_appCommandHandler(nId);
         break;
@@ -554,6 +561,10 @@ void CMainFrame::OnThreadFinished(EWorker worker)
     }
     if (worker == EWorker::Scan) {
         FinishScan();
+        return;
+    }
+    if (worker == EWorker::Snapshot) {
+        FinishSnapshot();
         return;
     }
     if (worker != EWorker::Script)

@@ -9,6 +9,7 @@
 #include "drive/DriveLink.h"
 #include "drive/FindWorker.h"
 #include "drive/ScriptRun.h"
+#include "drive/SnapshotWorker.h"
 #include "link/AdapterLink.h"
 
 #include <QMainWindow>
@@ -22,10 +23,14 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class CActivityLog;
 class CCaretValuesDock;
 class CChildFrame;
+class CCompareSession;
+class CDifferencesDock;
+class CDifferencesModel;
 class CDriveWriteDlgBar;
 class CFindBar;
 class CFindResults;
@@ -41,6 +46,9 @@ class CChangeScanner;
 class CScanResults;
 class CScannerDock;
 class CScannerPane;
+class CSnapshotList;
+class CSnapshotSource;
+class CSnapshotsDock;
 class CStatusError;
 class CStatusLed;
 class CStatusProgress;
@@ -148,6 +156,8 @@ public:
     // The labels file question and the question about unsaved labels; tests replace them.
     using UnsavedQuestion = std::function<QMessageBox::StandardButton(QWidget* pParent)>;
     void SetLabelsFileChooser(FileChooser chooser) { m_chooseLabelsFile = std::move(chooser); }
+    // The question where a snapshot is saved; tests replace it.
+    void SetSnapshotFileChooser(FileChooser chooser) { m_chooseSnapshotFile = std::move(chooser); }
     void SetUnsavedLabelsQuestion(UnsavedQuestion question) { m_askUnsavedLabels = std::move(question); }
 
     // Replaces the labels with a file's, all or nothing: a bad file is reported (the log's
@@ -190,6 +200,39 @@ public:
     void OnFindAll();
     // The match at nFirst to nLast: a window that shows it is activated, its caret put there.
     void OnGoToMatch(std::uint32_t nFirst, std::uint32_t nLast);
+
+    // Snapshots and compare (app/MainFrameSnapshots.cpp).
+    CSnapshotList* Snapshots() const { return m_pSnapshots; }
+    // The panes: null until first shown.
+    CSnapshotsDock* SnapshotsDock() const { return m_pSnapshotsDock; }
+    CDifferencesModel* Differences() const { return m_pDifferences; }
+    CDifferencesDock* DifferencesDock() const { return m_pDifferencesDock; }
+    bool IsSnapshotRunning() const { return m_pSnapshotThread != nullptr; }
+    // Drive > "Take Snapshot": reads the active view's selection, or its whole region, on a
+    // worker; the snapshot joins the list when the read is whole. False when none started.
+    bool OnTakeSnapshot();
+    // Asks the snapshot read that runs to stop at its next block.
+    void CancelSnapshot();
+    // File > "Open Dump…": the file as a snapshot of the region holding strStart (the active
+    // window's region's start when empty), opened in a view. False with the reason in strWhy
+    // (bStartAtFault: the start's fault rather than the file's).
+    bool OpenDump(const QString& strFile, const QString& strStart, QString& strWhy, bool& bStartAtFault);
+    // A snapshot of the list in a read-only view of its own; null when it cannot be shown.
+    CHexViewBase* OpenSnapshot(int nRow);
+    // Writes a snapshot's bytes to a file as a download writes its file; false (reported) when
+    // it could not.
+    bool SaveSnapshot(int nRow, const QString& strPath);
+    void DeleteSnapshot(int nRow);
+    // "Compare with…": the active view against a snapshot of the list, or a file from strStart.
+    // A live view reads the compared range once first (a snapshot read); the compare starts
+    // when it is whole. False, reported, when nothing started.
+    bool CompareActiveWith(int nRow);
+    bool CompareActiveWithFile(const QString& strFile, const QString& strStart, QString& strWhy, bool& bStartAtFault);
+    void StopComparing();
+    // The view that is compared now, or null.
+    CHexViewBase* ComparedView() const;
+    // F7 / Shift+F7 in the active view.
+    void OnGotoDifference(bool bForward);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -236,6 +279,25 @@ private:
     void LabelCandidate(std::uint32_t nAddress, std::uint32_t nLength);
     void UpdateScannerUI();
     void ShowScanCount();
+    void CreateSnapshotDocks();
+    CSnapshotsDock* EnsureSnapshotsDock();
+    CDifferencesDock* EnsureDifferencesDock();
+    // The commands of snapshots and compare: true when nId was one.
+    bool OnSnapshotCommand(int nId);
+    void UpdateSnapshotCommands();
+    void ShowSnapshotDock(QDockWidget* pDock);
+    bool StartSnapshotRead(CHexViewBase* pView, std::uint32_t nFirst, std::uint32_t nLast);
+    void FinishSnapshot();
+    // The window is going: the panes tell it nothing more, a snapshot read is stopped and
+    // its thread joined.
+    void TearDownSnapshots();
+    bool StartCompare(CHexViewBase* pView, const CSnapshotSource& reference, const QString& strName);
+    void BeginCompare(CHexViewBase* pView, const QString& strName, std::uint32_t nBase,
+                      std::vector<std::uint8_t> reference, std::vector<std::uint8_t> image);
+    void OnFileOpenDump();
+    void OnCompareWith();
+    void OnSaveSnapshot(int nRow);
+    void OnDifferenceChosen(std::uint32_t nAddress);
 
     CAdapterLink m_link;
     std::shared_ptr<CReportRelay> m_pReports;
@@ -273,6 +335,22 @@ private:
     std::unique_ptr<std::thread> m_pScanThread;
     CCancelToken m_scanCancel;
     int m_nScanPassesBefore = 0;  // the passes made when the running one started
+    CSnapshotList* m_pSnapshots = nullptr;
+    CSnapshotsDock* m_pSnapshotsDock = nullptr;
+    CDifferencesModel* m_pDifferences = nullptr;
+    CDifferencesDock* m_pDifferencesDock = nullptr;
+    QShortcut* m_pSnapshotStop = nullptr;  // Esc while a snapshot read runs
+    // The snapshot read that runs: for the list, or the start of a live view's compare.
+    std::unique_ptr<std::thread> m_pSnapshotThread;
+    CCancelToken m_snapshotCancel;
+    std::shared_ptr<SSnapshotReport> m_pSnapshotReport;
+    std::uint32_t m_nSnapshotStart = 0;
+    QString m_strSnapshotRegion;
+    QPointer<CHexViewBase> m_pSnapshotView;
+    // Set while the read is a compare's first: what it is compared with.
+    std::shared_ptr<CSnapshotSource> m_pCompareReference;
+    QString m_strCompareName;
+    QPointer<CHexViewBase> m_pComparedView;
     SWorkerTask m_task;  // what the progress bar shows; ETask::None while idle
     CStatusLed* m_wndStatusLed = nullptr;
     QString m_strScriptPath;
@@ -290,5 +368,6 @@ private:
     std::function<void(int)> m_appCommandHandler;
     FileChooser m_chooseScriptFile = ShowFileDialog;
     FileChooser m_chooseLabelsFile = ShowFileDialog;
+    FileChooser m_chooseSnapshotFile = ShowFileDialog;
     UnsavedQuestion m_askUnsavedLabels;
 };

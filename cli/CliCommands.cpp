@@ -10,7 +10,7 @@
     X("reset", "", "reset the adapter", CmdReset) \
     X("download", "START (END|+LEN) FILE", "save a range of drive memory to FILE (Ctrl+C stops, keeping whole chunks in FILE.partial)", CmdDownload) \
     X("upload", "START [END|+LEN] FILE [--verify]", "write FILE into drive RAM from START; without END, as far as the file goes; --verify compares it afterwards", CmdUpload) \
-    X("verify", "START FILE", "compare drive memory from START with FILE; list the differences", CmdVerify) \
+    X("verify", "START FILE [--all]", "compare drive memory from START with FILE; list the differences (--all: every differing run)", CmdVerify) \
     X("find", "START (END|+LEN) (PATTERN|--text TEXT [--utf16]|--value V --type TYPE)", "search a range of drive memory for hex bytes (?? any byte, ? any nibble), text or a value; one line per match, exit 11 when none", CmdFind) \
     X("scan", "START (END|+LEN) TYPE STEP... [--interval MS] [--aligned]", "narrow the addresses whose value changes as asked, pass by pass (first STEP any, =V or V..W; then =V, !=V, changed, unchanged, inc, dec, inc:N, dec:N, V..W); print the survivors, exit 11 when none", CmdScan) \
     X("script", "FILE", "run a write script: one \"ADDR VALUE\" a line", CmdScript) \

@@ -2,6 +2,7 @@
 
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
+#include "drive/DifferenceRuns.h"
 #include "drive/DownloadWorker.h"
 #include "drive/FindWorker.h"
 #include "drive/MemoryVerify.h"
@@ -186,11 +187,16 @@ void PrintVerdict(CCliContext& ctx, const SVerifyReport& report)
         }
         return;
     }
-    for (const SVerifyDifference& d : report.differences) {
-        ctx.Out() << QStringLiteral("0x%1 drive 0x%2 file 0x%3\n")
-                         .arg(d.nAddress, 8, 16, QLatin1Char('0'))
-                         .arg(d.nDrive, 2, 16, QLatin1Char('0'))
-                         .arg(d.nFile, 2, 16, QLatin1Char('0'));
+    if (!report.runs.empty()) {
+        for (const SDifferenceRun& run : report.runs)
+            ctx.Out() << DifferenceRunLine(run) << '\n';
+    } else {
+        for (const SVerifyDifference& d : report.differences) {
+            ctx.Out() << QStringLiteral("0x%1 drive 0x%2 file 0x%3\n")
+                             .arg(d.nAddress, 8, 16, QLatin1Char('0'))
+                             .arg(d.nDrive, 2, 16, QLatin1Char('0'))
+                             .arg(d.nFile, 2, 16, QLatin1Char('0'));
+        }
     }
     ctx.Out() << DifferenceCountText(report.nDifferent) << Qt::endl;
 }
@@ -233,7 +239,8 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
     // Reported to on the worker's thread; this thread only waits for the join meanwhile.
     const auto pSink = std::make_shared<CCliWorkerSink>(ctx, bScript ? 0 : nEnd - nStart + 1);
     std::shared_ptr<SVerifyReport> pVerify;
-    if (worker == ECliWorker::Verify || (worker == ECliWorker::Upload && bVerify))
+    const bool bVerifyWorker = worker == ECliWorker::Verify || worker == ECliWorker::VerifyRuns;
+    if (bVerifyWorker || (worker == ECliWorker::Upload && bVerify))
         pVerify = std::make_shared<SVerifyReport>();
     const unsigned nStatusBefore = ctx.FirstStatus();
 
@@ -245,10 +252,11 @@ int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileNa
     } else {
         STransferJob job{strFileName, nStart, nEnd, pVerify, CCancelToken(), pSink, std::move(pTarget),
                          ctx.Link().Controllers()};
+        job.bListRuns = worker == ECliWorker::VerifyRuns;
         pGuard = std::make_unique<CInterruptGuard>(job.cancel);
         thread = std::thread(worker == ECliWorker::Download ? DownloadThreadProc
-                                 : worker == ECliWorker::Verify ? VerifyThreadProc
-                                                                : UploadThreadProc,
+                                 : bVerifyWorker            ? VerifyThreadProc
+                                                            : UploadThreadProc,
                              std::move(job));
     }
     thread.join();

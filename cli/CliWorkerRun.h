@@ -18,6 +18,7 @@ enum class ECliWorker
     Upload,
     Script,
     Verify,  // the range compared with the file
+    VerifyRuns,  // the same, listing every differing run
 };
 
 // A new controller in the context's link, opened if the adapter answers. A failure stays
@@ -29,7 +30,8 @@ void ConnectQuietly(CCliContext& ctx);
 // CLI_EXIT_INTERRUPTED when Ctrl+C stopped a download, upload or verify. bVerify reads an
 // upload back. A verify's verdict: "identical" on stderr ("identical (16 bytes; the file has
 // 1,008 more)" after an upload of a longer file), or the first differences and
-// their number on stdout (and "Verify failed", exit 10).
+// their number on stdout (and "Verify failed", exit 10); for VerifyRuns every differing run,
+// one a line ("0x00080010 +3 drive 12 34 56 file 00 00 00"), before that number.
 // pTarget: a download's output, opened before the drive was read (null: the worker opens it).
 int RunDriveWorker(CCliContext& ctx, ECliWorker worker, const QString& strFileName,
                    std::uint32_t nStart = 0, std::uint32_t nEnd = 0, bool bVerify = false,

@@ -1,5 +1,6 @@
-// verify START FILE: compares the drive range from START, as long as the file, with the
-// file. The download's checks and read; exit 10 when they differ.
+// verify START FILE [--all]: compares the drive range from START, as long as the file, with
+// the file. The download's checks and read; exit 10 when they differ. --all lists every
+// differing run instead of the first bytes that differ.
 
 #include "cli/CliContext.h"
 #include "cli/CliWorkerRun.h"
@@ -7,10 +8,12 @@
 
 #include <QFile>
 
-int CmdVerify(CCliContext& ctx, const QStringList& args)
+int CmdVerify(CCliContext& ctx, const QStringList& allArgs)
 {
+    QStringList args = allArgs;
+    const bool bAll = args.removeAll(QStringLiteral("--all")) > 0;
     if (args.size() != 2)
-        return ctx.UsageError(QStringLiteral("verify START FILE"));
+        return ctx.UsageError(QStringLiteral("verify START FILE [--all]"));
 
     SRangeInput input;
     input.op = EDriveOperation::Download;
@@ -33,5 +36,5 @@ int CmdVerify(CCliContext& ctx, const QStringList& args)
         return ctx.ReportRefusal(refusal);
 
     ConnectQuietly(ctx);
-    return RunDriveWorker(ctx, ECliWorker::Verify, args[1], range.nStart, range.nEnd);
+    return RunDriveWorker(ctx, bAll ? ECliWorker::VerifyRuns : ECliWorker::Verify, args[1], range.nStart, range.nEnd);
 }

@@ -1,5 +1,6 @@
 #include "drive/MemoryVerify.h"
 
+#include "drive/DifferenceRuns.h"
 #include "drive/DownloadWorker.h"
 #include "drive/MemoryMap.h"
 #include "platform/StatusCodes.h"
@@ -82,13 +83,11 @@ QString DifferenceCountText(std::uint32_t nDifferent)
     return nDifferent == 1 ? LoadString(IDS_ONE_BYTE_DIFFERS) : LoadString(IDS_BYTES_DIFFER).arg(nDifferent);
 }
 
-SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, const std::uint8_t* pExpected,
-                            std::uint32_t nCount)
+void VisitDifferences(std::uint32_t nStart, const std::uint8_t* pDrive, const std::uint8_t* pExpected,
+                      std::uint32_t nCount, const DifferenceVisitor& onDifferent,
+                      const DifferenceVisitor& onPreambleHeld)
 {
-    SVerifyReport report;
-    report.bCompared = true;
-    report.nCount = nCount;
-    // Equal stretches are skipped a block at a time: most ranges verified are equal. A block
+    // Equal stretches are skipped a block at a time: most ranges compared are equal. A block
     // holding a preamble address is compared byte by byte.
     std::uint32_t i = 0;
     while (i < nCount) {
@@ -100,22 +99,37 @@ SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, co
         for (const std::uint32_t nEnd = i + nBlock; i < nEnd; ++i) {
             std::uint8_t nWanted = pExpected[i];
             if (IsPreambleAddress(nStart + i) && nWanted != PREAMBLE_VALUE) {
-                // The read back's own preamble has just written its value there.
-                report.preambleHeld.push_back({nStart + i, pDrive[i], nWanted});
+                // The read's own preamble has just written its value there.
+                if (onPreambleHeld)
+                    onPreambleHeld({nStart + i, pDrive[i], nWanted});
                 nWanted = PREAMBLE_VALUE;
             }
-            if (pDrive[i] == nWanted)
-                continue;
-            ++report.nDifferent;
-            if (report.differences.size() < VERIFY_LISTED)
-                report.differences.push_back({nStart + i, pDrive[i], nWanted});
+            if (pDrive[i] != nWanted)
+                onDifferent({nStart + i, pDrive[i], nWanted});
         }
     }
+}
+
+SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, const std::uint8_t* pExpected,
+                            std::uint32_t nCount)
+{
+    SVerifyReport report;
+    report.bCompared = true;
+    report.nCount = nCount;
+    VisitDifferences(
+        nStart, pDrive, pExpected, nCount,
+        [&](const SVerifyDifference& d) {
+            ++report.nDifferent;
+            if (report.differences.size() < VERIFY_LISTED)
+                report.differences.push_back(d);
+        },
+        [&](const SVerifyDifference& d) { report.preambleHeld.push_back(d); });
     return report;
 }
 
 SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpected, std::uint32_t nCount,
-                               const SharedControllerPtr& pLink, const CCancelToken& cancel, IWorkerSink& sink)
+                               const SharedControllerPtr& pLink, const CCancelToken& cancel, IWorkerSink& sink,
+                               bool bListRuns)
 {
     if (nCount == 0)
         return CompareMemory(nStart, nullptr, nullptr, 0);
@@ -125,6 +139,8 @@ SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpect
     if (ReadDriveRange(nStart, drive.data(), nCount, pLink, cancel, sink) != nCount)
         return {};
     SVerifyReport report = CompareMemory(nStart, drive.data(), pExpected, nCount);
+    if (bListRuns && report.nDifferent > 0)
+        report.runs = DifferenceRuns(nStart, drive.data(), pExpected, nCount);
     if (const QString strNote = PreambleNoteText(report); !strNote.isEmpty())
         sink.Note(strNote);
     if (report.nDifferent > 0)
@@ -143,7 +159,7 @@ unsigned VerifyThreadProc(STransferJob job)
     if (!ReadWholeFile(job.strFileName, expected.data(), nCount))
         sink.Error(STATUS_FILE_ERROR);
     else
-        report = VerifyDriveRange(job.nStart, expected.data(), nCount, job.pLink, job.cancel, sink);
+        report = VerifyDriveRange(job.nStart, expected.data(), nCount, job.pLink, job.cancel, sink, job.bListRuns);
     // Read by the owner only after it has joined this thread.
     if (job.pVerify)
         *job.pVerify = std::move(report);

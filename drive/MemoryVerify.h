@@ -3,11 +3,13 @@
 // or against a file. The read back is the download's read, so it has the same preamble,
 // chunks, progress steps and failure handling.
 
+#include "drive/DifferenceRuns.h"
 #include "drive/TransferJob.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct SVerifyDifference
@@ -33,6 +35,8 @@ struct SVerifyReport
     std::vector<SVerifyDifference> preambleHeld;
     // Bytes of an upload's file beyond its range, which the range could not take.
     std::uint64_t nFileBeyond = 0;
+    // Every differing run, in address order, when the job asked for them (bListRuns).
+    std::vector<SDifferenceRun> runs;
 
     bool Identical() const { return bCompared && nDifferent == 0; }
 };
@@ -50,6 +54,16 @@ QString VerifyFailedReason(const SVerifyReport& report);
 // "note: 0x82B6 and 0x82BE hold 0x41 after every access; the file's 0x4E and 0x00 cannot stay there".
 QString PreambleNoteText(const SVerifyReport& report);
 
+// The comparison itself, for every caller that compares drive bytes with a reference: each
+// byte that differs goes to onDifferent in address order, nFile being the byte the drive
+// should hold. At the access preamble's addresses that is the preamble's value, whatever
+// pExpected holds there; such an address whose expected byte is not that value goes to
+// onPreambleHeld (if given), nFile being the expected byte.
+using DifferenceVisitor = std::function<void(const SVerifyDifference&)>;
+void VisitDifferences(std::uint32_t nStart, const std::uint8_t* pDrive, const std::uint8_t* pExpected,
+                      std::uint32_t nCount, const DifferenceVisitor& onDifferent,
+                      const DifferenceVisitor& onPreambleHeld = {});
+
 // Compares nCount bytes; pDrive[i] and pExpected[i] belong to address nStart + i. At the
 // access preamble's addresses the drive is compared with the preamble's value, whatever
 // pExpected holds there (see preambleHeld).
@@ -59,9 +73,10 @@ SVerifyReport CompareMemory(std::uint32_t nStart, const std::uint8_t* pDrive, co
 // Reads nCount bytes at nStart back (none for an empty range) and compares them with
 // pExpected; a difference reports STATUS_VERIFY_FAILED, and expected bytes that the read's
 // own preamble overwrites a note (PreambleNoteText). Stops before each adapter command once
-// the token is cancelled.
+// the token is cancelled. bListRuns: the report's runs list every difference.
 SVerifyReport VerifyDriveRange(std::uint32_t nStart, const std::uint8_t* pExpected, std::uint32_t nCount,
-                               const SharedControllerPtr& pLink, const CCancelToken& cancel, IWorkerSink& sink);
+                               const SharedControllerPtr& pLink, const CCancelToken& cancel, IWorkerSink& sink,
+                               bool bListRuns = false);
 
 // Thread function comparing the job's range with its file, which must hold exactly the
 // range's bytes (151 otherwise, before any adapter traffic). The report goes into the job's

@@ -28,4 +28,6 @@ struct STransferJob
     std::shared_ptr<CDownloadTarget> pTarget;
     // The adapter link's slot: the worker runs on the controller in it when it starts.
     SharedControllerPtr pLink;
+    // A verify lists every differing run in pVerify's runs.
+    bool bListRuns = false;
 };

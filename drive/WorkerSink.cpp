@@ -39,6 +39,7 @@ QString ProgressText(const SWorkerTask& task, int nPercent)
     case ETask::Script: strWhat = Tr("Running %1").arg(QFileInfo(task.strFileName).fileName()); break;
     case ETask::Find: strWhat = Tr("Searching %1").arg(strRange); break;
     case ETask::Scan: strWhat = Tr("Scanning %1").arg(strRange); break;
+    case ETask::Snapshot: strWhat = Tr("Reading %1").arg(strRange); break;
     }
     return strWhat + QChar(0x2026) + Tr(" %1 %").arg(nPercent);
 }
@@ -91,6 +92,10 @@ QString ResultText(const SWorkerResult& r)
             .arg(r.nPass)
             .arg(strRange, GroupedCount(r.nMatches));
     }
+    case EWorker::Snapshot:
+        if (!r.bComplete)
+            return Tr("Snapshot stopped after %1 of %2 bytes").arg(strDone, strTotal);
+        return Tr("Snapshot of %1 taken").arg(Hex(r.nStart) + QChar(0x2013) + Hex(r.nEnd));
     }
     return {};
 }

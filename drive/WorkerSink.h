@@ -20,6 +20,7 @@ enum class EWorker
     Upload,
     Find,  // a search of drive memory
     Scan,  // one pass of the change scanner
+    Snapshot,  // a range read into memory
 };
 
 // What a worker is doing, for the status text: "Uploading 0x400000–0x43FFFF…".
@@ -32,6 +33,7 @@ enum class ETask
     Script,
     Find,  // "Searching 0x80000–0x9FFFF… 40 %"
     Scan,  // "Scanning 0x8000–0xFFFF… 40 %"
+    Snapshot,  // "Reading 0x8000–0xFFFF… 40 %"
 };
 
 struct SWorkerTask

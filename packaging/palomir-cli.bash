@@ -92,7 +92,12 @@ _palomir_cli()
             fi
             ;;
         verify)
-            ((arg == 2)) && _palomir_cli_files "$cur"
+            # START FILE [--all]
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--all" -- "$cur"))
+            elif ((arg == 2)); then
+                _palomir_cli_files "$cur"
+            fi
             ;;
         find)
             # START (END|+LEN), then a pattern or its options; --type takes a TYPE.

@@ -9,6 +9,7 @@ constexpr SMenuItem kSeparator{nullptr, ID_SEPARATOR};
 const SMenuItem s_mainFile[] = {
     {QT_TRANSLATE_NOOP("Menus", "&New\u2026\tCtrl+N"), ID_FILE_NEW},
     {QT_TRANSLATE_NOOP("Menus", "&Open...\tCtrl+O"), ID_FILE_OPEN},
+    {QT_TRANSLATE_NOOP("Menus", "Open &Dump\u2026"), ID_FILE_OPEN_DUMP},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "Open &Labels\u2026"), ID_FILE_OPEN_LABELS},
     {QT_TRANSLATE_NOOP("Menus", "Sa&ve Labels\u2026"), ID_FILE_SAVE_LABELS},
@@ -25,6 +26,7 @@ const SMenuItem s_mainView[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Status Bar"), ID_VIEW_STATUS_BAR},
     {QT_TRANSLATE_NOOP("Menus", "&Log"), ID_VIEW_LOG},
     {QT_TRANSLATE_NOOP("Menus", "La&bels"), ID_VIEW_LABELS},
+    {QT_TRANSLATE_NOOP("Menus", "S&napshots"), ID_VIEW_SNAPSHOTS},
 };
 const SMenuItem s_mainHelp[] = {
     {QT_TRANSLATE_NOOP("Menus", "&About Morvel..."), ID_APP_ABOUT},
@@ -37,6 +39,7 @@ const SMenuPopup s_mainMenu[] = {
 
 const SMenuItem s_viewFile[] = {
     {QT_TRANSLATE_NOOP("Menus", "&New\u2026\tCtrl+N"), ID_FILE_NEW},
+    {QT_TRANSLATE_NOOP("Menus", "Open &Dump\u2026"), ID_FILE_OPEN_DUMP},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "Open &Labels\u2026"), ID_FILE_OPEN_LABELS},
     {QT_TRANSLATE_NOOP("Menus", "Sa&ve Labels\u2026"), ID_FILE_SAVE_LABELS},
@@ -54,6 +57,12 @@ const SMenuItem s_viewDrive[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Find\u2026\tCtrl+F"), ID_EDIT_FIND},
     {QT_TRANSLATE_NOOP("Menus", "Find &Next\tF3"), ID_EDIT_FIND_NEXT},
     {QT_TRANSLATE_NOOP("Menus", "Find Pre&vious\tShift+F3"), ID_EDIT_FIND_PREVIOUS},
+    kSeparator,
+    {QT_TRANSLATE_NOOP("Menus", "&Take Snapshot\tCtrl+Shift+T"), ID_DRIVE_TAKE_SNAPSHOT},
+    {QT_TRANSLATE_NOOP("Menus", "Compare &with\u2026"), ID_DRIVE_COMPARE},
+    {QT_TRANSLATE_NOOP("Menus", "Next Diff&erence\tF7"), ID_DRIVE_NEXT_DIFFERENCE},
+    {QT_TRANSLATE_NOOP("Menus", "Previous Differen&ce\tShift+F7"), ID_DRIVE_PREVIOUS_DIFFERENCE},
+    {QT_TRANSLATE_NOOP("Menus", "S&top Comparing"), ID_DRIVE_STOP_COMPARE},
 };
 const SMenuItem s_viewUsb[] = {
     {QT_TRANSLATE_NOOP("Menus", "&Firmware\u2026"), ID_USB_FIRMWARE},
@@ -68,6 +77,8 @@ const SMenuItem s_viewView[] = {
     {QT_TRANSLATE_NOOP("Menus", "La&bels"), ID_VIEW_LABELS},
     {QT_TRANSLATE_NOOP("Menus", "R&esults"), ID_VIEW_RESULTS},
     {QT_TRANSLATE_NOOP("Menus", "S&canner"), ID_VIEW_SCANNER},
+    {QT_TRANSLATE_NOOP("Menus", "S&napshots"), ID_VIEW_SNAPSHOTS},
+    {QT_TRANSLATE_NOOP("Menus", "D&ifferences"), ID_VIEW_DIFFERENCES},
     kSeparator,
     {QT_TRANSLATE_NOOP("Menus", "&Refresh\tF5"), ID_VIEW_REFRESH},
 };

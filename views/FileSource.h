@@ -20,6 +20,13 @@ public:
     static std::shared_ptr<CFileSource> Load(const QString& strFileName, std::uint32_t nBaseAddress,
                                              std::uint32_t nEndAddress, QString* pstrError = nullptr);
 
+    // A dump of a region [nRegionBase, nRegionEnd) opened from nStart: its range is exactly
+    // the file's bytes. Null, with the reason in pstrError, when nStart is outside the region,
+    // the file cannot be read, is empty, or runs past the region's end from nStart.
+    static std::shared_ptr<CFileSource> LoadDump(const QString& strFileName, std::uint32_t nStart,
+                                                 std::uint32_t nRegionBase, std::uint32_t nRegionEnd,
+                                                 QString* pstrError = nullptr);
+
     const QString& FileName() const { return m_strFileName; }
 
 private:

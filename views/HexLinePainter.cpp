@@ -92,6 +92,17 @@ SHexColors HexColors(const QPalette& palette)
         if (ContrastRatio(tint, c.base) >= CHANGED_TINT_CONTRAST)
             break;
     }
+    // A rose apart from the changed tint's link colour, grown on a dark base the same way, so
+    // that a byte can show both kinds apart and either reads on both palettes.
+    const QColor rose = c.base.lightness() < 128 ? QColor(255, 96, 128) : QColor(220, 20, 60);
+    for (int nPercent = 30; nPercent <= 70; nPercent += 5) {
+        const QColor tint = Blend(c.base, rose, nPercent / 100.0);
+        if (nPercent > 30 && ContrastRatio(tint, c.text) < 4.5)
+            break;
+        c.differs = tint;
+        if (ContrastRatio(tint, c.base) >= CHANGED_TINT_CONTRAST)
+            break;
+    }
     c.pending = Blend(c.base, palette.color(QPalette::Link), 1.0);
     c.selection = palette.color(QPalette::Highlight);
     c.selectionText = palette.color(QPalette::HighlightedText);
@@ -158,8 +169,12 @@ void CHexLinePainter::DrawRows(QPainter& painter, const QRect& rcDirty, const CH
                 painter.fillRect(xHex, y, bJoin ? nStride : nPair, int(nLineHeight), colors.selection);
                 painter.fillRect(xChar, y, nChar, int(nLineHeight), colors.selection);
             } else if (nIndex < nRead && tracker.IsChanged(nIndex)) {
+                // A change since the last read shows for one refresh, over the compare's tint.
                 painter.fillRect(xHex, y, nPair, int(nLineHeight), colors.changed);
                 painter.fillRect(xChar, y, nChar, int(nLineHeight), colors.changed);
+            } else if (nIndex < nRead && IsDiffering(nIndex)) {
+                painter.fillRect(xHex, y, nPair, int(nLineHeight), colors.differs);
+                painter.fillRect(xChar, y, nChar, int(nLineHeight), colors.differs);
             }
             if (nIndex < m_labelOf.size() && m_labelOf[nIndex] != 0) {
                 // A line under the label's bytes, unbroken within one label and its group.

@@ -32,6 +32,7 @@ struct SHexColors
     QColor text;
     QColor muted;          // addresses, captions and bytes not read
     QColor changed;        // behind a byte that differs from the read before
+    QColor differs;        // behind a byte that differs from the compared reference
     QColor pending;        // a byte whose first digit is typed and not yet written
     QColor selection;
     QColor selectionText;
@@ -64,6 +65,10 @@ public:
     // as one run, those of two labels apart.
     void SetLabelled(std::vector<std::uint16_t> labelOf) { m_labelOf = std::move(labelOf); }
     bool IsLabelled(std::uint32_t nIndex) const { return nIndex < m_labelOf.size() && m_labelOf[nIndex] != 0; }
+    // The bytes of the next rows drawn that differ from a compare's reference, by index into
+    // the tracker's bytes (non-zero: differs); empty while nothing is compared.
+    void SetDiffering(std::vector<std::uint8_t> differs) { m_differs = std::move(differs); }
+    bool IsDiffering(std::uint32_t nIndex) const { return nIndex < m_differs.size() && m_differs[nIndex] != 0; }
 
     // The captions over the columns, in a band nHeight pixels high.
     void DrawHeader(QPainter& painter, const QRect& rcDirty, const CHexViewLayout& layout, int nHeight,
@@ -104,4 +109,5 @@ private:
     };
     std::vector<SFallbackLine> m_fallback;
     std::vector<std::uint16_t> m_labelOf;
+    std::vector<std::uint8_t> m_differs;
 };

@@ -4,6 +4,7 @@
 #include "drive/LabelSet.h"
 #include "views/LabelsModel.h"
 #include "views/CaretValues.h"
+#include "views/CompareSession.h"
 #include "views/HexHeaderBar.h"
 #include "views/SnapshotSource.h"
 
@@ -219,8 +220,38 @@ void CHexViewBase::ReadVisibleLines()
     if (nRead > 0 && m_pSource->IsLive() && isSignalConnected(QMetaMethod::fromSignal(&CHexViewBase::LiveBytesRead)))
         emit LiveBytesRead(m_layout.LineAddress(m_nLastFirst),
                            QByteArray(reinterpret_cast<const char*>(m_readBuffer.data()), qsizetype(nRead)));
+    if (m_pCompare) {
+        const std::uint32_t nAddress = m_layout.LineAddress(m_nLastFirst);
+        m_pCompare->Accept(nAddress, m_readBuffer.data(), nRead);
+        m_painter.SetDiffering(m_pCompare->DifferingFlags(nAddress, nRead));
+    }
     UpdateLabelled();
     UpdateCaretValues();
+}
+
+void CHexViewBase::SetCompare(std::shared_ptr<CCompareSession> pCompare)
+{
+    m_pCompare = std::move(pCompare);
+    m_painter.SetDiffering({});
+    Invalidate();
+}
+
+bool CHexViewBase::IsDifferenceDrawn(std::uint32_t nAddress) const
+{
+    const std::uint32_t nFirst = m_layout.LineAddress(m_nLastFirst);
+    return m_bHaveLast && nAddress >= nFirst && m_painter.IsDiffering(nAddress - nFirst);
+}
+
+bool CHexViewBase::GotoDifference(bool bForward)
+{
+    if (!m_pCompare)
+        return false;
+    const std::uint32_t nCaret = CaretAddress();
+    const SDifferenceRun* pRun = bForward ? m_pCompare->NextRun(nCaret) : m_pCompare->PreviousRun(nCaret);
+    if (pRun == nullptr)
+        return false;
+    // The caret only: a selection would hide the run's tint.
+    return ShowRange(pRun->nStart, pRun->nStart);
 }
 
 void CHexViewBase::UpdateLabelled()

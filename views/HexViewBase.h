@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class CCompareSession;
 class CHexHeaderBar;
 struct SHexKey;
 
@@ -44,6 +45,8 @@ public:
     static constexpr int ID_COPY = 104;
     static constexpr int ID_DOWNLOAD_SELECTION = 105;
     static constexpr int ID_LABEL = 106;
+    static constexpr int ID_COMPARE = 107;
+    static constexpr int ID_STOP_COMPARE = 108;
     static constexpr int AUTO_REFRESH_MS = 2000;
     // The periods auto refresh offers, the default first.
     static constexpr int REFRESH_PERIODS_MS[] = {AUTO_REFRESH_MS, 1000, 500, 200, 100};
@@ -75,6 +78,16 @@ public:
 
     // Repaints the whole viewport, which reads the visible lines from the source again.
     void Invalidate();
+
+    // "Compare with…": every repaint's read goes to the compare, and the bytes that differ
+    // from its reference are tinted. Null ends it.
+    void SetCompare(std::shared_ptr<CCompareSession> pCompare);
+    const std::shared_ptr<CCompareSession>& Compare() const { return m_pCompare; }
+    // Whether the last paint tinted byte nAddress as differing.
+    bool IsDifferenceDrawn(std::uint32_t nAddress) const;
+    // F7 / Shift+F7: the caret to the start of the next run of differences after it (or of
+    // the last one before it). False when there is none that way.
+    bool GotoDifference(bool bForward);
 
     const CHexViewLayout& Layout() const { return m_layout; }
     const QFont& Font() const { return m_font; }
@@ -143,6 +156,9 @@ signals:
     void DownloadRequested(quint32 nStart, quint32 nEnd);
     // A typed byte reached the drive (live sources only).
     void ByteWritten(quint32 nAddress, quint8 byValue);
+    // The context menu's "Compare with…" and "Stop comparing": the frame owns the choice.
+    void CompareRequested();
+    void StopCompareRequested();
     // A label's value as this repaint read it (see LabelValueText).
     void LabelValueRead(const QString& strName, const QString& strValue);
     // The drive's bytes this repaint read (live sources only), from nFirst on.
@@ -249,4 +265,5 @@ private:
     QString m_strCaretValues;
     QPointer<CLabelSet> m_pLabels;
     QMetaObject::Connection m_connLabelsChanged;
+    std::shared_ptr<CCompareSession> m_pCompare;
 };

@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -82,6 +83,12 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
     pLabel->setData(ID_LABEL);
     pLabel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));  // the main frame's key, shown here
     pLabel->setEnabled(m_pLabels != nullptr);
+    pMenu->addSeparator();
+    QAction* pCompare = pMenu->addAction(QCoreApplication::translate("Menus", "Compare &with\u2026"));
+    pCompare->setData(ID_COMPARE);
+    QAction* pStop = pMenu->addAction(QCoreApplication::translate("Menus", "S&top Comparing"));
+    pStop->setData(ID_STOP_COMPARE);
+    pStop->setEnabled(m_pCompare != nullptr);
 
     const QAction* pChosen = pMenu->exec(ptScreen);
     const int nCommand = pChosen != nullptr ? pChosen->data().toInt() : 0;
@@ -106,6 +113,12 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
         break;
     case ID_LABEL:
         OnLabel();
+        break;
+    case ID_COMPARE:
+        emit CompareRequested();
+        break;
+    case ID_STOP_COMPARE:
+        emit StopCompareRequested();
         break;
     default:
         if (nChosenMs != 0)

@@ -103,6 +103,9 @@ private slots:
     void verify_data();
     void verify();
     void verifyAfterDownload();
+    void verifyAll_data();
+    void verifyAll();
+    void verifyAllPreamble();
     void uploadVerify_data();
     void uploadVerify();
     void uploadVerifySeesALostWrite();
@@ -450,6 +453,85 @@ void TestCliTransfers::verifyAfterDownload()
 
     QCOMPARE(run.nExit, 0);
     QCOMPARE(run.strOut, QString());
+}
+
+void TestCliTransfers::verifyAll_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");  // the whole of stdout
+
+    const QByteArray rom = Rom(0x80000, 0x100);
+    const auto hex = [](const QByteArray& bytes) {
+        QStringList parts;
+        for (const char c : bytes)
+            parts << QString::number(std::uint8_t(c), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        return parts.join(QLatin1Char(' '));
+    };
+    // Three adjacent bytes, one alone, and a run of 18 whose line is cut after 16 bytes.
+    QByteArray file = rom;
+    for (const int i : {0x10, 0x11, 0x12, 0x20})
+        file[i] = char(~rom[i]);
+    for (int i = 0x40; i < 0x52; ++i)
+        file[i] = char(~rom[i]);
+    const QString strOut = QStringLiteral("0x00080010 +3 drive %1 file %2\n").arg(hex(rom.mid(0x10, 3)), hex(file.mid(0x10, 3)))
+                           + QStringLiteral("0x00080020 +1 drive %1 file %2\n").arg(hex(rom.mid(0x20, 1)), hex(file.mid(0x20, 1)))
+                           + QStringLiteral("0x00080040 +18 drive %1 \u2026 file %2 \u2026\n")
+                                 .arg(hex(rom.mid(0x40, 16)), hex(file.mid(0x40, 16)))
+                           + QStringLiteral("22 bytes differ\n");
+    QTest::newRow("equal") << rom << 0 << "";
+    QTest::newRow("three runs") << file << 10 << strOut;
+    // More runs than plain verify lists bytes: every one is printed.
+    QByteArray many = rom;
+    QString strMany;
+    for (int i = 0; i < 40; ++i) {
+        many[i * 4] = char(~rom[i * 4]);
+        strMany += QStringLiteral("0x%1 +1 drive %2 file %3\n")
+                       .arg(QString::number(0x80000 + i * 4, 16).toUpper().rightJustified(8, QLatin1Char('0')),
+                            hex(rom.mid(i * 4, 1)), hex(many.mid(i * 4, 1)));
+    }
+    QTest::newRow("forty runs") << many << 10 << strMany + "40 bytes differ\n";
+}
+
+void TestCliTransfers::verifyAll()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QVERIFY(WriteFile(Path("in.bin"), file));
+
+    const SRun run = RunCli({"--simulate", "verify", "0x80000", Path("in.bin"), "--all"});
+
+    QCOMPARE(run.nExit, exitCode);
+    QCOMPARE(run.strOut, out);
+    QCOMPARE(run.strErr.contains("identical"), exitCode == 0);
+}
+
+void TestCliTransfers::verifyAllPreamble()
+{
+    // Internal RAM from a file of the test's own, holding 0x41 where the preamble writes it.
+    QByteArray ram(0x8000, '\0');
+    for (int i = 0; i < ram.size(); ++i)
+        ram[i] = char(i * 5 + 1);
+    ram[0x2B6] = ram[0x2BE] = char(0x41);
+    QVERIFY(QDir(m_pDir->path()).mkpath(QStringLiteral("sim")));
+    QVERIFY(WriteFile(Path("sim/ram-internal.bin"), ram));
+    // The file wants 0x00 at 0x82B6, which no access leaves there, and differs at 0x82C0.
+    QByteArray file = ram.mid(0x200, 0x100);
+    file[0xB6] = char(0x00);
+    file[0xC0] = char(~file[0xC0]);
+    QVERIFY(WriteFile(Path("in.bin"), file));
+
+    const SRun run = RunProcess(QStringLiteral(PALOMIR_CLI), {"verify", "0x8200", Path("in.bin"), "--all"},
+                                CliEnvironment({{"PALOMIR_SIMULATOR", Path("sim")}}));
+
+    QCOMPARE(run.nExit, 10);
+    QCOMPARE(run.strOut, QStringLiteral("0x000082C0 +1 drive %1 file %2\n1 byte differs\n")
+                             .arg(QString::number(std::uint8_t(ram[0x2C0]), 16).toUpper().rightJustified(2, QLatin1Char('0')),
+                                  QString::number(std::uint8_t(file[0xC0]), 16).toUpper().rightJustified(2, QLatin1Char('0'))));
+    QVERIFY2(run.strErr.split(QLatin1Char('\n'))
+                 .contains("note: 0x82B6 holds 0x41 after every access; the file's 0x00 cannot stay there"),
+             qPrintable(run.strErr));
 }
 
 void TestCliTransfers::uploadVerify_data()

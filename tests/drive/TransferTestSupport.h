@@ -50,6 +50,7 @@ public:
                         : worker == EWorker::Download ? QStringLiteral("finished download")
                         : worker == EWorker::Find     ? QStringLiteral("finished find")
                         : worker == EWorker::Scan     ? QStringLiteral("finished scan")
+                        : worker == EWorker::Snapshot ? QStringLiteral("finished snapshot")
                                                       : QStringLiteral("finished upload"));
         });
     }

@@ -65,6 +65,7 @@ check 'setup.txt' palomir-cli upload 0x8000 +4 s
 check '--verify' palomir-cli upload 0x8000 rom.bin --
 check '' palomir-cli verify ''
 check "$all_files" palomir-cli verify 0x80000 ''
+check '--all' palomir-cli verify 0x80000 rom.bin --
 check '--16' palomir-cli write 0x8000 0x1234 --
 check '' palomir-cli read 0x80000 ''
 check '' palomir-cli doctor ''

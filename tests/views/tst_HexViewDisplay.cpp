@@ -35,6 +35,7 @@ private slots:
     void scrollInputs();
     void changedBytesStandOut();
     void changedTintContrast();
+    void differsTintContrast();
     void ownWriteIsNotMarked();
     void headerStaysWhileScrolling();
 };
@@ -395,6 +396,20 @@ void CHexViewDisplayTest::changedTintContrast()
     const double dContrast = ContrastRatio(colors.changed, colors.base);
     QVERIFY2(dContrast >= dLight, qPrintable(QStringLiteral("%1 against %2 on the light palette").arg(dContrast).arg(dLight)));
     QVERIFY(ContrastRatio(colors.text, colors.changed) >= 4.5);
+}
+
+// The compare's tint stands out from the base on both palettes as the changed tint does, the
+// byte over it still reads, and it is told apart from the changed tint at a glance.
+void CHexViewDisplayTest::differsTintContrast()
+{
+    const std::unique_ptr<QStyle> pFusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QPalette& palette : {pFusion->standardPalette(), DarkPalette()}) {
+        const SHexColors colors = HexColors(palette);
+        QVERIFY(ContrastRatio(colors.differs, colors.base) >= CHANGED_TINT_CONTRAST);
+        QVERIFY(ContrastRatio(colors.text, colors.differs) >= 4.5);
+        const int nHueApart = qAbs(colors.differs.hslHue() - colors.changed.hslHue());
+        QVERIFY2(qMin(nHueApart, 360 - nHueApart) >= 90, qPrintable(QString::number(nHueApart)));
+    }
 }
 
 void CHexViewDisplayTest::ownWriteIsNotMarked()
