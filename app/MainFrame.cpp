@@ -284,6 +284,19 @@ QList<QAction*> CMainFrame::Actions(int nId) const
     return m_pCommands ? m_pCommands->Actions(nId) : QList<QAction*>();
 }
 
+void CMainFrame::ShowDock(QDockWidget* pDock, bool bShow, int nLines)
+{
+    const bool bFirst = bShow && pDock->isHidden() && !pDock->property("shownOnce").toBool();
+    pDock->setVisible(bShow);
+    if (bShow)
+        pDock->raise();
+    // The first time, a few lines high: the views keep the room.
+    if (bFirst) {
+        pDock->setProperty("shownOnce", true);
+        resizeDocks({pDock}, {pDock->fontMetrics().lineSpacing() * nLines}, Qt::Vertical);
+    }
+}
+
 // ---- Child windows -------------------------------------------------------------------------
 
 void CMainFrame::AddChildFrame(CChildFrame* pChild)
@@ -668,15 +681,7 @@ void CMainFrame::OnSetResult(const SWorkerResult& result)
 
 void CMainFrame::OnViewLog(bool bShow)
 {
-    const bool bFirst = bShow && m_pLogDock->isHidden() && !m_pLogDock->property("shownOnce").toBool();
-    m_pLogDock->setVisible(bShow);
-    if (bShow)
-        m_pLogDock->raise();
-    // The first time, a few lines high: the views keep the room.
-    if (bFirst) {
-        m_pLogDock->setProperty("shownOnce", true);
-        resizeDocks({m_pLogDock}, {m_pLogDock->fontMetrics().lineSpacing() * 8}, Qt::Vertical);
-    }
+    ShowDock(m_pLogDock, bShow, 8);
     UpdateCommandUI();
 }
 
@@ -846,15 +851,7 @@ bool CMainFrame::SaveLabelsIfWanted()
 
 void CMainFrame::OnViewLabels(bool bShow)
 {
-    const bool bFirst = bShow && m_pLabelsDock->isHidden() && !m_pLabelsDock->property("shownOnce").toBool();
-    m_pLabelsDock->setVisible(bShow);
-    if (bShow)
-        m_pLabelsDock->raise();
-    // The first time, a few rows high, as the log: the views keep the room.
-    if (bFirst) {
-        m_pLabelsDock->setProperty("shownOnce", true);
-        resizeDocks({m_pLabelsDock}, {m_pLabelsDock->fontMetrics().lineSpacing() * 10}, Qt::Vertical);
-    }
+    ShowDock(m_pLabelsDock, bShow, 10);
     UpdateCommandUI();
 }
 

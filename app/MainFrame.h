@@ -265,6 +265,8 @@ private:
     void FillFindResults(const SFindReport& report);
     // The central box: the view windows, with room under them for the find bar.
     QWidget* CreateCentralBox();
+    // Shows or hides a pane at the bottom; the first time it shows, nLines of its text high.
+    void ShowDock(QDockWidget* pDock, bool bShow, int nLines);
     void ShowResultsDock();
     // The change scanner (app/MainFrameScan.cpp): its pane, a pass on its worker, Undo, New
     // scan, a candidate named, and the pane's state as the frame's changes.

@@ -64,7 +64,7 @@ CFindBar* CMainFrame::FindBar()
 void CMainFrame::ShowResultsDock()
 {
     if (m_pResultsDock->isHidden()) {
-        m_pResultsDock->show();
+        ShowDock(m_pResultsDock, true, 8);
         // Beside the Labels or the Log pane it gets half the width, not what is left over.
         resizeDocks({m_pResultsDock}, {width() / 2}, Qt::Horizontal);
     }

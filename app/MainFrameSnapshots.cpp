@@ -167,7 +167,7 @@ bool CMainFrame::OnSnapshotCommand(int nId)
 void CMainFrame::ShowSnapshotDock(QDockWidget* pDock)
 {
     if (pDock->isHidden()) {
-        pDock->show();
+        ShowDock(pDock, true, 13);
         resizeDocks({pDock}, {width() / 2}, Qt::Horizontal);
     }
     pDock->raise();

@@ -90,8 +90,12 @@ CScannerPane::CScannerPane(CScanResults* pResults, QWidget* pParent)
     m_pLabelStatus = new QLabel(this);
     for (QPushButton* pButton : {m_pBtnUndo, m_pBtnNew, m_pBtnCancel, m_pBtnLabel})
         pButtons->addWidget(pButton);
-    pButtons->addWidget(m_pLabelStatus, 1);
+    pButtons->addStretch(1);
     pLayout->addLayout(pButtons);
+    // A line of its own that wraps: a long count or reason never widens the pane over the views.
+    m_pLabelStatus->setWordWrap(true);
+    m_pLabelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pLayout->addWidget(m_pLabelStatus);
 
     m_pList = new QTreeView(this);
     m_pList->setModel(m_pResults);
@@ -200,7 +204,11 @@ void CScannerPane::SetState(int nPasses, bool bCanUndo, bool bBusy, bool bAllowe
 void CScannerPane::ShowStatus(const QString& strText, bool bError)
 {
     m_pLabelStatus->setText(strText);
-    m_pLabelStatus->setForegroundRole(bError ? QPalette::BrightText : QPalette::WindowText);
+    // A fault stands out in bold, as in the find bar: the palette's bright text is white on
+    // the light palette and would hide it.
+    QFont font = m_pLabelStatus->font();
+    font.setBold(bError);
+    m_pLabelStatus->setFont(font);
 }
 
 QString CScannerPane::Status() const
