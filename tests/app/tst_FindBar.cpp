@@ -201,6 +201,9 @@ void TestFindBar::findAllFillsResults()
     pView->SelectRange(0x8000, 0x8000);
     QTreeView* pList = Frame()->ResultsDock()->List();
     const QModelIndex index = pList->model()->index(rows.size() - 1, 0);
+    // The pane settles its height after it shows: click once the row is where it will stay.
+    QTRY_VERIFY((pList->scrollTo(index), pList->viewport()->rect().contains(pList->visualRect(index))));
+    QTest::qWait(50);
     pList->scrollTo(index);
     const QPoint pt = pList->visualRect(index).center();
     QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, pt);
