@@ -2,8 +2,8 @@
 
 #include "cli/CliContext.h"
 #include "cli/CliExit.h"
-#include "drive/AccessPreamble.h"
 #include "drive/HexLineFormat.h"
+#include "drive/LineRead.h"
 #include "drive/RangeRules.h"
 
 #include <vector>
@@ -24,26 +24,20 @@ int CmdRead(CCliContext& ctx, const QStringList& args)
     if (CheckRange(input, range, &refusal))
         return ctx.ReportRefusal(refusal);
 
-    // Windows end on a line boundary, so the widened range stays inside the start's window.
-    const std::uint32_t nFirst = range.nStart & ~std::uint32_t(HEX_LINE_BYTES - 1);
-    const std::uint32_t nLast = range.nEnd | std::uint32_t(HEX_LINE_BYTES - 1);
-    const std::uint32_t nCount = nLast - nFirst + 1;
-    std::vector<std::uint8_t> buffer(nCount, 0);
+    const SLineSpan span = WholeLines(range);
+    std::vector<std::uint8_t> buffer(span.nCount, 0);
 
     UsbControllerPtr pController = ctx.Connect();
     if (!pController)
         return ctx.ExitCode();
-    // The preamble and the read under one lock, so nothing comes between them.
     const bool bRead = ctx.RunOnAdapter(pController, [&](CUsbController& controller) {
-        auto lock = controller.Lock();
-        SendAccessPreamble(controller);
-        controller.ReadMemory(nFirst, buffer.data(), nCount);
+        ReadWholeLines(controller, span, buffer.data());
     });
     if (!bRead)
         return ctx.ExitCode();
 
-    for (std::uint32_t nOffset = 0; nOffset < nCount; nOffset += HEX_LINE_BYTES)
-        ctx.Out() << FormatLine(nFirst + nOffset, buffer.data() + nOffset) << '\n';
+    for (std::uint32_t nOffset = 0; nOffset < span.nCount; nOffset += HEX_LINE_BYTES)
+        ctx.Out() << FormatLine(span.nFirst + nOffset, buffer.data() + nOffset) << '\n';
     ctx.Out().flush();
     return CLI_EXIT_OK;
 }
