@@ -8,15 +8,16 @@ root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 cd "$root"
 
 declare -A forbidden=(
-    [res]="platform usb sim drive views app cli link"
-    [platform]="usb sim drive views app cli link"
-    [usb]="sim drive views app cli link"
-    [sim]="drive views app cli link"
-    [drive]="sim views app cli link"
-    [views]="sim app cli link"
-    [app]="sim cli"
-    [cli]="sim views app"
-    [link]="drive views app cli"
+    [res]="platform usb sim drive views app cli link python"
+    [platform]="usb sim drive views app cli link python"
+    [usb]="sim drive views app cli link python"
+    [sim]="drive views app cli link python"
+    [drive]="sim views app cli link python"
+    [views]="sim app cli link python"
+    [app]="sim cli python"
+    [cli]="sim views app python"
+    [link]="drive views app cli python"
+    [python]="sim views app cli"
 )
 
 status=0

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A core program links no widget library: palomir-cli runs where no display stack exists.
+# A core program links no widget library: palomir-cli and the Python module run where no
+# display stack exists.
 set -euo pipefail
 program="$1"
 needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
