@@ -4,9 +4,9 @@ import os
 from types import TracebackType
 from typing import Callable, Iterable, Literal, Optional, Union
 
-Address = Union[int, str]
-Progress = Callable[[int, int], object]
-BytesLike = Union[bytes, bytearray, memoryview]
+_Address = Union[int, str]
+_Progress = Callable[[int, int], object]
+_BytesLike = Union[bytes, bytearray, memoryview]
 
 class Error(Exception):
     """A refusal or failure: .status its code, .reason the text palomir-cli prints, .line a script line."""
@@ -57,25 +57,25 @@ class Adapter:
         exc: Optional[BaseException],
         tb: Optional[TracebackType],
     ) -> Literal[False]: ...
-    def read(self, address: Address, length: Address) -> bytes: ...
-    def write(self, address: Address, value: Address, width: Literal[8, 16] = 8) -> None: ...
+    def read(self, address: _Address, length: _Address) -> bytes: ...
+    def write(self, address: _Address, value: _Address, width: Literal[8, 16] = 8) -> None: ...
     def download(
         self,
-        start: Address,
+        start: _Address,
         *,
-        length: Optional[Address] = None,
-        end: Optional[Address] = None,
-        progress: Optional[Progress] = None,
+        length: Optional[_Address] = None,
+        end: Optional[_Address] = None,
+        progress: Optional[_Progress] = None,
     ) -> bytes: ...
     def upload(
-        self, start: Address, data: BytesLike, verify: bool = True, *, progress: Optional[Progress] = None
+        self, start: _Address, data: _BytesLike, verify: bool = True, *, progress: Optional[_Progress] = None
     ) -> None: ...
     def verify(
-        self, start: Address, data: BytesLike, *, progress: Optional[Progress] = None
+        self, start: _Address, data: _BytesLike, *, progress: Optional[_Progress] = None
     ) -> list[tuple[int, int, int]]: ...
     def script(self, script: Union[str, os.PathLike[str], Iterable[str]]) -> None: ...
     def find(
-        self, start: Address, end: Address, pattern: str, *, progress: Optional[Progress] = None
+        self, start: _Address, end: _Address, pattern: str, *, progress: Optional[_Progress] = None
     ) -> list[int]: ...
 
 def open(

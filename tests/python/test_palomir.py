@@ -125,9 +125,25 @@ def test_trace_is_the_clis(tmp_path, call, cli_args):
     assert len(module_trace.read_bytes().splitlines()) > 5
 
 
+def test_progress_callback_error_stops_the_run(monkeypatch):
+    monkeypatch.setenv("PALOMIR_SIM_LINK", "fullspeed")  # a read that lasts
+    calls = []
+
+    def progress(done, total):
+        calls.append(done)
+        raise RuntimeError("enough")
+
+    with palomir.open(simulate=True) as a:
+        with pytest.raises(RuntimeError, match="enough"):
+            a.download(0x80000, length=0x20000, progress=progress)
+        assert calls == [0]
+        # The link goes on: the run was cancelled, not failed.
+        assert len(a.read(0x80000, 16)) == 16
+
+
 def test_ctrl_c_stops_a_long_upload(tmp_path):
     # A child python uploads the whole upper RAM window on the full-speed model (about 15 s
-    # whole); it says when the upload runs and is sent SIGINT then.
+    # whole); it says when the first tenth is written and is sent SIGINT then.
     child = textwrap.dedent(
         """
         import sys, palomir
@@ -136,7 +152,7 @@ def test_ctrl_c_stops_a_long_upload(tmp_path):
             data = bytes((b + 1) & 0xFF for b in before)
             told = []
             def progress(done, total):
-                if not told:
+                if done > 0 and not told:  # a tenth written
                     told.append(done)
                     print("running", flush=True)
             try:
