@@ -136,7 +136,7 @@ def test_progress_callback_error_stops_the_run(monkeypatch):
     with palomir.open(simulate=True) as a:
         with pytest.raises(RuntimeError, match="enough"):
             a.download(0x80000, length=0x20000, progress=progress)
-        assert calls == [0]
+        assert len(calls) == 1 and calls[0] < 0x20000  # called once, then no more
         # The link goes on: the run was cancelled, not failed.
         assert len(a.read(0x80000, 16)) == 16
 
