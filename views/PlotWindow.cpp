@@ -105,8 +105,9 @@ CPlotWindow::CPlotWindow(QWidget* pParent) : QWidget(pParent, Qt::Window)
 
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(kFrameMs);
+    // A hidden window draws nothing; what came meanwhile is drawn when it shows.
     connect(m_pTimer, &QTimer::timeout, this, [this] {
-        if (m_bDirty)
+        if (m_bDirty && isVisible())
             Refresh();
     });
     m_pTimer->start();
