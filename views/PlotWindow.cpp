@@ -171,7 +171,6 @@ void CPlotWindow::BuildAxes()
         m_graphs.push_back(pGraph);
     }
     SetNormalised(m_bNormalised);
-    m_colors = {};
     ApplyColors();
 }
 
