@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs what Palomir needs to build and test on Debian 12, skipping what is there.
+# The Plot window draws with QCustomPlot; Qt Charts is only for the plot's benchmark, which
+# measures both (its CMake files need libqt6opengl6-dev, which qt6-charts-dev omits).
 set -euo pipefail
 packages=(cmake g++ make pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-svg-dev libqt6svg6
+          libqcustomplot-dev libqcustomplot2.1-qt6
+          qt6-charts-dev libqt6opengl6-dev
           libusb-1.0-0-dev umockdev libumockdev-dev fonts-liberation
           xvfb xauth clang libclang-rt-14-dev
           dpkg-dev file man-db appstream zsh
