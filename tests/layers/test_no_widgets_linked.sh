@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A core program links no widget library: palomir-cli runs where no display stack exists.
 set -euo pipefail
 program="$1"
