@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Palomir needs to build and test on Debian 12, skipping what is there.
 set -euo pipefail
 packages=(cmake g++ make pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-svg-dev libqt6svg6
           libusb-1.0-0-dev umockdev libumockdev-dev fonts-liberation
           xvfb xauth clang libclang-rt-14-dev
-          dpkg-dev file man-db appstream zsh)
+          dpkg-dev file man-db appstream zsh lintian)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
