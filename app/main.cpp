@@ -22,6 +22,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     QApplication app(argc, argv);
+    // The desktop file's name without ".desktop": Wayland's app id, so the shell finds the icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PALOMIR_APP_ID));
     ApplyPaletteFromEnvironment();
     InstallStartupProbe(app, 3);
     CMorvelApp theApp;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks in release mode and prints the table of ratios (measured / floor).
 # Run on a quiet machine: the figures are wall and CPU times.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One library per source folder, linked along the layer arrows only.
 #
 # A layer's headers are reached as "folder/Header.h" through an include root that holds

@@ -6,7 +6,6 @@
 #include "usb/UsbException.h"
 
 #include <QCoreApplication>
-#include <QtGlobal>
 
 CAdapterSetupProbe::CAdapterSetupProbe(std::shared_ptr<IUsbTransport> pTransport, SUsbStackInfo stack, CUsbSystemFacts facts)
     : m_pTransport(std::move(pTransport)), m_stack(std::move(stack)), m_facts(std::move(facts))
@@ -60,6 +59,11 @@ bool CAdapterSetupProbe::ReadRomLine(std::uint8_t line[16])
     return true;
 }
 
+bool CAdapterSetupProbe::IsUsbIpBus(std::uint8_t nBus)
+{
+    return m_facts.IsUsbIpBus(nBus);
+}
+
 SUdevRuleState CAdapterSetupProbe::UdevRule()
 {
     return m_facts.UdevRule(QStringLiteral(PALOMIR_UDEV_RULE_NAME), AdapterVendorId(), AdapterProductId());
@@ -67,7 +71,7 @@ SUdevRuleState CAdapterSetupProbe::UdevRule()
 
 SSeatState CAdapterSetupProbe::Seat()
 {
-    return m_facts.Seat(qEnvironmentVariable("XDG_SEAT"), qEnvironmentVariable("XDG_SESSION_ID"));
+    return m_facts.SessionSeat();
 }
 
 SNodeHolders CAdapterSetupProbe::Holders(std::uint8_t nBus, std::uint8_t nAddress)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each one.
 #   fuzz/run.sh [SECONDS]   run each target for SECONDS (default 20)
 #   FUZZ_RUNS=N fuzz/run.sh run each target for N executions instead

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for palomir-cli: global options, commands, firmware targets, and file or
 # folder names where a command expects one.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The udev rule follows PALOMIR_USB_VID/PID, which udev matches as four lower-case hex digits.
 foreach(id VID PID)
     math(EXPR palomir_id "${PALOMIR_USB_${id}}" OUTPUT_FORMAT HEXADECIMAL)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Palomir needs to build and test on Debian 12, skipping what is there.
 # The Plot window draws with QCustomPlot; Qt Charts is only for the plot's benchmark, which
 # measures both (its CMake files need libqt6opengl6-dev, which qt6-charts-dev omits).
@@ -9,7 +10,7 @@ packages=(cmake g++ make pkg-config
           qt6-charts-dev libqt6opengl6-dev
           libusb-1.0-0-dev umockdev libumockdev-dev fonts-liberation
           xvfb xauth clang libclang-rt-14-dev
-          dpkg-dev file man-db appstream zsh
+          dpkg-dev file man-db appstream zsh lintian
           pybind11-dev python3-dev python3-pytest)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Records the wire trace of each palomir-cli command on the simulated adapter into OUTDIR,
 # one file per command, so two builds can be compared byte for byte (cmp -r / diff -r).
 # usage: scripts/wire-traces.sh PALOMIR_CLI OUTDIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the soak: bash soak/run.sh MINUTES [SEED]
 # The program is PALOMIR_SOAK_BIN if set, else palomir-soak of the build folder
 # PALOMIR_SOAK_BUILD (default build/), built there first when missing. PALOMIR_SOAK_FLAGS

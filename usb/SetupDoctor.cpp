@@ -174,10 +174,17 @@ std::vector<SSetupCheck> RunSetupChecks(ISetupProbe& probe, std::uint16_t nVendo
             break;
         }
     }
-    Pass(present, QStringLiteral("%1bus %2 device %3")
+    const bool bUsbIp = !info.bSimulated && probe.IsUsbIpBus(adapter.nBus);
+    Pass(present, QStringLiteral("%1bus %2 device %3%4")
                       .arg(info.bSimulated ? QStringLiteral("simulated, ") : QString())
                       .arg(adapter.nBus, 3, 10, QLatin1Char('0'))
-                      .arg(adapter.nAddress, 3, 10, QLatin1Char('0')));
+                      .arg(adapter.nAddress, 3, 10, QLatin1Char('0'))
+                      .arg(bUsbIp ? QStringLiteral(", through USB/IP") : QString()));
+    if (bUsbIp)
+        present.notes << QStringLiteral("the adapter is plugged into another machine and attached here through USB/IP "
+                                        "(bus %1 is a vhci_hcd host controller); USB/IP has no authentication: "
+                                        "use it only on a trusted network or through an SSH tunnel")
+                             .arg(adapter.nBus);
     if (adapters.size() > 1)
         present.notes << QStringLiteral("%1 adapters are present; Palomir uses the first that it can open").arg(adapters.size());
 
@@ -216,7 +223,12 @@ std::vector<SSetupCheck> RunSetupChecks(ISetupProbe& probe, std::uint16_t nVendo
     if (!probe.ReadRomLine(line)) {
         Fail(rom, QStringLiteral("no answer to a read of 16 bytes at 0x%1").arg(kRomLineAddress, 0, 16));
         rom.fixes << QStringLiteral("# check that the drive is powered and wired to the adapter");
-        rom.fixes << QStringLiteral("# unplug the adapter and plug it in again; palomir-cli --trace FILE doctor records the exchange");
+        if (bUsbIp)
+            rom.fixes << QStringLiteral("# USB/IP: check the network to the machine the adapter is plugged into, then "
+                                        "usbip detach and usbip attach it again");
+        else
+            rom.fixes << QStringLiteral("# unplug the adapter and plug it in again");
+        rom.fixes << QStringLiteral("# palomir-cli --trace FILE doctor records the exchange");
         return checks;
     }
     QString strBytes;

@@ -55,6 +55,9 @@ public:
     virtual USBSTATUS ClaimAdapter() = 0;
     // One ROM line (16 bytes at 0x80000) through the controller; false when the link fails.
     virtual bool ReadRomLine(std::uint8_t line[16]) = 0;
+    // True when bus nBus is a USB/IP virtual host controller: its devices are plugged into
+    // another machine and reach this one over the network.
+    virtual bool IsUsbIpBus(std::uint8_t nBus) = 0;
     // Asked only to explain a failure.
     virtual SUdevRuleState UdevRule() = 0;
     virtual SSeatState Seat() = 0;

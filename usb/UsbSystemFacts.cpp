@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtGlobal>
 
 namespace {
 
@@ -106,6 +107,11 @@ SSeatState CUsbSystemFacts::Seat(const QString& strSeat, const QString& strSessi
     return state;
 }
 
+SSeatState CUsbSystemFacts::SessionSeat() const
+{
+    return Seat(qEnvironmentVariable("XDG_SEAT"), qEnvironmentVariable("XDG_SESSION_ID"));
+}
+
 SNodeHolders CUsbSystemFacts::Holders(std::uint8_t nBus, std::uint8_t nAddress, qint64 nSelfPid) const
 {
     SNodeHolders holders;
@@ -136,4 +142,25 @@ SNodeHolders CUsbSystemFacts::Holders(std::uint8_t nBus, std::uint8_t nAddress, 
         }
     }
     return holders;
+}
+
+bool CUsbSystemFacts::IsUsbIpBus(std::uint8_t nBus) const
+{
+    // /sys/bus/usb/devices/usbN links to the root hub, e.g.
+    // /sys/devices/platform/vhci_hcd.0/usbN; the controller's driver link names vhci_hcd.
+    static const QRegularExpression controller(QStringLiteral("^vhci_hcd(\\.[0-9]+)?$"));
+    const QString strRoot = QFileInfo(m_strRoot.isEmpty() ? QStringLiteral("/") : m_strRoot).canonicalFilePath();
+    const QString strHub = QFileInfo(Path(QStringLiteral("/sys/bus/usb/devices/usb%1").arg(nBus))).canonicalFilePath();
+    if (strRoot.isEmpty() || strHub.isEmpty())
+        return false;
+    const QString strSys = QDir(strRoot).filePath(QStringLiteral("sys"));
+    for (QDir dir(strHub); dir.path().startsWith(strSys + QLatin1Char('/')); ) {
+        const QFileInfo driver(dir.filePath(QStringLiteral("driver")));
+        if (controller.match(dir.dirName()).hasMatch()
+            || (driver.isSymLink() && QFileInfo(driver.symLinkTarget()).fileName() == QLatin1String("vhci_hcd")))
+            return true;
+        if (!dir.cdUp())
+            break;
+    }
+    return false;
 }

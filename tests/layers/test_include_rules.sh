@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layer rules, checked from the sources: which folders each folder may not include.
 # Only the link layer (and the tests, benchmarks and fuzzers) may name the simulator.
 # The build enforces the same through per-folder include roots; this check names the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A core program links no widget library: palomir-cli and the Python module run where no
 # display stack exists.
 set -euo pipefail

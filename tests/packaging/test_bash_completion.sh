@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # palomir-cli's bash completion: each case sets the words as bash splits them (the last is the
 # word under the cursor) and compares the offered words, sorted.
 set -u

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every command, option and exit code that palomir-cli --help lists is in the man page and in
 # both shell completions, so that a new one is not left undocumented.
 set -u

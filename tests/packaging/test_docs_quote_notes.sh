@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The notes and the verdict palomir-cli prints about a result are quoted in the README and in
 # the man page word for word: each is produced here by the program itself, on the simulator.
 set -u

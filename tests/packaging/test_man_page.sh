@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A man page renders with man-db and groff without a single warning.
 set -u
 page=$1

@@ -50,6 +50,7 @@ public:
         ++nClaims;
         return claimStatus;
     }
+    bool IsUsbIpBus(std::uint8_t nBus) override { return nBus == nUsbIpBus; }
     bool ReadRomLine(std::uint8_t line[16]) override
     {
         ++nReads;
@@ -79,6 +80,7 @@ public:
     std::vector<SUsbDeviceInfo> devices;
     USBSTATUS claimStatus = USB_STATUS_SUCCESS;
     bool bRomAnswers = true;
+    int nUsbIpBus = -1;  // the bus that USB/IP attaches devices to; none
     SUdevRuleState rule;
     SSeatState seat;
     SNodeHolders holders;
@@ -214,14 +216,33 @@ const SCase s_cases[] = {
     {"claim refused for permission", [](CFakeProbe& p) { p.claimStatus = USB_STATUS_ACCESS; }, "ooooF-",
      {"interface 0 can be claimed: FAILED: no permission", s_strReload}, {}},
     {"ROM read fails", [](CFakeProbe& p) { p.bRomAnswers = false; }, "oooooF",
-     {"adapter answers a ROM read: FAILED: no answer to a read of 16 bytes at 0x80000\n"}, {}},
+     {"adapter answers a ROM read: FAILED: no answer to a read of 16 bytes at 0x80000\n",
+      "    # unplug the adapter and plug it in again\n"},
+     {"USB/IP"}},
+    {"through USB/IP", [](CFakeProbe& p) { p.nUsbIpBus = 1; }, "oooooo",
+     {"is present: ok (bus 001 device 002, through USB/IP)\n", "attached here through USB/IP (bus 1 is a vhci_hcd",
+      "USB/IP has no authentication: use it only on a trusted network or through an SSH tunnel"},
+     {"fix:"}},
+    {"through USB/IP, ROM read fails",
+     [](CFakeProbe& p) {
+         p.nUsbIpBus = 1;
+         p.bRomAnswers = false;
+     },
+     "oooooF", {"through USB/IP)\n", "    # USB/IP: check the network to the machine the adapter is plugged into"},
+     {"plug it in again"}},
+    {"USB/IP on another bus", [](CFakeProbe& p) { p.nUsbIpBus = 4; }, "oooooo", {"(bus 001 device 002)\n"}, {"USB/IP"}},
     {"two adapters, the first without permission",
      [](CFakeProbe& p) { p.devices.insert(p.devices.begin(), Device(kVid, kPid, 5, USB_STATUS_ACCESS)); }, "oooooo",
      {"is present: ok (bus 001 device 002)\n", "  - 2 adapters are present; Palomir uses the first that it can open\n"}, {}},
-    {"simulated adapter", [](CFakeProbe& p) { p.stack = {true, QStringLiteral("simulated adapter"), true, true}; }, "oooooo",
+    {"simulated adapter",
+     [](CFakeProbe& p) {
+         p.stack = {true, QStringLiteral("simulated adapter"), true, true};
+         p.nUsbIpBus = 1;  // the machine's bus 1 is not the simulator's
+     },
+     "oooooo",
      {"USB stack initialises: ok (simulated adapter)\n", "is present: ok (simulated, bus 001 device 002)\n",
       "adapter can be opened: ok\n"},
-     {"/dev/"}},
+     {"/dev/", "USB/IP"}},
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // What the doctor reads from the system, read from fixture trees laid out like /etc, /run,
-// /usr/lib and /proc.
+// /usr/lib, /proc and /sys.
 
 #include "usb/UsbSystemFacts.h"
 
@@ -45,6 +45,8 @@ private slots:
     void seat_data();
     void seat();
     void holdersOfTheNode();
+    void usbIpBus_data();
+    void usbIpBus();
 };
 
 void TestUsbSystemFacts::udevRule_data()
@@ -172,6 +174,49 @@ void TestUsbSystemFacts::holdersOfTheNode()
     const bool bRoot = geteuid() == 0;
     QCOMPARE(holders.bAllVisible, bRoot);
     QCOMPARE(holders.processes.size(), bRoot ? std::size_t(3) : std::size_t(2));
+}
+
+void TestUsbSystemFacts::usbIpBus_data()
+{
+    QTest::addColumn<int>("nBus");
+    QTest::addColumn<bool>("bUsbIp");
+
+    QTest::newRow("PCI host controller") << 1 << false;
+    QTest::newRow("vhci_hcd.0 with its driver") << 3 << true;
+    QTest::newRow("vhci_hcd.1 without a driver link") << 4 << true;
+    QTest::newRow("controller whose driver is vhci_hcd") << 5 << true;
+    QTest::newRow("link that leaves the tree") << 6 << false;
+    QTest::newRow("name that only holds vhci_hcd") << 7 << false;
+    QTest::newRow("no such bus") << 9 << false;
+}
+
+void TestUsbSystemFacts::usbIpBus()
+{
+    QFETCH(int, nBus);
+    QFETCH(bool, bUsbIp);
+
+    // Laid out as sysfs: /sys/bus/usb/devices/usbN links to the root hub below its controller.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString strSys = root.path() + "/sys/";
+    const QString strDevices = strSys + "bus/usb/devices/";
+    const std::pair<int, const char*> hubs[] = {
+        {1, "pci0000:00/0000:00:14.0"}, {3, "platform/vhci_hcd.0"}, {4, "platform/vhci_hcd.1"},
+        {5, "platform/usbip-vhci.2"}, {7, "platform/not_vhci_hcd.3"},
+    };
+    for (const auto& [nHub, pszController] : hubs) {
+        const QString strHub = QStringLiteral("devices/%1/usb%2").arg(QLatin1String(pszController)).arg(nHub);
+        QVERIFY(QDir(strSys).mkpath(strHub));
+        QVERIFY(Link(QStringLiteral("../../../") + strHub, strDevices + QStringLiteral("usb%1").arg(nHub)));
+    }
+    QVERIFY(QDir(strSys).mkpath("bus/pci/drivers/xhci_hcd"));
+    QVERIFY(QDir(strSys).mkpath("bus/platform/drivers/vhci_hcd"));
+    QVERIFY(Link("../../../bus/pci/drivers/xhci_hcd", strSys + "devices/pci0000:00/0000:00:14.0/driver"));
+    QVERIFY(Link("../../../bus/platform/drivers/vhci_hcd", strSys + "devices/platform/vhci_hcd.0/driver"));
+    QVERIFY(Link("../../../bus/platform/drivers/vhci_hcd", strSys + "devices/platform/usbip-vhci.2/driver"));
+    QVERIFY(Link("/sys/devices/platform/vhci_hcd.0/usb6", strDevices + "usb6"));
+
+    QCOMPARE(CUsbSystemFacts(root.path()).IsUsbIpBus(std::uint8_t(nBus)), bUsbIp);
 }
 
 QTEST_GUILESS_MAIN(TestUsbSystemFacts)
