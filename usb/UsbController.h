@@ -119,6 +119,9 @@ private:
                            std::uint32_t nParam3 = 0, std::uint32_t nParam4 = 0);
 
     void WriteWindowLocked(unsigned nAddress, const unsigned char* pData, unsigned nCount);
+    // RunSequence's two ways: one transfer at a time, or one mixed queued run.
+    void RunSequenceOneByOne(const CCommandSequence& sequence, std::uint32_t& nStepsDone);
+    void RunSequenceQueued(const CCommandSequence& sequence, std::uint32_t& nStepsDone);
 
     std::shared_ptr<IUsbTransport> m_pTransport;
     mutable CFairRecursiveMutex m_mutex;
@@ -136,4 +139,7 @@ private:
     // A queued window needs every command's bytes at once; allocated once like m_pCommand.
     std::unique_ptr<unsigned char[]> m_pWindowBlocks;
     std::vector<SUsbOutTransfer> m_windowTransfers;
+    // A queued sequence's command blocks and transfers, kept between runs.
+    std::vector<unsigned char> m_sequenceBlocks;
+    std::vector<SUsbTransfer> m_sequenceTransfers;
 };
