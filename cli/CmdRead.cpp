@@ -5,6 +5,7 @@
 #include "drive/AccessPreamble.h"
 #include "drive/HexLineFormat.h"
 #include "drive/RangeRules.h"
+#include "usb/CommandSequence.h"
 
 #include <vector>
 
@@ -33,11 +34,12 @@ int CmdRead(CCliContext& ctx, const QStringList& args)
     UsbControllerPtr pController = ctx.Connect();
     if (!pController)
         return ctx.ExitCode();
-    // The preamble and the read under one lock, so nothing comes between them.
+    // The preamble and the read as one sequence, so nothing comes between them.
     const bool bRead = ctx.RunOnAdapter(pController, [&](CUsbController& controller) {
-        auto lock = controller.Lock();
-        SendAccessPreamble(controller);
-        controller.ReadMemory(nFirst, buffer.data(), nCount);
+        CCommandSequence sequence;
+        AddAccessPreamble(sequence);
+        sequence.Read(nFirst, buffer.data(), nCount);
+        controller.RunSequence(sequence);
     });
     if (!bRead)
         return ctx.ExitCode();
