@@ -2,6 +2,7 @@
 // model's timing, and what a run that fails part way leaves behind (latch, drive memory,
 // trace).
 
+#include "drive/RangeRead.h"
 #include "sim/SimBus.h"
 #include "sim/SimLinkModel.h"
 #include "usb/CommandSequence.h"
@@ -66,6 +67,7 @@ private slots:
     void frameModelTiming();
     void failureMidRun_data();
     void failureMidRun();
+    void rangeReadFrames();
     void sequenceFailure_data();
     void sequenceFailure();
     void windowHoldsTheLinkOnce();
@@ -226,6 +228,33 @@ void TestQueuedWrites::failureMidRun()
         QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemory(0x9000, 1, 1));
         QCOMPARE(pBus->TransferCount(), nTransfers);
     }
+}
+
+// The external RAM window read as a download reads it, counted in the frame model: the
+// preamble's frame, then per chunk three sequences of two blocks (7 frames each, 3 packets
+// spare) and the chunk's short last block (27 packets, 2 frames): 231 frames for a wire
+// limit of 219.
+void TestQueuedWrites::rangeReadFrames()
+{
+    auto pClock = std::make_shared<CFakeClock>();
+    auto pBus = std::make_shared<CSimBus>();
+    auto pAdapter = pBus->AddAdapter();
+    pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(1ms, pClock));
+    auto pController = std::make_shared<CUsbController>(pBus, USB_QUEUE_DEPTH_DEFAULT);
+    pController->Open();
+    auto pLink = std::make_shared<CSharedController>();
+    pLink->Exchange(pController);
+    std::vector<std::uint8_t> pattern(0x40000);
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    pAdapter->SetDriveBytes(0x400000, pattern);
+
+    CRoutedSink sink(nullptr);
+    const SRangeRead read = ReadDriveRange(CCancelToken(), sink, pLink, 0x400000, 0x40000);
+    pLink->Reset();
+    QVERIFY(read.bWhole);
+    QVERIFY(read.bytes == pattern);
+    QCOMPARE(pClock->Now(), std::chrono::nanoseconds(231ms));
 }
 
 void TestQueuedWrites::sequenceFailure_data()
