@@ -1,6 +1,7 @@
 #include "drive/AdapterSetupProbe.h"
 
 #include "drive/AccessPreamble.h"
+#include "usb/CommandSequence.h"
 #include "res/UdevRule.h"
 #include "usb/UsbController.h"
 #include "usb/UsbException.h"
@@ -50,9 +51,10 @@ bool CAdapterSetupProbe::ReadRomLine(std::uint8_t line[16])
     CUsbController controller(m_pTransport);
     try {
         controller.Open();
-        auto lock = controller.Lock();
-        SendAccessPreamble(controller);
-        controller.ReadMemory(0x80000, line, 16);
+        CCommandSequence sequence;
+        AddAccessPreamble(sequence);
+        sequence.Read(0x80000, line, 16);
+        controller.RunSequence(sequence);
     } catch (const CUsbException&) {
         return false;
     }

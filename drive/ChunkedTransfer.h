@@ -1,9 +1,9 @@
 #pragma once
 // The loop the download and upload workers share: the access preamble, then the range in
 // tenths (the chunk is the count / 10 rounded up), a progress step reported before each chunk.
-// A chunk goes out one piece at a time (an adapter command, or a window of queued write
-// commands), the cancel token read before each, so that "Cancel" never waits for the rest of
-// a chunk.
+// A chunk goes out one piece at a time (an adapter command, a window of queued write
+// commands, or a queued sequence of reads), the cancel token read before each, so that
+// "Cancel" never waits for the rest of a chunk.
 
 #include "drive/WorkerSink.h"
 #include "usb/SharedController.h"
@@ -12,8 +12,19 @@
 #include <functional>
 #include <utility>
 
+class CCommandSequence;
+
+// The bytes a queued read moves between two cancel checks: two read blocks, one queued
+// sequence, about 7 frames of a full-speed link (what a repaint may wait for). Its 130
+// packets leave little of their last frame unused.
+constexpr std::uint32_t QUEUED_READ_PIECE = 2 * ADAPTER_BLOCK_SIZE;
+
 // Moves n bytes at range offset nOffset; throws CUsbException.
 using ChunkAccess = std::function<void(CUsbController& controller, std::uint32_t nOffset, std::uint32_t n)>;
+// Adds the commands that move n bytes at range offset nOffset to a sequence.
+using ChunkQueue = std::function<void(CCommandSequence& sequence, std::uint32_t nOffset, std::uint32_t n)>;
+// A piece's sequence has run: n bytes at nOffset are moved.
+using ChunkDone = std::function<void(std::uint32_t nOffset, std::uint32_t n)>;
 
 struct SChunkedTransfer
 {
@@ -27,6 +38,10 @@ struct SChunkedTransfer
     SharedControllerPtr pLink;  // the run uses the controller in it when it starts
     std::uint32_t nCount = 0;  // bytes in the range
     ChunkAccess access;
+    // Instead of access: each piece as one queued command sequence, done called after each
+    // (after a failure, with the bytes read before it, if any).
+    ChunkQueue queue;
+    ChunkDone done;
     // The bytes one piece moves: one adapter command's, or 0 for one WriteMemoryBytes window
     // of the controller (CUsbController::WriteWindow). The first piece goes out together
     // with the preamble, under one lock, so the user-interface thread never waits for more

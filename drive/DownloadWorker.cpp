@@ -13,9 +13,9 @@ std::uint32_t ReadDriveRange(std::uint32_t nStart, unsigned char* pBuffer, std::
 {
     SChunkedTransfer transfer{cancel, sink, pLink};
     transfer.nCount = nCount;
-    transfer.nPiece = ADAPTER_BLOCK_SIZE;  // one read command
-    transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
-        controller.ReadMemory(nStart + nOffset, pBuffer + nOffset, n);
+    transfer.nPiece = QUEUED_READ_PIECE;
+    transfer.queue = [&](CCommandSequence& sequence, std::uint32_t nOffset, std::uint32_t n) {
+        sequence.Read(nStart + nOffset, pBuffer + nOffset, n);
     };
     return RunChunkedTransfer(transfer);
 }

@@ -2,6 +2,7 @@
 
 #include "drive/AccessPreamble.h"
 #include "drive/DriveWrite.h"
+#include "usb/CommandSequence.h"
 #include "usb/UsbException.h"
 
 #include <algorithm>
@@ -32,18 +33,22 @@ std::uint32_t CDriveMemory::Read(std::uint32_t nAddress, std::uint8_t* pBuffer, 
         auto lock = m_pController->Lock();
         if (!m_pController->IsOpen())
             return 0;
+        // One queued sequence: the preamble and every block. A failure costs only the
+        // blocks from the failing one on.
+        CCommandSequence sequence;
+        AddAccessPreamble(sequence);
+        sequence.Read(nAddress, pBuffer, nCount);
+        std::uint32_t nStepsDone = 0;
         try {
-            SendAccessPreamble(*m_pController);
-            // Block by block, as the adapter answers anyway: a failure then costs only the
-            // blocks from the failing one on.
-            while (nRead < nCount) {
-                const std::uint32_t n = std::min(nCount - nRead, ADAPTER_BLOCK_SIZE);
-                m_pController->ReadMemory(nAddress + nRead, pBuffer + nRead, n);
-                nRead += n;
-            }
-            return nRead;
+            m_pController->RunSequence(sequence, nStepsDone);
+            return nCount;
         } catch (const CUsbException& e) {
             cause = e;
+        }
+        for (std::uint32_t i = 0; i < nStepsDone; ++i) {
+            const CCommandSequence::SStep& step = sequence.Steps()[i];
+            if (step.kind == CCommandSequence::EKind::Read)
+                nRead += step.nWidth;
         }
     }
     ReportFailure(cause);
@@ -53,9 +58,10 @@ std::uint32_t CDriveMemory::Read(std::uint32_t nAddress, std::uint8_t* pBuffer, 
 bool CDriveMemory::WriteByte(std::uint32_t nAddress, std::uint8_t byValue) const
 {
     return RunOnLink(m_pController, m_pSlot.get(), m_pReporter.get(), [&](CUsbController& controller) {
-        auto lock = controller.Lock();
-        SendAccessPreamble(controller);
-        controller.WriteMemory(nAddress, byValue, BYTE_WIDTH);
+        CCommandSequence sequence;
+        AddAccessPreamble(sequence);
+        sequence.Write(nAddress, byValue, BYTE_WIDTH);
+        controller.RunSequence(sequence);
     });
 }
 

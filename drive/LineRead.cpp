@@ -2,6 +2,7 @@
 
 #include "drive/AccessPreamble.h"
 #include "drive/HexLineFormat.h"
+#include "usb/CommandSequence.h"
 #include "usb/UsbController.h"
 
 SLineSpan WholeLines(const SRange& range)
@@ -13,7 +14,9 @@ SLineSpan WholeLines(const SRange& range)
 
 void ReadWholeLines(CUsbController& controller, const SLineSpan& span, std::uint8_t* pBuffer)
 {
-    auto lock = controller.Lock();
-    SendAccessPreamble(controller);
-    controller.ReadMemory(span.nFirst, pBuffer, span.nCount);
+    // The preamble and the read as one sequence, so nothing comes between them.
+    CCommandSequence sequence;
+    AddAccessPreamble(sequence);
+    sequence.Read(span.nFirst, pBuffer, span.nCount);
+    controller.RunSequence(sequence);
 }

@@ -16,9 +16,11 @@ SRangeRead ReadDriveRange(const CCancelToken& cancel, IWorkerSink& sink, const S
     bool bEnough = false;
     SChunkedTransfer transfer{stop, sink, pLink};
     transfer.nCount = nCount;
-    transfer.nPiece = ADAPTER_BLOCK_SIZE;
-    transfer.access = [&](CUsbController& controller, std::uint32_t nOffset, std::uint32_t n) {
-        controller.ReadMemory(nStart + nOffset, span.bytes.data() + nOffset, n);
+    transfer.nPiece = QUEUED_READ_PIECE;
+    transfer.queue = [&](CCommandSequence& sequence, std::uint32_t nOffset, std::uint32_t n) {
+        sequence.Read(nStart + nOffset, span.bytes.data() + nOffset, n);
+    };
+    transfer.done = [&](std::uint32_t nOffset, std::uint32_t n) {
         span.nRead = nOffset + n;
         if (enough && enough(span.bytes.data(), span.nRead)) {
             bEnough = true;

@@ -1,7 +1,7 @@
 #pragma once
 // Reading a range of drive memory the way a download does: the access preamble, then
-// 4096-byte blocks in tenths (a progress step before each), the link's lock per block, the
-// cancel token read between blocks. A USB failure is reported as a download's (150, the
+// 4096-byte blocks in tenths (a progress step before each), queued two blocks to a command
+// sequence, the link's lock per sequence, the cancel token read between sequences. A USB failure is reported as a download's (150, the
 // disconnection). The search and the change scanner read through it.
 
 #include "drive/WorkerSink.h"
@@ -22,10 +22,10 @@ struct SRangeRead
     bool bWhole = false;
 };
 
-// Asked after each block with the bytes read so far; true ends the read (not as "Cancel").
+// Asked after each sequence with the bytes read so far; true ends the read (not as "Cancel").
 using RangeReadEnough = std::function<bool(const std::uint8_t* pBytes, std::uint32_t nRead)>;
 
 // Reads nCount (> 0) bytes at nStart on the controller in pLink's slot; a cancelled token
-// stops it before the first block or between blocks.
+// stops it before the first block or between sequences.
 SRangeRead ReadDriveRange(const CCancelToken& cancel, IWorkerSink& sink, const SharedControllerPtr& pLink,
                           std::uint32_t nStart, std::uint32_t nCount, const RangeReadEnough& enough = {});

@@ -4,6 +4,7 @@
 #include "platform/StatusCodes.h"
 #include "platform/Strings.h"
 #include "res/StringTable.h"
+#include "usb/CommandSequence.h"
 #include "usb/SharedController.h"
 #include "usb/UsbException.h"
 
@@ -12,18 +13,33 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
-// Command 1002 and the write go out as one group on the run's controller.
-void SendScriptWrite(const SScriptWrite& write, const UsbControllerPtr& pController)
+// Sends lines [nFirst, nEnd) on the run's controller, each as command 1002 and its write, in
+// one queued sequence; nDone: the lines sent whole, also when it throws.
+void SendScriptWrites(const std::vector<SScriptWrite>& writes, std::size_t nFirst, std::size_t nEnd,
+                      const UsbControllerPtr& pController, CCommandSequence& sequence, std::size_t& nDone)
 {
+    nDone = 0;
     if (!pController)
         throw CUsbException();
-    auto lock = pController->Lock();
-    pController->Command1002();
-    pController->WriteMemory(write.nAddress, write.nValue, write.nWidth);
+    sequence.Clear();
+    for (std::size_t i = nFirst; i < nEnd; ++i) {
+        sequence.Command1002();
+        sequence.Write(writes[i].nAddress, writes[i].nValue, writes[i].nWidth);
+    }
+    std::uint32_t nStepsDone = 0;
+    try {
+        pController->RunSequence(sequence, nStepsDone);
+    } catch (const CUsbException&) {
+        nDone = nStepsDone / 2;
+        throw;
+    }
+    nDone = nEnd - nFirst;
 }
 
 // Runs the file on pController; returns the status code to report (with its reason in
@@ -62,19 +78,29 @@ EStatusCode RunScript(const QString& strFileName, const UsbControllerPtr& pContr
     }
     result.nTotal = plan.writes.size();
 
-    // A USB failure leaves the lines before it written: nothing is undone.
+    // A USB failure leaves the lines before it written: nothing is undone. Lines go out a
+    // window at a time (one line at a time at queue depth 1), and a window never crosses a
+    // progress step, so each step is reported before its first line goes out.
+    const std::size_t nWindow = pController ? std::max<std::size_t>(pController->WriteWindow() / 2, 1) : 1;
+    CCommandSequence sequence;
     auto step = plan.steps.cbegin();
-    for (std::size_t i = 0;; ++i) {
+    for (std::size_t i = 0;;) {
         for (; step != plan.steps.cend() && *step == i; ++step)
             sink.Step();
         if (i == plan.writes.size()) {
             result.bComplete = true;
             return STATUS_OK;
         }
+        std::size_t nEnd = std::min(plan.writes.size(), i + nWindow);
+        if (step != plan.steps.cend())
+            nEnd = std::min<std::size_t>(nEnd, *step);
+        std::size_t nDone = 0;
         try {
-            SendScriptWrite(plan.writes[i], pController);
-            result.nDone = i + 1;
+            SendScriptWrites(plan.writes, i, nEnd, pController, sequence, nDone);
+            i = nEnd;
+            result.nDone = i;
         } catch (const CUsbException& e) {
+            result.nDone = i + nDone;
             ReportUsbFailure(pController.get(), pLink, &sink, &e);
             return STATUS_OK;  // already reported
         }

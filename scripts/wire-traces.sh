@@ -38,3 +38,6 @@ run firmware-flash firmware flash "$work/fw.bin"
 run execute execute
 run reset reset
 PALOMIR_SIM_FAULTS=fail@5 run fault-upload upload 0x400000 "$work/data.bin"
+PALOMIR_SIM_FAULTS=timeout@4 run fault-read read 0x400000 300
+PALOMIR_SIM_FAULTS=short-read@6 run fault-read-blocks read 0x80000 0x2000
+PALOMIR_SIM_FAULTS=fail@4 run fault-script script "$work/good.script"

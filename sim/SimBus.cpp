@@ -114,6 +114,55 @@ public:
 
     USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t) override
     {
+        return ReadIn(pBuffer, nLength, true);
+    }
+
+    // On the frame model a mixed run is carried as BulkWriteQueued's: transfer i is
+    // submitted when transfer i - nDepth completes, one marked bAfterAll only when the one
+    // before it has (they complete in order); IN transfers share the frames with OUT ones.
+    // A transfer that fails ends the run there: nothing behind it reaches the adapter.
+    USBSTATUS BulkRunQueued(IUsbHandle& inPipe, SUsbTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
+                            std::uint32_t nTimeoutMs, std::uint32_t& nCompleted) override
+    {
+        const std::shared_ptr<CSimFullSpeedLink> pLink = m_pBus->FullSpeedLink();
+        auto* pIn = dynamic_cast<CSimHandle*>(&inPipe);
+        if (!pLink || pIn == nullptr)
+            return IUsbHandle::BulkRunQueued(inPipe, pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+        nDepth = std::max<std::uint32_t>(nDepth, 1);
+        std::vector<std::chrono::nanoseconds> done;
+        done.reserve(nCount);
+        const std::chrono::nanoseconds tStart = pLink->Now();
+        for (nCompleted = 0; nCompleted < nCount; ++nCompleted) {
+            const std::uint32_t i = nCompleted;
+            SUsbTransfer& t = pTransfers[i];
+            std::chrono::nanoseconds tSubmit = i < nDepth ? tStart : done[i - nDepth];
+            if (t.bAfterAll && i > 0)
+                tSubmit = std::max(tSubmit, done[i - 1]);
+            t.nMoved = 0;
+            if (t.bIn) {
+                t.nMoved = t.nLength;
+                t.status = pIn->ReadIn(t.pData, t.nMoved, false);
+            } else {
+                t.status = USB_STATUS_NO_DEVICE;
+                if (Alive() && m_nEndpoint == ADAPTER_EP_OUT && !OutFault(t.status)) {
+                    m_pDevice->pAdapter->HandleOut(static_cast<const std::uint8_t*>(t.pData), t.nLength);
+                    t.nMoved = t.nLength;
+                    t.status = USB_STATUS_SUCCESS;
+                }
+            }
+            if (const USBSTATUS status = RunTransferOutcome(t); status != USB_STATUS_SUCCESS)
+                return status;
+            done.push_back(pLink->Place(t.nMoved, tSubmit));
+            pLink->SleepUntil(done.back());
+        }
+        return USB_STATUS_SUCCESS;
+    }
+
+private:
+    // An IN transfer: the armed faults of the IN pipe, then what the adapter has to send.
+    // bDelay: the link's timing is applied here (a single transfer), not by a queued run.
+    USBSTATUS ReadIn(void* pBuffer, std::uint32_t& nLength, bool bDelay)
+    {
         const std::uint32_t nAsked = nLength;
         nLength = 0;
         if (!Alive() || m_nEndpoint != ADAPTER_EP_IN)
@@ -136,7 +185,8 @@ public:
                     return USB_STATUS_TIMEOUT;
                 nLength = nGot / 2;
                 std::memcpy(pBytes, tmp.data(), nLength);
-                m_pBus->ApplyDelay(nLength);
+                if (bDelay)
+                    m_pBus->ApplyDelay(nLength);
                 return USB_STATUS_SUCCESS;
             }
             case ESimFault::OverlongRead: {
@@ -145,7 +195,8 @@ public:
                 if (!m_pDevice->pAdapter->HandleIn(pBytes, nAsked, nGot))
                     return USB_STATUS_TIMEOUT;
                 nLength = nGot;
-                m_pBus->ApplyDelay(nLength);
+                if (bDelay)
+                    m_pBus->ApplyDelay(nLength);
                 return USB_STATUS_OVERFLOW;
             }
             }
@@ -154,11 +205,11 @@ public:
         if (!m_pDevice->pAdapter->HandleIn(pBytes, nAsked, nGot))
             return USB_STATUS_TIMEOUT;  // nothing to send: the host's read runs out
         nLength = nGot;
-        m_pBus->ApplyDelay(nLength);
+        if (bDelay)
+                    m_pBus->ApplyDelay(nLength);
         return USB_STATUS_SUCCESS;
     }
 
-private:
     bool Alive() const { return m_pDevice && m_pBus->IsPresent(m_pDevice); }
 
     // Whether the next transfer, an OUT one, is hit by an armed fault, and its status then.

@@ -23,7 +23,7 @@ struct SQueuedSlot
     SQueuedRun* pRun = nullptr;
     libusb_transfer* pTransfer = nullptr;
     // The bytes of the transfer it carries: the run's own, so that a run given up on never
-    // points libusb at the caller's memory.
+    // points libusb at the caller's memory (an IN transfer's are copied out on completion).
     std::vector<unsigned char> bytes;
     std::uint32_t nIndex = 0;  // of the transfer it carries
     bool bBusy = false;
@@ -46,9 +46,11 @@ struct SQueuedRun
     std::mutex mutex;
     libusb_device_handle* pHandle = nullptr;
     std::uint8_t nEndpoint = 0;
-    SUsbOutTransfer* pTransfers = nullptr;  // the caller's; not touched once abandoned
+    std::uint8_t nEndpointIn = 0;
+    SUsbTransfer* pTransfers = nullptr;  // the caller's; not touched once abandoned
     std::uint32_t nCount = 0;
     std::vector<SQueuedSlot> ring;  // one per transfer in flight
+    std::vector<char> completed;    // per transfer: done in full (IN and OUT complete apart)
     std::uint32_t nNext = 0;      // the next transfer to submit
     std::uint32_t nDone = 0;      // transfers complete in order, before any failure
     std::uint32_t nInFlight = 0;
@@ -66,16 +68,24 @@ struct SQueuedRun
         nFailed = nIndex;
     }
 
-    // Submits the next transfer in slot; false when there is none or the submission failed.
+    // Submits the next transfer in slot; false when there is none, it must wait for those
+    // before it, or the submission failed.
     bool SubmitNextLocked(SQueuedSlot& slot)
     {
         if (nFailed != NO_FAILURE || nNext >= nCount)
             return false;
-        const SUsbOutTransfer& t = pTransfers[nNext];
-        const auto* pBytes = static_cast<const unsigned char*>(t.pData);
-        slot.bytes.assign(pBytes, pBytes + std::min<std::uint32_t>(t.nLength, INT_MAX));
+        const SUsbTransfer& t = pTransfers[nNext];
+        if (t.bAfterAll && nInFlight > 0)
+            return false;
+        const std::uint32_t nLength = std::min<std::uint32_t>(t.nLength, INT_MAX);
+        if (t.bIn) {
+            slot.bytes.resize(nLength);
+        } else {
+            const auto* pBytes = static_cast<const unsigned char*>(t.pData);
+            slot.bytes.assign(pBytes, pBytes + nLength);
+        }
         // No libusb time-out: the run keeps the time itself.
-        libusb_fill_bulk_transfer(slot.pTransfer, pHandle, nEndpoint, slot.bytes.data(),
+        libusb_fill_bulk_transfer(slot.pTransfer, pHandle, t.bIn ? nEndpointIn : nEndpoint, slot.bytes.data(),
                                   static_cast<int>(slot.bytes.size()), &SQueuedRun::OnDone, &slot, 0);
         slot.nIndex = nNext;
         slot.bCancelled = false;
@@ -90,6 +100,15 @@ struct SQueuedRun
         return true;
     }
 
+    // Fills every idle slot it can.
+    void FillLocked()
+    {
+        for (SQueuedSlot& slot : ring) {
+            if (!slot.bBusy && !SubmitNextLocked(slot))
+                break;
+        }
+    }
+
     static void LIBUSB_CALL OnDone(libusb_transfer* pTransfer)
     {
         auto& slot = *static_cast<SQueuedSlot*>(pTransfer->user_data);
@@ -99,24 +118,28 @@ struct SQueuedRun
         --run.nInFlight;
         if (run.bAbandoned)
             return;
-        SUsbOutTransfer& t = run.pTransfers[slot.nIndex];
-        const bool bFull = pTransfer->status == LIBUSB_TRANSFER_COMPLETED
-            && static_cast<std::uint32_t>(pTransfer->actual_length) == t.nLength;
+        SUsbTransfer& t = run.pTransfers[slot.nIndex];
         // Only the unbroken prefix counts: a transfer behind a failed one is never reported
         // as done, even if it reached the device before its cancellation. The one the run
         // failed at and cancelled keeps the failure's status (a time-out).
         if (slot.nIndex <= run.nFailed) {
             t.nMoved = pTransfer->actual_length < 0 ? 0 : std::min<std::uint32_t>(pTransfer->actual_length, t.nLength);
+            if (t.bIn)
+                std::copy_n(slot.bytes.data(), t.nMoved, static_cast<unsigned char*>(t.pData));
             if (slot.nIndex < run.nFailed || !slot.bCancelled)
                 t.status = StatusOf(pTransfer->status);
         }
-        // One endpoint completes in submission order; anything else is not trusted.
-        if (bFull && slot.nIndex == run.nDone && slot.nIndex < run.nFailed) {
-            ++run.nDone;
-            run.watch.OldestCompleted(CQueuedRunWatch::Clock::now());
-            run.SubmitNextLocked(slot);
-        } else {
-            run.FailLocked(slot.nIndex, t.status);
+        if (slot.nIndex < run.nFailed && RunTransferOutcome(t) == USB_STATUS_SUCCESS) {
+            run.completed[slot.nIndex] = 1;
+            // The two endpoints complete apart; the prefix grows over what is complete.
+            while (run.nDone < run.nCount && run.completed[run.nDone]) {
+                ++run.nDone;
+                run.watch.OldestCompleted(CQueuedRunWatch::Clock::now());
+            }
+            run.FillLocked();
+        } else if (slot.nIndex < run.nFailed) {
+            // It keeps the status it came back with (a short one: success, bytes missing).
+            run.nFailed = slot.nIndex;
         }
         if (run.nInFlight == 0)
             run.nWake = 1;
@@ -131,6 +154,8 @@ struct SQueuedRun
             return USB_STATUS_TIMEOUT;
         case LIBUSB_TRANSFER_NO_DEVICE:
             return USB_STATUS_NO_DEVICE;
+        case LIBUSB_TRANSFER_OVERFLOW:
+            return USB_STATUS_OVERFLOW;
         default:
             return USB_STATUS_FAILURE;
         }
@@ -144,7 +169,7 @@ struct SQueuedRun
 // its submission, which would shorten it for every transfer queued behind slow ones; so they
 // go out without one, and the run keeps each one's time from the moment it becomes the
 // oldest in flight (CQueuedRunWatch).
-USBSTATUS RunLibusbQueuedWrites(const SLibusbQueuedTarget& target, SUsbOutTransfer* pTransfers, std::uint32_t nCount,
+USBSTATUS RunLibusbQueuedTransfers(const SLibusbQueuedTarget& target, SUsbTransfer* pTransfers, std::uint32_t nCount,
                                 std::uint32_t nDepth, std::uint32_t nTimeoutMs, std::uint32_t& nCompleted)
 {
     nCompleted = 0;
@@ -153,6 +178,8 @@ USBSTATUS RunLibusbQueuedWrites(const SLibusbQueuedTarget& target, SUsbOutTransf
     for (std::uint32_t i = 0; i < nCount; ++i) {
         pTransfers[i].nMoved = 0;
         pTransfers[i].status = USB_STATUS_FAILURE;
+        if (pTransfers[i].bIn && (target.nEndpointIn & LIBUSB_ENDPOINT_IN) == 0)
+            return USB_STATUS_FAILURE;
     }
     if (target.pHandle == nullptr || target.nEndpoint == 0 || (target.nEndpoint & LIBUSB_ENDPOINT_IN) != 0
         || target.pContext == nullptr)
@@ -162,8 +189,10 @@ USBSTATUS RunLibusbQueuedWrites(const SLibusbQueuedTarget& target, SUsbOutTransf
     SQueuedRun& run = *pRun;
     run.pHandle = target.pHandle;
     run.nEndpoint = target.nEndpoint;
+    run.nEndpointIn = target.nEndpointIn;
     run.pTransfers = pTransfers;
     run.nCount = nCount;
+    run.completed.assign(nCount, 0);
     run.ring.resize(std::min<std::uint32_t>(std::max<std::uint32_t>(nDepth, 1), nCount));
     for (SQueuedSlot& slot : run.ring) {
         slot.pRun = &run;
@@ -173,10 +202,7 @@ USBSTATUS RunLibusbQueuedWrites(const SLibusbQueuedTarget& target, SUsbOutTransf
     }
     {
         std::lock_guard<std::mutex> lock(run.mutex);
-        for (SQueuedSlot& slot : run.ring) {
-            if (!run.SubmitNextLocked(slot))
-                break;
-        }
+        run.FillLocked();
     }
     // Handles events until nothing is in flight; after the first failure the rest is
     // cancelled, and the wait goes on until every cancellation has completed. If event
@@ -197,12 +223,18 @@ USBSTATUS RunLibusbQueuedWrites(const SLibusbQueuedTarget& target, SUsbOutTransf
                     wait = run.watch.NextWait(tNow);
             }
             if (run.nFailed != NO_FAILURE) {
-                // Those before the failed one run on: they may still complete.
+                // Those before the failed one run on: they may still complete. The rest go
+                // newest first, so that none of them can move up to the wire behind the
+                // cancellation of one before it.
+                std::vector<SQueuedSlot*> cancel;
                 for (SQueuedSlot& slot : run.ring) {
-                    if (slot.bBusy && !slot.bCancelled && (slot.nIndex >= run.nFailed || run.bAbort)) {
-                        libusb_cancel_transfer(slot.pTransfer);
-                        slot.bCancelled = true;
-                    }
+                    if (slot.bBusy && !slot.bCancelled && (slot.nIndex >= run.nFailed || run.bAbort))
+                        cancel.push_back(&slot);
+                }
+                std::sort(cancel.begin(), cancel.end(), [](const SQueuedSlot* a, const SQueuedSlot* b) { return a->nIndex > b->nIndex; });
+                for (SQueuedSlot* pSlot : cancel) {
+                    libusb_cancel_transfer(pSlot->pTransfer);
+                    pSlot->bCancelled = true;
                 }
             }
         }
@@ -228,6 +260,23 @@ USBSTATUS RunLibusbQueuedWrites(const SLibusbQueuedTarget& target, SUsbOutTransf
     nCompleted = run.nDone;
     if (run.nDone == nCount)
         return USB_STATUS_SUCCESS;
-    const SUsbOutTransfer& failed = pTransfers[run.nDone];
-    return failed.status != USB_STATUS_SUCCESS ? failed.status : USB_STATUS_FAILURE;
+    const USBSTATUS status = RunTransferOutcome(pTransfers[run.nDone]);
+    return status != USB_STATUS_SUCCESS ? status : USB_STATUS_FAILURE;
+}
+
+USBSTATUS RunLibusbQueuedWrites(const SLibusbQueuedTarget& target, SUsbOutTransfer* pTransfers, std::uint32_t nCount,
+                                std::uint32_t nDepth, std::uint32_t nTimeoutMs, std::uint32_t& nCompleted)
+{
+    // A run given up on keeps only its own copies, so these may go when the call returns.
+    std::vector<SUsbTransfer> transfers(nCount);
+    for (std::uint32_t i = 0; i < nCount; ++i) {
+        transfers[i].pData = const_cast<void*>(pTransfers[i].pData);  // an OUT transfer only reads it
+        transfers[i].nLength = pTransfers[i].nLength;
+    }
+    const USBSTATUS status = RunLibusbQueuedTransfers(target, transfers.data(), nCount, nDepth, nTimeoutMs, nCompleted);
+    for (std::uint32_t i = 0; i < nCount; ++i) {
+        pTransfers[i].nMoved = transfers[i].nMoved;
+        pTransfers[i].status = transfers[i].status;
+    }
+    return status;
 }

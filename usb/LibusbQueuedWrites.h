@@ -1,8 +1,8 @@
 #pragma once
-// Queued bulk writes on libusb's asynchronous interface: a ring of at most nDepth transfers
-// in flight on one OUT endpoint, each refilled from its completion callback, so the adapter
-// is fed at wire speed. The libusb back end's BulkWriteQueued runs it once it has checked
-// that its device is open on an OUT endpoint.
+// Queued bulk transfers on libusb's asynchronous interface: a ring of at most nDepth
+// transfers in flight, OUT ones on one endpoint and IN ones on another, each slot refilled
+// from its completion callback, so the adapter is fed at wire speed. The libusb back end's
+// BulkWriteQueued and BulkRunQueued run it once they have checked that the device is open.
 
 #include "usb/UsbTransport.h"
 
@@ -21,6 +21,7 @@ struct SLibusbQueuedTarget
     libusb_context* pContext = nullptr;  // its events are handled on the calling thread
     libusb_device_handle* pHandle = nullptr;
     std::uint8_t nEndpoint = 0;          // an OUT endpoint
+    std::uint8_t nEndpointIn = 0;        // an IN endpoint, for runs with IN transfers
     std::function<void(std::shared_ptr<void>)> keepAbandoned;
 };
 
@@ -30,3 +31,9 @@ struct SLibusbQueuedTarget
 // success or the status of the first one that failed.
 USBSTATUS RunLibusbQueuedWrites(const SLibusbQueuedTarget& target, SUsbOutTransfer* pTransfers, std::uint32_t nCount,
                                 std::uint32_t nDepth, std::uint32_t nTimeoutMs, std::uint32_t& nCompleted);
+
+// The same for a mixed run (IUsbHandle::BulkRunQueued): IN transfers on nEndpointIn, a
+// transfer marked bAfterAll submitted only once all before it have completed, the first
+// failure (RunTransferOutcome) cancelling what follows, newest first.
+USBSTATUS RunLibusbQueuedTransfers(const SLibusbQueuedTarget& target, SUsbTransfer* pTransfers, std::uint32_t nCount,
+                                   std::uint32_t nDepth, std::uint32_t nTimeoutMs, std::uint32_t& nCompleted);

@@ -227,6 +227,26 @@ public:
     USBSTATUS BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
                               std::uint32_t nTimeoutMs, std::uint32_t& nCompleted) override
     {
+        return RunLibusbQueuedWrites(Target(), pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+    }
+
+    // The same ring for a mixed run; the IN transfers go to inPipe's endpoint, which must
+    // be a handle of this back end on the same device.
+    USBSTATUS BulkRunQueued(IUsbHandle& inPipe, SUsbTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
+                            std::uint32_t nTimeoutMs, std::uint32_t& nCompleted) override
+    {
+        auto* pIn = dynamic_cast<CLibusbHandle*>(&inPipe);
+        if (pIn == nullptr)
+            return IUsbHandle::BulkRunQueued(inPipe, pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+        SLibusbQueuedTarget target = Target();
+        if (pIn->m_pDevice == m_pDevice)
+            target.nEndpointIn = pIn->m_nEndpoint;
+        return RunLibusbQueuedTransfers(target, pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+    }
+
+private:
+    SLibusbQueuedTarget Target() const
+    {
         SLibusbQueuedTarget target;
         target.pContext = m_pTransport->Context();
         target.nEndpoint = m_nEndpoint;
@@ -235,10 +255,9 @@ public:
             CLibusbOpenDevice* pDevice = m_pDevice.get();
             target.keepAbandoned = [pDevice](std::shared_ptr<void> pRun) { pDevice->KeepAbandoned(std::move(pRun)); };
         }
-        return RunLibusbQueuedWrites(target, pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+        return target;
     }
 
-private:
     USBSTATUS Transfer(bool bIn, void* pBuffer, std::uint32_t& nLength, std::uint32_t nTimeoutMs)
     {
         const std::uint32_t nAsked = nLength;

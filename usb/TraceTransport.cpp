@@ -126,15 +126,39 @@ public:
         return status;
     }
 
+    // The same for a mixed run: its partner's inner handle carries the IN transfers, and the
+    // lines are those of one BulkWrite or BulkRead each.
+    USBSTATUS BulkRunQueued(IUsbHandle& inPipe, SUsbTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
+                            std::uint32_t nTimeoutMs, std::uint32_t& nCompleted) override
+    {
+        auto* pIn = dynamic_cast<CTraceHandle*>(&inPipe);
+        IUsbHandle& inner = pIn != nullptr ? *pIn->m_pInner : inPipe;
+        const USBSTATUS status = m_pInner->BulkRunQueued(inner, pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+        const std::uint32_t nReported = std::min(nCount, status == USB_STATUS_SUCCESS ? nCompleted : nCompleted + 1);
+        for (std::uint32_t i = 0; i < nReported; ++i) {
+            const SUsbTransfer& t = pTransfers[i];
+            if (t.bIn)
+                WriteIn(t.nLength, t.nMoved, t.status);
+            else
+                WriteOut(t.pData, t.nLength, t.nMoved, t.status);
+        }
+        return status;
+    }
+
     USBSTATUS BulkRead(void* pBuffer, std::uint32_t& nLength, std::uint32_t nTimeoutMs) override
     {
         const std::uint32_t nAsked = nLength;
         const USBSTATUS status = m_pInner->BulkRead(pBuffer, nLength, nTimeoutMs);
-        m_pTrace->WriteLine("in " + std::to_string(nAsked) + " " + std::to_string(nLength) + " " + Status(status));
+        WriteIn(nAsked, nLength, status);
         return status;
     }
 
 private:
+    void WriteIn(std::uint32_t nAsked, std::uint32_t nMoved, USBSTATUS status)
+    {
+        m_pTrace->WriteLine("in " + std::to_string(nAsked) + " " + std::to_string(nMoved) + " " + Status(status));
+    }
+
     void WriteOut(const void* pData, std::uint32_t nAsked, std::uint32_t nMoved, USBSTATUS status)
     {
         m_pTrace->WriteLine("out " + std::to_string(nAsked) + " " + std::to_string(nMoved) + " " + Status(status) + " "

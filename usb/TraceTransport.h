@@ -12,7 +12,8 @@
 // Index and byte counts are decimal, statuses 8 hex digits, endpoints 2; all hex is
 // lower-case without separators. "close" is written only for a handle that was open. Lines
 // from several threads never mix, and each is flushed as it is written. A queued run of
-// writes is written when it returns: one "out" line per transfer it reports, in order.
+// writes is written when it returns: one "out" line per transfer it reports, in order; a
+// mixed queued run likewise, with "in" lines for its IN transfers.
 
 #include "usb/UsbTransport.h"
 

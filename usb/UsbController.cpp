@@ -301,6 +301,108 @@ void CUsbController::ReadMemory(unsigned nAddress, unsigned char* pBuffer, unsig
     }
 }
 
+void CUsbController::RunSequence(const CCommandSequence& sequence)
+{
+    std::uint32_t nStepsDone = 0;
+    RunSequence(sequence, nStepsDone);
+}
+
+void CUsbController::RunSequence(const CCommandSequence& sequence, std::uint32_t& nStepsDone)
+{
+    nStepsDone = 0;
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
+    if (m_nQueueDepth > 1 && sequence.TransferCount() > 1)
+        RunSequenceQueued(sequence, nStepsDone);
+    else
+        RunSequenceOneByOne(sequence, nStepsDone);
+}
+
+void CUsbController::RunSequenceOneByOne(const CCommandSequence& sequence, std::uint32_t& nStepsDone)
+{
+    for (const CCommandSequence::SStep& step : sequence.Steps()) {
+        switch (step.kind) {
+        case CCommandSequence::EKind::Write:
+            SendCommandLocked(ADAPTER_CMD_WRITE_MEMORY, step.nAddress, step.nValue, step.nWidth);
+            break;
+        case CCommandSequence::EKind::Command1002:
+            SendCommandLocked(ADAPTER_CMD_1002);
+            break;
+        case CCommandSequence::EKind::Read:
+            SendCommandLocked(ADAPTER_CMD_READ_MEMORY, step.nAddress, step.nWidth);
+            ReceiveBlockLocked(step.pBuffer, step.nWidth);
+            break;
+        }
+        ++nStepsDone;
+    }
+}
+
+void CUsbController::RunSequenceQueued(const CCommandSequence& sequence, std::uint32_t& nStepsDone)
+{
+    if (!m_bOpen || m_bFailed)
+        throw Unusable();
+    const std::vector<CCommandSequence::SStep>& steps = sequence.Steps();
+    m_sequenceBlocks.resize(steps.size() * ADAPTER_CMD_SIZE);
+    m_sequenceTransfers.clear();
+    bool bAfterRead = false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const CCommandSequence::SStep& step = steps[i];
+        unsigned char* pBlock = m_sequenceBlocks.data() + i * ADAPTER_CMD_SIZE;
+        std::uint32_t nCode = ADAPTER_CMD_WRITE_MEMORY;
+        std::uint32_t nParams[4] = {step.nAddress, step.nValue, step.nWidth, 0};
+        if (step.kind == CCommandSequence::EKind::Command1002) {
+            nCode = ADAPTER_CMD_1002;
+            nParams[0] = nParams[1] = nParams[2] = 0;
+        } else if (step.kind == CCommandSequence::EKind::Read) {
+            nCode = ADAPTER_CMD_READ_MEMORY;
+            nParams[1] = step.nWidth;
+            nParams[2] = 0;
+        }
+        StoreWord(pBlock + 0, ADAPTER_CMD_MAGIC);
+        StoreWord(pBlock + 4, nCode);
+        for (int k = 0; k < 4; ++k)
+            StoreWord(pBlock + 8 + 4 * k, nParams[k]);
+        // A write waits for every read before it: should that read fail, the write must
+        // not have reached the drive. A read command may go out behind an unfinished read.
+        // Transfers are submitted in order, so the first write after a read holds back the
+        // rest.
+        const bool bRead = step.kind == CCommandSequence::EKind::Read;
+        SUsbTransfer command;
+        command.pData = pBlock;
+        command.nLength = ADAPTER_CMD_SIZE;
+        command.bAfterAll = bAfterRead && !bRead;
+        bAfterRead = bRead;
+        m_sequenceTransfers.push_back(command);
+        if (step.kind == CCommandSequence::EKind::Read) {
+            SUsbTransfer data;
+            data.bIn = true;
+            data.pData = step.pBuffer;
+            data.nLength = step.nWidth;
+            m_sequenceTransfers.push_back(data);
+        }
+    }
+    const auto nCount = static_cast<std::uint32_t>(m_sequenceTransfers.size());
+    std::uint32_t nCompleted = 0;
+    const USBSTATUS status = m_pipeOut.BulkRunQueued(m_pipeIn, m_sequenceTransfers.data(), nCount, m_nQueueDepth,
+                                                     ADAPTER_TIMEOUT_MS, nCompleted);
+    m_nTransfers += nCompleted;
+    for (std::uint32_t nTransfers = 0; nStepsDone < steps.size(); ++nStepsDone) {
+        nTransfers += steps[nStepsDone].kind == CCommandSequence::EKind::Read ? 2 : 1;
+        if (nTransfers > nCompleted)
+            break;
+    }
+    if (status == USB_STATUS_SUCCESS && nCompleted == nCount)
+        return;
+    qCDebug(lcUsb, "queued sequence failed after %u of %u transfers, status %08x", nCompleted, nCount, status);
+    ++m_nTransfers;  // the one that failed
+    // The same failure the single operation would have thrown for that transfer.
+    if (nCompleted < nCount) {
+        const SUsbTransfer& failed = m_sequenceTransfers[nCompleted];
+        const bool bStatusFine = failed.status == USB_STATUS_SUCCESS || (failed.bIn && failed.status == USB_STATUS_OVERFLOW);
+        Fail(bStatusFine ? CUsbException(CUsbException::EReason::BadLength) : CUsbException::FromStatus(failed.status));
+    }
+    Fail(CUsbException::FromStatus(status != USB_STATUS_SUCCESS ? status : USB_STATUS_FAILURE));
+}
+
 void CUsbController::Command1002()
 {
     SendCommand(ADAPTER_CMD_1002);

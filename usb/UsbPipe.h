@@ -35,6 +35,13 @@ public:
         return m_pHandle->BulkWriteQueued(pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
     }
 
+    // A mixed run: OUT transfers on this pipe, IN ones on inPipe.
+    USBSTATUS BulkRunQueued(CUsbPipe& inPipe, SUsbTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
+                            std::uint32_t nTimeoutMs, std::uint32_t& nCompleted)
+    {
+        return m_pHandle->BulkRunQueued(*inPipe.m_pHandle, pTransfers, nCount, nDepth, nTimeoutMs, nCompleted);
+    }
+
 private:
     std::unique_ptr<IUsbHandle> m_pHandle;
 };

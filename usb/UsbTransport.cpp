@@ -17,6 +17,28 @@ USBSTATUS IUsbHandle::BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t
     return USB_STATUS_SUCCESS;
 }
 
+USBSTATUS RunTransferOutcome(const SUsbTransfer& t)
+{
+    if (t.nMoved < t.nLength)
+        return t.status == USB_STATUS_SUCCESS || t.status == USB_STATUS_OVERFLOW ? USB_STATUS_FAILURE : t.status;
+    if (t.status == USB_STATUS_OVERFLOW && t.bIn)
+        return USB_STATUS_SUCCESS;  // the device sent more than asked; the buffer is full
+    return t.status;
+}
+
+USBSTATUS IUsbHandle::BulkRunQueued(IUsbHandle& inPipe, SUsbTransfer* pTransfers, std::uint32_t nCount, std::uint32_t,
+                                    std::uint32_t nTimeoutMs, std::uint32_t& nCompleted)
+{
+    for (nCompleted = 0; nCompleted < nCount; ++nCompleted) {
+        SUsbTransfer& t = pTransfers[nCompleted];
+        t.nMoved = t.nLength;
+        t.status = t.bIn ? inPipe.BulkRead(t.pData, t.nMoved, nTimeoutMs) : BulkWrite(t.pData, t.nMoved, nTimeoutMs);
+        if (const USBSTATUS status = RunTransferOutcome(t); status != USB_STATUS_SUCCESS)
+            return status;
+    }
+    return USB_STATUS_SUCCESS;
+}
+
 namespace {
 
 // Until a back end is installed: no device list can be made, so every Open fails cleanly.

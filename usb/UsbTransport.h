@@ -21,6 +21,24 @@ struct SUsbOutTransfer
     USBSTATUS status = USB_STATUS_SUCCESS;   // out
 };
 
+// One transfer of a mixed queued run (IUsbHandle::BulkRunQueued): OUT on the handle the run
+// is called on, IN on its partner; and what became of it.
+struct SUsbTransfer
+{
+    bool bIn = false;
+    void* pData = nullptr;   // an OUT transfer only reads it
+    std::uint32_t nLength = 0;
+    // Submitted only once every transfer before it has completed (a write behind a read).
+    bool bAfterAll = false;
+    std::uint32_t nMoved = 0;                // out: bytes moved
+    USBSTATUS status = USB_STATUS_SUCCESS;   // out
+};
+
+// How one transfer of a mixed run ended: success, or the status that stops the run. Moving
+// fewer bytes than asked stops it (USB_STATUS_FAILURE when the status claims success); an IN
+// transfer that filled its buffer and overflowed does not.
+USBSTATUS RunTransferOutcome(const SUsbTransfer& t);
+
 // Queue depth of BulkWriteQueued runs: 1 is one transfer at a time.
 constexpr std::uint32_t USB_QUEUE_DEPTH_DEFAULT = 32;
 constexpr std::uint32_t USB_QUEUE_DEPTH_MAX = 256;
@@ -91,6 +109,16 @@ public:
     // This default sends them one at a time with BulkWrite.
     virtual USBSTATUS BulkWriteQueued(SUsbOutTransfer* pTransfers, std::uint32_t nCount, std::uint32_t nDepth,
                                       std::uint32_t nTimeoutMs, std::uint32_t& nCompleted);
+
+    // BulkRunQueued: a mixed run of bulk transfers, OUT ones on this handle's endpoint and IN
+    // ones on inPipe's (a handle on the same device), carried in array order with up to
+    // nDepth in flight, as BulkWriteQueued: the same time-outs, returns, nCompleted and
+    // blocking. A transfer marked bAfterAll is submitted only once every transfer before it
+    // has completed, so it never goes out while one before it may still fail. The first
+    // failure (RunTransferOutcome) cancels what is queued behind it, newest first.
+    // This default carries them one at a time with BulkWrite and inPipe.BulkRead.
+    virtual USBSTATUS BulkRunQueued(IUsbHandle& inPipe, SUsbTransfer* pTransfers, std::uint32_t nCount,
+                                    std::uint32_t nDepth, std::uint32_t nTimeoutMs, std::uint32_t& nCompleted);
 };
 
 // What `palomir-cli devices` shows of one present device.

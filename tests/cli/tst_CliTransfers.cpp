@@ -8,6 +8,7 @@
 #include "cli/CliExit.h"
 #include "cli/CliWorkerRun.h"
 #include "drive/ChangeScanner.h"
+#include "drive/ChunkedTransfer.h"
 #include "drive/FindWorker.h"
 #include "platform/StatusCodes.h"
 #include "tests/TestFiles.h"
@@ -682,10 +683,11 @@ void TestCliTransfers::interruptStopsAfterTheCommandInHand()
     const int nExit = RunDriveWorker(ctx, upload ? ECliWorker::Upload : ECliWorker::Download, Path(file), nStart,
                                      nStart + nCount - 1);
 
-    // That command, or the upload's window of write commands it opens, is finished and
-    // nothing follows it; a download keeps its whole chunks.
-    const std::uint32_t nWindow = upload ? rig.Current()->WriteWindow() : 1;
-    QCOMPARE(nWindow, upload && queue > 1 ? ADAPTER_WRITE_WINDOW : 1u);
+    // That command, the upload's window of write commands or the download's queued sequence
+    // of two reads it opens, is finished and nothing follows it; a download keeps its whole
+    // chunks.
+    const std::uint32_t nWindow = upload ? rig.Current()->WriteWindow() : QUEUED_READ_PIECE / ADAPTER_BLOCK_SIZE;
+    QCOMPARE(nWindow, upload && queue > 1 ? ADAPTER_WRITE_WINDOW : upload ? 1u : 2u);
     QCOMPARE(nExit, exitCode);
     QCOMPARE(rig.Commands().size() - nCommandsBefore, std::size_t(nWindow));
     if (upload) {
@@ -856,7 +858,8 @@ void TestCliTransfers::findInterrupted()
     options.bQuiet = true;
     CCliContext ctx(options, STransportSetup{});
     ctx.Link().Controllers()->Exchange(rig.Current());
-    // Ctrl+C as the third tenth's first read goes out: that read is searched, none follows.
+    // Ctrl+C as the third tenth's first read goes out: that read and the second of its
+    // queued sequence are searched, none follows.
     const std::uint32_t nChunk = 0x20000 / 10 + 1;
     std::size_t nCommandsBefore = 0;
     rig.pTap->SetHook([&](const SSimCommand& c) {
@@ -873,8 +876,8 @@ void TestCliTransfers::findInterrupted()
     const auto pReport = job.pReport;
 
     QCOMPARE(RunFindWorker(ctx, std::move(job), 0x20000), CLI_EXIT_INTERRUPTED);
-    QCOMPARE(rig.Commands().size() - nCommandsBefore, std::size_t(1));
-    QCOMPARE(pReport->nSearched, std::uint64_t(2 * nChunk + 4096));
+    QCOMPARE(rig.Commands().size() - nCommandsBefore, std::size_t(2));
+    QCOMPARE(pReport->nSearched, std::uint64_t(2 * nChunk + QUEUED_READ_PIECE));
     QVERIFY(!pReport->bComplete);
 }
 

@@ -180,12 +180,15 @@ void TestTransferWorkers::downloadCancel_data()
     QTest::addColumn<int>("cancelAt");  // range offset of the read under way; -1: before the start
     QTest::addColumn<int>("steps");
     QTest::addColumn<int>("savedChunks");
+    QTest::addColumn<int>("readsAfter");  // read commands from the one under way on
 
-    QTest::newRow("before the first chunk") << -1 << 0 << 0;
-    QTest::newRow("first read of chunk 1") << 0 << 1 << 0;
-    QTest::newRow("second read of chunk 4") << int(3 * kRomChunk + 4096) << 4 << 3;
-    QTest::newRow("last read of chunk 9") << int(8 * kRomChunk + 12288) << 9 << 9;
-    QTest::newRow("first read of the last chunk") << int(9 * kRomChunk) << 10 << 9;
+    // A chunk's reads go out two blocks to a queued sequence: "Cancel" stops before the next
+    // sequence, so the first read of a sequence has its second behind it.
+    QTest::newRow("before the first chunk") << -1 << 0 << 0 << 0;
+    QTest::newRow("first read of chunk 1") << 0 << 1 << 0 << 2;
+    QTest::newRow("second read of chunk 4") << int(3 * kRomChunk + 4096) << 4 << 3 << 1;
+    QTest::newRow("last read of chunk 9") << int(8 * kRomChunk + 12288) << 9 << 9 << 1;
+    QTest::newRow("first read of the last chunk") << int(9 * kRomChunk) << 10 << 9 << 2;
 }
 
 void TestTransferWorkers::downloadCancel()
@@ -193,11 +196,12 @@ void TestTransferWorkers::downloadCancel()
     QFETCH(int, cancelAt);
     QFETCH(int, steps);
     QFETCH(int, savedChunks);
+    QFETCH(int, readsAfter);
     const QString strFile = Path("rom.bin");
     QVERIFY(WriteFile(strFile, "the previous download"));
 
     // "Cancel" arrives while a read command is under way: the flag is raised from the
-    // worker's own thread as that command goes out. The worker stops before the next one;
+    // worker's own thread as that command goes out. The worker stops before the next sequence;
     // a chunk cut short is not saved.
     std::size_t nCommandsBefore = 0;
     if (cancelAt < 0) {
@@ -224,7 +228,7 @@ void TestTransferWorkers::downloadCancel()
     const auto cmds = m_pRig->Commands();
     QVERIFY(IsPreamble(cmds));
     if (cancelAt >= 0)
-        QCOMPARE(cmds.size() - nCommandsBefore, std::size_t(1));  // the read in hand, no more
+        QCOMPARE(cmds.size() - nCommandsBefore, std::size_t(readsAfter));  // the sequence in hand, no more
     else
         QCOMPARE(cmds.size(), std::size_t(2));
     QStringList tail{"progress", "finished download"};
@@ -513,7 +517,9 @@ void TestTransferWorkers::linkReplacedMidRun_data()
     // Download of the ROM window: two preamble transfers, then eight per chunk of 13108.
     const uint nQueued = USB_QUEUE_DEPTH_DEFAULT;
     QTest::newRow("download, reconnect after chunk 1") << false << 10u << true << 2 << int(kRomChunk) << nQueued;
-    QTest::newRow("download, reconnect within chunk 1") << false << 4u << true << 1 << 0 << nQueued;
+    // Reads go out two blocks to a queued sequence, which holds the link: the frame's Close
+    // comes between two sequences, here after chunk 1's first.
+    QTest::newRow("download, reconnect within chunk 1") << false << 6u << true << 1 << 0 << nQueued;
     QTest::newRow("download, removal after chunk 1") << false << 10u << false << 2 << int(kRomChunk) << nQueued;
     // Upload of 100 bytes: two preamble transfers, then ten per chunk of 10. Queued, a chunk
     // is one window, which the frame's Close waits for; one at a time it can come between

@@ -224,6 +224,11 @@ void CUrbAdapter::SubmitLocked(UMockdevIoctlClient* pClient, UMockdevIoctlData* 
     } else if (pUrb->endpoint == 0x0E) {
         m_pSim->HandleOut(pBytes, nLength);
         CompleteLocked(pUrbData, 0, pUrb->buffer_length);
+    } else if (pUrb->endpoint == 0x8F && m_nInUntilFault > 0 && --m_nInUntilFault == 0) {
+        std::vector<std::uint8_t> lost(m_pSim->PendingIn());
+        std::uint32_t nLost = 0;
+        m_pSim->HandleIn(lost.data(), static_cast<std::uint32_t>(lost.size()), nLost);
+        CompleteLocked(pUrbData, m_nInFaultStatus, 0);
     } else if (pUrb->endpoint == 0x8F) {
         std::uint32_t nGot = 0;
         if (m_pSim->HandleIn(pBytes, nLength, nGot)) {
@@ -334,6 +339,13 @@ void CUrbAdapter::FailOutUrb(int nUrb, int nStatus)
     m_nOutUntilFault = nUrb;
     m_nFaultStatus = nStatus;
     m_bOutHalted = false;
+}
+
+void CUrbAdapter::FailInUrb(int nUrb, int nStatus)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nInUntilFault = nUrb;
+    m_nInFaultStatus = nStatus;
 }
 
 void CUrbAdapter::Revive()

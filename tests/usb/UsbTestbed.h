@@ -49,6 +49,9 @@ public:
     // The nUrb-th OUT URB from now (1-based) completes with nStatus (a negative errno), and
     // every OUT URB after it waits, as behind a halted endpoint, until it is discarded.
     void FailOutUrb(int nUrb, int nStatus);
+    // The nUrb-th IN URB from now (1-based) completes with nStatus and no data; the answer
+    // it would have carried is lost with it. 0 disarms.
+    void FailInUrb(int nUrb, int nStatus);
     // A slow device: from now on OUT URBs wait, and one of them (the oldest) completes every
     // gap, nCompleted of them in all; the rest wait until they are discarded. 0 ends it.
     void PaceOutUrbs(int nCompleted, std::chrono::milliseconds gap);
@@ -82,6 +85,8 @@ private:
     bool m_bClaimBusy = false;
     int m_nOutUntilFault = 0;  // OUT URBs to go before the armed fault; 0: none armed
     int m_nFaultStatus = 0;
+    int m_nInUntilFault = 0;
+    int m_nInFaultStatus = 0;
     bool m_bOutHalted = false;
     bool m_bPacing = false;
     int m_nPacedLeft = 0;

@@ -3,6 +3,7 @@
 
 #include "tests/cli/CliProcess.h"
 #include "tests/usb/UsbTestbed.h"
+#include "usb/CommandSequence.h"
 #include "usb/LibusbTransport.h"
 #include "usb/QueuedRunWatch.h"
 #include "usb/TraceTransport.h"
@@ -80,6 +81,9 @@ private slots:
     void queuedFailureCancelsTheRest();
     void queuedTransferTimesOutOnlyOnceOldest();
     void queuedRunGivesUpWhenEventsKeepFailing();
+    void mixedRunGoesOutInOrder();
+    void mixedRunFailure_data();
+    void mixedRunFailure();
 
 private:
     std::shared_ptr<CSimAdapter> m_pSim;
@@ -452,6 +456,157 @@ void TestLibusbTransport::queuedRunGivesUpWhenEventsKeepFailing()
     again.Open();
     again.WriteMemory(0xC000, 0x77, 1);
     QCOMPARE(m_pSim->DriveByte(0xC000), std::uint8_t(0x77));
+}
+
+namespace {
+
+// Transfers: 1, 2 preamble writes; 3, 4 and 5, 6 a two-block read; 7 command 1002; 8 a write;
+// 9, 10 a read of 16 bytes; 11 a write.
+void FillMixedSequence(CCommandSequence& sequence, std::vector<unsigned char>& buffer)
+{
+    buffer.assign(8192 + 16, 0);
+    sequence.Write(0x82BE, 0, 1);
+    sequence.Write(0x82B6, 0, 1);
+    sequence.Read(0x80000, buffer.data(), 8192);
+    sequence.Command1002();
+    sequence.Write(0xD000, 0x11, 1);
+    sequence.Read(0x80100, buffer.data() + 8192, 16);
+    sequence.Write(0xD001, 0x22, 1);
+}
+
+QList<QByteArray> TransferLines(const QString& strPath)
+{
+    QFile file(strPath);
+    QList<QByteArray> lines;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("out ") || line.startsWith("in "))
+                lines << line;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+// A mixed sequence queued 32 deep and one at a time: the same URBs in the same order, the
+// same bytes read, the same trace.
+void TestLibusbTransport::mixedRunGoesOutInOrder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QList<QByteArray> traces[2];
+    for (const std::uint32_t nDepth : {32u, 1u}) {
+        const QString strTrace = dir.filePath(QStringLiteral("mixed%1.txt").arg(nDepth));
+        CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace), nDepth);
+        controller.Open();
+        m_pSim->ClearLog();
+        m_pAdapter->ClearLog();
+
+        CCommandSequence sequence;
+        std::vector<unsigned char> buffer;
+        FillMixedSequence(sequence, buffer);
+        controller.RunSequence(sequence);
+        QVERIFY(!controller.IsLatched());
+        for (std::uint32_t i = 0; i < 8192; ++i) {
+            if (buffer[i] != CSimAdapter::InitialRomByte(0x80000 + i))
+                QFAIL(qPrintable(QStringLiteral("byte %1 differs").arg(i)));
+        }
+        for (std::uint32_t i = 0; i < 16; ++i)
+            QCOMPARE(buffer[8192 + i], CSimAdapter::InitialRomByte(0x80100 + i));
+        QCOMPARE(m_pSim->DriveByte(0xD000), std::uint8_t(0x11));
+        QCOMPARE(m_pSim->DriveByte(0xD001), std::uint8_t(0x22));
+        const std::vector<SUrbRecord> urbs = m_pAdapter->Urbs();
+        const std::pair<int, int> expected[] = {{0x0E, 24}, {0x0E, 24}, {0x0E, 24}, {0x8F, 4096}, {0x0E, 24}, {0x8F, 4096},
+                                                {0x0E, 24}, {0x0E, 24}, {0x0E, 24}, {0x8F, 16},   {0x0E, 24}};
+        QCOMPARE(urbs.size(), std::size(expected));
+        for (std::size_t i = 0; i < urbs.size(); ++i)
+            QCOMPARE(std::make_pair(int(urbs[i].nEndpoint), urbs[i].nLength), expected[i]);
+        QCOMPARE(m_pAdapter->UrbsInFlight(), 0);
+        traces[nDepth == 1] = TransferLines(strTrace);
+    }
+    QCOMPARE(traces[0].size(), qsizetype(11));
+    QCOMPARE(traces[0], traces[1]);
+}
+
+void TestLibusbTransport::mixedRunFailure_data()
+{
+    QTest::addColumn<bool>("in");     // the failing URB is an IN one
+    QTest::addColumn<int>("at");      // which of its endpoint's URBs, 1-based
+    QTest::addColumn<int>("transfer");  // which transfer of the sequence that is, 1-based
+    QTest::addColumn<int>("errnum");
+
+    QTest::newRow("OUT, first: stall") << false << 1 << 1 << -EPIPE;
+    QTest::newRow("OUT, command 1002 behind the reads: device gone") << false << 5 << 7 << -ESHUTDOWN;
+    QTest::newRow("OUT, last: protocol error") << false << 8 << 11 << -EPROTO;
+    QTest::newRow("IN, first block: stall") << true << 1 << 4 << -EPIPE;
+    QTest::newRow("IN, second block: protocol error") << true << 2 << 6 << -EPROTO;
+    QTest::newRow("IN, last: device gone") << true << 3 << 10 << -ESHUTDOWN;
+}
+
+// A transfer of a queued mixed run fails: the link latches, every URB is collected before the
+// call returns, the trace ends at the failed transfer, and no write after it reaches the
+// drive (a read command already on its way may).
+void TestLibusbTransport::mixedRunFailure()
+{
+    QFETCH(bool, in);
+    QFETCH(int, at);
+    QFETCH(int, transfer);
+    QFETCH(int, errnum);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strTrace = dir.filePath("trace.txt");
+    CUsbController controller(std::make_shared<CTraceTransport>(m_pTransport, strTrace), 32);
+    controller.Open();
+    m_pSim->ClearLog();
+    m_pSim->SetDriveBytes(0xD000, {0, 0});
+    if (in)
+        m_pAdapter->FailInUrb(at, errnum);
+    else
+        m_pAdapter->FailOutUrb(at, errnum);
+
+    CCommandSequence sequence;
+    std::vector<unsigned char> buffer;
+    FillMixedSequence(sequence, buffer);
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.RunSequence(sequence));
+    const int nInFlight = m_pAdapter->UrbsInFlight();
+    m_pAdapter->FailOutUrb(0, 0);
+    m_pAdapter->FailInUrb(0, 0);
+    QCOMPARE(nInFlight, 0);
+    QVERIFY(controller.IsLatched());
+
+    // The commands of the transfers before the failed one, in order; after it at most read
+    // commands.
+    const std::uint32_t codes[] = {ADAPTER_CMD_WRITE_MEMORY, ADAPTER_CMD_WRITE_MEMORY, ADAPTER_CMD_READ_MEMORY, 0,
+                                   ADAPTER_CMD_READ_MEMORY,  0, ADAPTER_CMD_1002, ADAPTER_CMD_WRITE_MEMORY,
+                                   ADAPTER_CMD_READ_MEMORY,  0, ADAPTER_CMD_WRITE_MEMORY};
+    std::vector<std::uint32_t> before;
+    for (int i = 0; i + 1 < transfer; ++i) {
+        if (codes[i] != 0)
+            before.push_back(codes[i]);
+    }
+    const std::vector<SSimCommand> commands = m_pSim->Commands();
+    QVERIFY(commands.size() >= before.size());
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (i < before.size())
+            QCOMPARE(commands[i].nCode, before[i]);
+        else
+            QCOMPARE(commands[i].nCode, ADAPTER_CMD_READ_MEMORY);
+    }
+    QCOMPARE(m_pSim->DriveByte(0xD000), std::uint8_t(transfer > 8 ? 0x11 : 0));
+    QCOMPARE(m_pSim->DriveByte(0xD001), std::uint8_t(0));
+
+    const QList<QByteArray> lines = TransferLines(strTrace);
+    QCOMPARE(lines.size(), qsizetype(transfer));
+    QVERIFY2(lines.last().startsWith(in ? "in " : "out "), lines.last().constData());
+    QVERIFY2(!lines.last().contains(" 00000000"), lines.last().constData());
+
+    m_pSim->ClearLog();
+    QVERIFY_THROWS_EXCEPTION(CUsbException, controller.RunSequence(sequence));
+    QVERIFY(m_pSim->Commands().empty());
+    std::vector<std::uint8_t> stale(m_pSim->PendingIn());
+    std::uint32_t nStale = 0;
+    m_pSim->HandleIn(stale.data(), static_cast<std::uint32_t>(stale.size()), nStale);
 }
 
 PALOMIR_USB_TESTBED_MAIN(TestLibusbTransport)

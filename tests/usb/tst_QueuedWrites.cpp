@@ -1,8 +1,11 @@
-// Queued writes on the simulated adapter: the full-speed frame model's timing, and what a
-// run that fails part way leaves behind (latch, drive memory, trace).
+// Queued writes and queued command sequences on the simulated adapter: the full-speed frame
+// model's timing, and what a run that fails part way leaves behind (latch, drive memory,
+// trace).
 
+#include "drive/RangeRead.h"
 #include "sim/SimBus.h"
 #include "sim/SimLinkModel.h"
+#include "usb/CommandSequence.h"
 #include "usb/QueuedRunWatch.h"
 #include "usb/TraceTransport.h"
 #include "usb/UsbController.h"
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -63,6 +67,9 @@ private slots:
     void frameModelTiming();
     void failureMidRun_data();
     void failureMidRun();
+    void rangeReadFrames();
+    void sequenceFailure_data();
+    void sequenceFailure();
     void windowHoldsTheLinkOnce();
     void runWatch();
 };
@@ -90,6 +97,41 @@ void TestQueuedWrites::frameModelTiming_data()
         << Ops([](CUsbController& c) { std::vector<unsigned char> b(4096); c.LoadRam(4096, b.data()); }) << 1 + 4;
     QTest::newRow("read: command, then 4096 bytes in") << 32u << 0
         << Ops([](CUsbController& c) { std::vector<unsigned char> b(4096); c.ReadMemory(0x8000, b.data(), 4096); }) << 1 + 4;
+    // A repaint: the preamble, the read command and its 640 bytes (13 packets) share a frame.
+    const auto repaint = Ops([](CUsbController& c) {
+        std::vector<unsigned char> b(640);
+        CCommandSequence s;
+        s.Write(0x82B6, 0, 1);
+        s.Write(0x82B7, 0, 1);
+        s.Read(0x80000, b.data(), 640);
+        c.RunSequence(s);
+    });
+    QTest::newRow("repaint sequence queued: one frame") << 32u << 0 << repaint << 1;
+    QTest::newRow("repaint sequence one at a time: four frames") << 1u << 0 << repaint << 4;
+    QTest::newRow("read commands queue behind unfinished reads") << 32u << 0 << Ops([](CUsbController& c) {
+        std::vector<unsigned char> b(4 * 64);
+        CCommandSequence s;
+        for (unsigned i = 0; i < 4; ++i)
+            s.Read(0x80000 + 64 * i, b.data() + 64 * i, 64);
+        c.RunSequence(s);
+    }) << 1;
+    QTest::newRow("a write waits for the read before it") << 32u << 0 << Ops([](CUsbController& c) {
+        unsigned char b[64];
+        CCommandSequence s;
+        s.Read(0x80000, b, 64);
+        s.Command1002();
+        s.Write(0x8000, 1, 1);
+        c.RunSequence(s);
+    }) << 2;
+    // Four blocks behind the preamble: 2 + 4 * 65 packets, 14 frames.
+    QTest::newRow("download piece: four blocks queued") << 32u << 0 << Ops([](CUsbController& c) {
+        std::vector<unsigned char> b(4 * 4096);
+        CCommandSequence s;
+        s.Write(0x82B6, 0, 1);
+        s.Write(0x82B7, 0, 1);
+        s.Read(0x80000, b.data(), 4 * 4096);
+        c.RunSequence(s);
+    }) << 14;
     QTest::newRow("synchronous after a queued run: next frame") << 32u << 0
         << Ops([write](CUsbController& c) { write(10)(c); c.WriteMemory(0x8000, 1, 1); }) << 2;
 }
@@ -186,6 +228,117 @@ void TestQueuedWrites::failureMidRun()
         QVERIFY_THROWS_EXCEPTION(CUsbException, controller.WriteMemory(0x9000, 1, 1));
         QCOMPARE(pBus->TransferCount(), nTransfers);
     }
+}
+
+// The external RAM window read as a download reads it, counted in the frame model: the
+// preamble's frame, then per chunk three sequences of two blocks (7 frames each, 3 packets
+// spare) and the chunk's short last block (27 packets, 2 frames): 231 frames for a wire
+// limit of 219.
+void TestQueuedWrites::rangeReadFrames()
+{
+    auto pClock = std::make_shared<CFakeClock>();
+    auto pBus = std::make_shared<CSimBus>();
+    auto pAdapter = pBus->AddAdapter();
+    pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(1ms, pClock));
+    auto pController = std::make_shared<CUsbController>(pBus, USB_QUEUE_DEPTH_DEFAULT);
+    pController->Open();
+    auto pLink = std::make_shared<CSharedController>();
+    pLink->Exchange(pController);
+    std::vector<std::uint8_t> pattern(0x40000);
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    pAdapter->SetDriveBytes(0x400000, pattern);
+
+    CRoutedSink sink(nullptr);
+    const SRangeRead read = ReadDriveRange(CCancelToken(), sink, pLink, 0x400000, 0x40000);
+    pLink->Reset();
+    QVERIFY(read.bWhole);
+    QVERIFY(read.bytes == pattern);
+    QCOMPARE(pClock->Now(), std::chrono::nanoseconds(231ms));
+}
+
+void TestQueuedWrites::sequenceFailure_data()
+{
+    QTest::addColumn<ESimFault>("fault");
+    QTest::addColumn<uint>("at");  // the failing transfer, 1-based, of the sequence below
+
+    // 1, 2 preamble writes; 3, 4 and 5, 6 a two-block read (command, data); 7 command 1002;
+    // 8 a write; 9, 10 a read; 11 a write.
+    QTest::newRow("OUT, first") << ESimFault::Fail << 1u;
+    QTest::newRow("read command") << ESimFault::Timeout << 3u;
+    QTest::newRow("IN, first block") << ESimFault::Fail << 4u;
+    QTest::newRow("IN, second block short") << ESimFault::ShortRead << 6u;
+    QTest::newRow("OUT, write behind the reads") << ESimFault::Fail << 7u;
+    QTest::newRow("OUT, unplug mid-way") << ESimFault::Unplug << 8u;
+    QTest::newRow("IN, last read times out") << ESimFault::Timeout << 10u;
+    QTest::newRow("OUT, last") << ESimFault::Fail << 11u;
+}
+
+// A mixed sequence failing at each position: queued 32 deep it leaves exactly what one
+// transfer at a time leaves (the same trace, the same commands at the drive, the same
+// exception), latches, and no command after the failed transfer reaches the drive.
+void TestQueuedWrites::sequenceFailure()
+{
+    QFETCH(ESimFault, fault);
+    QFETCH(uint, at);
+
+    QTemporaryDir dir;
+    QByteArray traces[2];
+    std::vector<std::uint32_t> codes[2];
+    USBSTATUS statuses[2] = {};
+    for (const uint nDepth : {32u, 1u}) {
+        const int k = nDepth == 1;
+        const QString strTrace = dir.filePath(QStringLiteral("trace%1.txt").arg(nDepth));
+        auto pBus = std::make_shared<CSimBus>();
+        auto pAdapter = pBus->AddAdapter();
+        pBus->SetFullSpeedLink(std::make_shared<CSimFullSpeedLink>(1ms, std::make_shared<CFakeClock>()));
+        CUsbController controller(std::make_shared<CTraceTransport>(pBus, strTrace), nDepth);
+        controller.Open();
+        pAdapter->ClearLog();
+        const std::uint32_t nBefore = pBus->TransferCount();
+
+        std::vector<unsigned char> block(8192 + 16);
+        CCommandSequence sequence;
+        sequence.Write(0x82B6, 0, 1);
+        sequence.Write(0x82B7, 0, 1);
+        sequence.Read(0x80000, block.data(), 8192);
+        sequence.Command1002();
+        sequence.Write(0x8000, 0x11, 1);
+        sequence.Read(0x80000, block.data() + 8192, 16);
+        sequence.Write(0x8001, 0x22, 1);
+        QCOMPARE(sequence.TransferCount(), 11u);
+        pBus->ArmFault(fault, at);
+        std::uint32_t nStepsDone = 99;
+        try {
+            controller.RunSequence(sequence, nStepsDone);
+            QFAIL("no failure");
+        } catch (const CUsbException& e) {
+            statuses[k] = e.Status();
+        }
+        QVERIFY(controller.IsLatched());
+        QCOMPARE(pBus->TransferCount() - nBefore, at);
+
+        // Every command before the failed transfer reached the drive, none after it.
+        const std::vector<SSimCommand> commands = pAdapter->Commands();
+        const uint nOutBefore = std::array<uint, 12>{0, 0, 1, 2, 3, 3, 4, 4, 5, 6, 7, 7}[at];
+        QCOMPARE(commands.size(), std::size_t(nOutBefore));
+        const uint nStepsBefore = std::array<uint, 12>{0, 0, 1, 2, 2, 3, 3, 4, 5, 6, 6, 7}[at];
+        QCOMPARE(nStepsDone, nStepsBefore);
+        QCOMPARE(pAdapter->DriveByte(0x8000), std::uint8_t(at > 8 ? 0x11 : 0));
+        QCOMPARE(pAdapter->DriveByte(0x8001), std::uint8_t(0));
+        for (const SSimCommand& c : commands)
+            codes[k].push_back(c.nCode);
+
+        const std::uint32_t nTransfers = pBus->TransferCount();
+        QVERIFY_THROWS_EXCEPTION(CUsbException, controller.RunSequence(sequence));
+        QCOMPARE(pBus->TransferCount(), nTransfers);
+        QFile file(strTrace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        traces[k] = file.readAll();
+    }
+    QCOMPARE(statuses[0], statuses[1]);
+    QCOMPARE(codes[0], codes[1]);
+    QCOMPARE(traces[0], traces[1]);
 }
 
 // A clock that runs a hook the first time the model sleeps.
