@@ -301,6 +301,33 @@ void CUsbController::ReadMemory(unsigned nAddress, unsigned char* pBuffer, unsig
     }
 }
 
+void CUsbController::RunSequence(const CCommandSequence& sequence)
+{
+    std::uint32_t nStepsDone = 0;
+    RunSequence(sequence, nStepsDone);
+}
+
+void CUsbController::RunSequence(const CCommandSequence& sequence, std::uint32_t& nStepsDone)
+{
+    nStepsDone = 0;
+    std::lock_guard<CFairRecursiveMutex> lock(m_mutex);
+    for (const CCommandSequence::SStep& step : sequence.Steps()) {
+        switch (step.kind) {
+        case CCommandSequence::EKind::Write:
+            SendCommandLocked(ADAPTER_CMD_WRITE_MEMORY, step.nAddress, step.nValue, step.nWidth);
+            break;
+        case CCommandSequence::EKind::Command1002:
+            SendCommandLocked(ADAPTER_CMD_1002);
+            break;
+        case CCommandSequence::EKind::Read:
+            SendCommandLocked(ADAPTER_CMD_READ_MEMORY, step.nAddress, step.nWidth);
+            ReceiveBlockLocked(step.pBuffer, step.nWidth);
+            break;
+        }
+        ++nStepsDone;
+    }
+}
+
 void CUsbController::Command1002()
 {
     SendCommand(ADAPTER_CMD_1002);

@@ -7,6 +7,7 @@
 // multi-block read per block, WriteMemoryBytes per window of WriteWindow() commands). Callers that need several
 // operations to stay together hold Lock() around them.
 
+#include "usb/CommandSequence.h"
 #include "usb/FairMutex.h"
 #include "usb/UsbException.h"
 #include "usb/UsbDevice.h"
@@ -71,6 +72,12 @@ public:
     void WriteMemoryBytes(unsigned nAddress, const unsigned char* pData, unsigned nCount);
     void ReadMemory(unsigned nAddress, unsigned char* pBuffer, unsigned nLength);
     void Command1002();
+    // Runs the sequence's operations under one hold of the lock: the same commands, bytes and
+    // order on the wire as the single operations one after another, and the same failures
+    // (CUsbException, the link latched).
+    void RunSequence(const CCommandSequence& sequence);
+    // The same; nStepsDone: the steps (CCommandSequence::Steps) complete, also when it throws.
+    void RunSequence(const CCommandSequence& sequence, std::uint32_t& nStepsDone);
     void LoadRam(unsigned nLength, const void* pData);
     void FlashFirmware(const unsigned char* pImage);
 
