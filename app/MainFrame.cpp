@@ -11,6 +11,8 @@
 #include "app/ResultsDock.h"
 #include "app/ScannerDock.h"
 #include "app/ScannerPane.h"
+#include "app/WatchDock.h"
+#include "views/WatchListModel.h"
 #include "app/StatusError.h"
 #include "app/StatusLed.h"
 #include "app/StatusProgress.h"
@@ -75,7 +77,8 @@ CMainFrame::~CMainFrame()
     m_pReports->disconnect(this);
     for (QObject* pSender : std::initializer_list<QObject*>{m_pMdiArea, m_pDriveWriteDock, m_pCaretValuesDock,
                                                             m_pLogDock, m_pLabelsDock, m_wndStatusError, m_pFindBar,
-                                                            m_pResultsDock, m_pScannerDock, m_pScannerPane}) {
+                                                            m_pResultsDock, m_pScannerDock, m_pScannerPane, m_pWatchDock,
+                                                            m_pWatchModel}) {
         if (pSender != nullptr)
             disconnect(pSender, nullptr, this, nullptr);
     }
@@ -83,6 +86,7 @@ CMainFrame::~CMainFrame()
     // search or a scan pass is stopped at its next block.
     EndFind();
     EndScan();
+    EndWatch();
     TearDownSnapshots();
     m_scriptRun.Finish();
     // Ended without a close (the application quit): the link goes all the same.
@@ -147,13 +151,14 @@ bool CMainFrame::Create()
     connect(m_pResultsDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     connect(m_pResultsDock, &CResultsDock::GoTo, this, &CMainFrame::OnGoToMatch);
     CreateScannerDock();
+    CreateWatchDock();
     CreateSnapshotDocks();
 
     ConnectReports();
     // The last session's labels file; a bad one is reported once the window handles reports.
     m_strLabelsPath = OpenAppSettings().value(SETTINGS_LABELS_FILE).toString();
-    if (!m_strLabelsPath.isEmpty())
-        OpenLabels(m_strLabelsPath);
+    if (!m_strLabelsPath.isEmpty() && OpenLabels(m_strLabelsPath))
+        OpenWatchList();
     // Registration for the adapter's arrival and removal: handed over to this thread.
     if (!m_link.StartHotplug([pReports = m_pReports](EHotplugEvent event, bool bAdapter) {
             pReports->Hotplug(event, bAdapter);
@@ -253,13 +258,14 @@ void CMainFrame::UpdateCommandUI()
     m_pCommands->Check(ID_VIEW_LABELS, m_pLabelsDock != nullptr && !m_pLabelsDock->isHidden());
     m_pCommands->Check(ID_VIEW_RESULTS, m_pResultsDock != nullptr && !m_pResultsDock->isHidden());
     UpdateScannerUI();
+    UpdateWatchUI();
     m_pCommands->Check(ID_VIEW_TOOLBAR, m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
     m_pCommands->Check(ID_VIEW_STATUS_BAR, m_wndStatusBar != nullptr && !m_wndStatusBar->isHidden());
     m_pCommands->Check(ID_WINDOW_PAUSE_REFRESH, m_bRefreshPaused);
 
     const bool bActive = ActiveChild() != nullptr;
     for (const int nId : {ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
-                          ID_DRIVE_GOTO, ID_VIEW_REFRESH, ID_DRIVE_LABEL})
+                          ID_DRIVE_GOTO, ID_VIEW_REFRESH, ID_DRIVE_LABEL, ID_DRIVE_WATCH})
         m_pCommands->Enable(nId, bActive);
     UpdateSnapshotCommands();
 }
@@ -317,6 +323,7 @@ void CMainFrame::AddChildFrame(CChildFrame* pChild)
         connect(pView, &CHexViewBase::DownloadRequested, this, &CMainFrame::OnDriveDownloadRange);
         connect(pView, &CHexViewBase::CompareRequested, this, &CMainFrame::OnCompareWith);
         connect(pView, &CHexViewBase::StopCompareRequested, this, &CMainFrame::StopComparing);
+        connect(pView, &CHexViewBase::WatchRequested, this, &CMainFrame::WatchAtActiveView);
         connect(pView, &CHexViewBase::ByteWritten, this, [this, pView](quint32 nAddress, quint8 byValue) {
             OnViewByteWritten(pView, nAddress, byValue);
         });
@@ -422,6 +429,8 @@ void CMainFrame::OnCommand(int nId)
         UpdateCommandUI();
         break;
     case ID_VIEW_SCANNER: OnViewScanner(m_pScannerDock->isHidden()); break;
+    case ID_VIEW_WATCH: OnViewWatch(m_pWatchDock->isHidden()); break;
+    case ID_DRIVE_WATCH: WatchAtActiveView(); break;
     case ID_EDIT_FIND: OnFind(); break;
     case ID_EDIT_FIND_NEXT: OnFindStep(EFindDirection::Forward); break;
     case ID_EDIT_FIND_PREVIOUS: OnFindStep(EFindDirection::Backward); break;
@@ -578,6 +587,10 @@ void CMainFrame::OnThreadFinished(EWorker worker)
     }
     if (worker == EWorker::Snapshot) {
         FinishSnapshot();
+        return;
+    }
+    if (worker == EWorker::Watch) {
+        FinishWatch();
         return;
     }
     if (worker != EWorker::Script)

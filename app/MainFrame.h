@@ -45,6 +45,9 @@ class CResultsDock;
 class CChangeScanner;
 class CScanResults;
 class CScannerDock;
+class CWatchDock;
+class CWatchFreezes;
+class CWatchListModel;
 class CScannerPane;
 class CSnapshotList;
 class CSnapshotSource;
@@ -144,6 +147,12 @@ public:
     CScanResults* ScanResults() const { return m_pScanResults; }
     const std::shared_ptr<CChangeScanner>& Scanner() const { return m_pScanner; }
     bool IsScanRunning() const { return m_pScanThread != nullptr; }
+    // The watch list: its pane and rows, and whether the sampler runs.
+    CWatchDock* WatchDock() const { return m_pWatchDock; }
+    CWatchListModel* WatchList() const { return m_pWatchModel; }
+    bool IsWatchRunning() const { return m_pWatchThread != nullptr; }
+    void StartWatch();
+    void EndWatch();
     QToolBar* ToolBar() const { return m_wndToolBar; }
     // The status bar's message pane: "Ready", or what runs and how far.
     QLabel* MessageLabel() const { return m_pReadyLabel; }
@@ -281,6 +290,18 @@ private:
     void LabelCandidate(std::uint32_t nAddress, std::uint32_t nLength);
     void UpdateScannerUI();
     void ShowScanCount();
+    // The watch list (app/MainFrameWatch.cpp).
+    void CreateWatchDock();
+    void OnViewWatch(bool bShow);
+    void UpdateWatchUI();
+    void AddWatch(const QString& strText, bool bHex);
+    void WatchAtActiveView();
+    void EditWatchList(const std::function<void()>& change);
+    void FinishWatch();
+    void WriteWatchValue(int nRow, const QString& strValue);
+    void FreezeWatchValue(int nRow, bool bFreeze, const QString& strValue);
+    void SaveWatchList();
+    void OpenWatchList();
     void CreateSnapshotDocks();
     CSnapshotsDock* EnsureSnapshotsDock();
     CDifferencesDock* EnsureDifferencesDock();
@@ -337,6 +358,11 @@ private:
     std::unique_ptr<std::thread> m_pScanThread;
     CCancelToken m_scanCancel;
     int m_nScanPassesBefore = 0;  // the passes made when the running one started
+    CWatchListModel* m_pWatchModel = nullptr;
+    CWatchDock* m_pWatchDock = nullptr;
+    std::shared_ptr<CWatchFreezes> m_pWatchFreezes;  // shared with the sampler
+    std::unique_ptr<std::thread> m_pWatchThread;
+    CCancelToken m_watchCancel;
     CSnapshotList* m_pSnapshots = nullptr;
     CSnapshotsDock* m_pSnapshotsDock = nullptr;
     CDifferencesModel* m_pDifferences = nullptr;

@@ -13,6 +13,7 @@
     X("verify", "START FILE [--all]", "compare drive memory from START with FILE; list the differences (--all: every differing run)", CmdVerify) \
     X("find", "START (END|+LEN) (PATTERN|--text TEXT [--utf16]|--value V --type TYPE)", "search a range of drive memory for hex bytes (?? any byte, ? any nibble), text or a value; one line per match, exit 11 when none", CmdFind) \
     X("scan", "START (END|+LEN) TYPE STEP... [--interval MS] [--aligned]", "narrow the addresses whose value changes as asked, pass by pass (first STEP any, =V or V..W; then =V, !=V, changed, unchanged, inc, dec, inc:N, dec:N, V..W); print the survivors, exit 11 when none", CmdScan) \
+    X("watch", "ENTRY... [--rate HZ|max] [--duration S | --samples N] [--csv FILE]", "sample ADDRESS:TYPE entries or labels, as CSV rows (time_s, then each entry) until the duration, the count or Ctrl+C; the achieved rate on stderr", CmdWatch) \
     X("script", "FILE", "run a write script: one \"ADDR VALUE\" a line", CmdScript) \
     X("doctor", "", "check the USB set-up step by step and say how to fix what fails", CmdDoctor) \
     /* end of the command list */

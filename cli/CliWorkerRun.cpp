@@ -9,6 +9,7 @@
 #include "drive/ScanWorker.h"
 #include "drive/ScriptWorker.h"
 #include "drive/UploadWorker.h"
+#include "drive/WatchSampler.h"
 #include "drive/WorkerSink.h"
 #include "usb/UsbException.h"
 
@@ -224,6 +225,49 @@ int FinishWorkerRun(CCliContext& ctx, CCliWorkerSink& sink, unsigned nStatusBefo
     return ctx.ExitCode();
 }
 
+// The sampler's rows as CSV, written on the sampler's thread while the command waits.
+class CCliWatchSink : public IWatchSink
+{
+public:
+    CCliWatchSink(CCliContext& ctx, QTextStream& out) : m_ctx(ctx), m_out(out) {}
+
+    void Sample(const SWatchSample& sample) override
+    {
+        m_out << QString::number(sample.tSeconds, 'f', 4);
+        for (const std::optional<std::int64_t>& value : sample.values)
+            m_out << ',' << (value ? QString::number(*value) : QString());
+        if (sample.IsGap())
+            m_out << QString(qsizetype(m_nEntries), QLatin1Char(','));
+        m_out << '\n';
+        if (!sample.IsGap()) {
+            if (m_nSamples == 0)
+                m_tFirst = sample.tSeconds;
+            m_tLast = sample.tSeconds;
+            ++m_nSamples;
+        }
+    }
+    // Once a second: whoever reads the output as it comes sees whole rows.
+    void RateMeasured(double) override { m_out.flush(); }
+    void Progress() override {}
+    void Step() override {}
+    void Error(unsigned nStatus) override { m_ctx.ReportError(nStatus, 0); }
+    void Refused(const SRefusal& refusal) override { m_ctx.ReportError(refusal.status, 0, refusal.strReason); }
+    void Disconnected() override { m_ctx.Disconnected(); }
+    void UpdateView() override {}
+    void Finished(EWorker) override {}
+    void Note(const QString& strText) override { m_notes.append(strText); }
+
+    std::size_t m_nEntries = 0;
+    std::uint64_t m_nSamples = 0;
+    double m_tFirst = 0;
+    double m_tLast = 0;
+    QStringList m_notes;
+
+private:
+    CCliContext& m_ctx;
+    QTextStream& m_out;
+};
+
 } // namespace
 
 void ConnectQuietly(CCliContext& ctx)
@@ -311,4 +355,38 @@ int RunScanPasses(CCliContext& ctx, const std::shared_ptr<CChangeScanner>& pScan
             return nExit;
     }
     return CLI_EXIT_OK;
+}
+
+int RunWatchSampler(CCliContext& ctx, SWatchJob job, QTextStream& out)
+{
+    out << "time_s";
+    for (const SWatchEntry& entry : job.entries)
+        out << ',' << entry.strText;
+    out << '\n';
+    const auto pSink = std::make_shared<CCliWatchSink>(ctx, out);
+    pSink->m_nEntries = job.entries.size();
+    job.pSink = pSink;
+    job.cancel = CCancelToken();
+    job.pLink = ctx.Link().Controllers();
+    job.bResume = false;
+
+    CInterruptGuard guard(job.cancel);
+    std::thread thread(WatchThreadProc, std::move(job));
+    thread.join();
+    const bool bInterrupted = g_cliInterrupt.bInterrupted.load() != 0;
+    out.flush();
+
+    for (const QString& strNote : pSink->m_notes)
+        ctx.Err() << strNote << Qt::endl;
+    // The rate the samples came at, from the first to the last.
+    const double fSpan = pSink->m_tLast - pSink->m_tFirst;
+    const double fRate = pSink->m_nSamples > 1 && fSpan > 0 ? double(pSink->m_nSamples - 1) / fSpan : 0.0;
+    ctx.Err() << QStringLiteral("%1 samples, %2 a second").arg(GroupedCount(pSink->m_nSamples)).arg(fRate, 0, 'f', 1)
+              << Qt::endl;
+    if (bInterrupted) {
+        ctx.Note(QStringLiteral("Interrupted"));
+        if (ctx.FirstStatus() == 0)
+            return CLI_EXIT_INTERRUPTED;
+    }
+    return ctx.ExitCode();
 }

@@ -53,5 +53,15 @@ struct SScanStep;
 int RunScanPasses(CCliContext& ctx, const std::shared_ptr<CChangeScanner>& pScanner,
                   const std::vector<SScanStep>& steps, int nIntervalMs);
 
+struct SWatchJob;
+class QTextStream;
+
+// Runs the watch list's sampler until its limit or Ctrl+C: the CSV header ("time_s," and each
+// entry as typed), then one row per sample on out (time in seconds to 0.1 ms, values in
+// decimal; a gap's row has no values), and at the end the achieved rate on stderr. The job's
+// sink and token are set here. Ctrl+C ends the run with 130 as it ends a scan; a link failure
+// with its status.
+int RunWatchSampler(CCliContext& ctx, SWatchJob job, QTextStream& out);
+
 // 128 + SIGINT, as shells report an interrupted program.
 constexpr int CLI_EXIT_INTERRUPTED = 130;

@@ -96,6 +96,11 @@ QString ResultText(const SWorkerResult& r)
         if (!r.bComplete)
             return Tr("Snapshot stopped after %1 of %2 bytes").arg(strDone, strTotal);
         return Tr("Snapshot of %1 taken").arg(Hex(r.nStart) + QChar(0x2013) + Hex(r.nEnd));
+    case EWorker::Watch: {
+        // nDone samples in nElapsedMs, from the first sample's read to the last's.
+        const double fRate = r.nElapsedMs > 0 && r.nDone > 1 ? double(r.nDone - 1) * 1000.0 / double(r.nElapsedMs) : 0.0;
+        return Tr("Watch stopped after %1 samples, %2 a second").arg(strDone).arg(fRate, 0, 'f', 1);
+    }
     }
     return {};
 }

@@ -21,6 +21,7 @@ enum class EWorker
     Find,  // a search of drive memory
     Scan,  // one pass of the change scanner
     Snapshot,  // a range read into memory
+    Watch,  // the watch list's sampler
 };
 
 // What a worker is doing, for the status text: "Uploading 0x400000–0x43FFFF…".

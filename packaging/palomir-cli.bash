@@ -63,7 +63,7 @@ _palomir_cli()
             COMPREPLY=($(compgen -W "--simulate --simulate= --trace --sim-faults --labels --quiet --help --version" -- "$cur"))
             [[ ${COMPREPLY[*]} == *= ]] && compopt -o nospace 2>/dev/null
         else
-            COMPREPLY=($(compgen -W "devices read write firmware execute reset download upload verify find scan script doctor" -- "$cur"))
+            COMPREPLY=($(compgen -W "devices read write firmware execute reset download upload verify find scan watch script doctor" -- "$cur"))
         fi
         return
     fi
@@ -120,6 +120,15 @@ _palomir_cli()
                 # The steps without a value (bash splits words at ':' and '=').
                 COMPREPLY=($(compgen -W "any changed unchanged inc dec" -- "$cur"))
             fi
+            ;;
+        watch)
+            # ENTRY..., then the options; --csv takes a file, --rate a number or max.
+            case $prev in
+                --csv) _palomir_cli_files "$cur" ;;
+                --rate) COMPREPLY=($(compgen -W "max" -- "$cur")) ;;
+                --duration | --samples) ;;
+                *) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--rate --duration --samples --csv" -- "$cur")) ;;
+            esac
             ;;
         script)
             ((arg == 1)) && _palomir_cli_files "$cur"

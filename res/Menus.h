@@ -43,6 +43,9 @@ enum : int
     ID_FILE_OPEN_DUMP = 32855,
     ID_VIEW_SNAPSHOTS = 32856,
     ID_VIEW_DIFFERENCES = 32857,
+    // The watch list: its pane, and the caret or selection added to it.
+    ID_VIEW_WATCH = 32860,
+    ID_DRIVE_WATCH = 32861,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,

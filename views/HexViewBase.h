@@ -47,6 +47,7 @@ public:
     static constexpr int ID_LABEL = 106;
     static constexpr int ID_COMPARE = 107;
     static constexpr int ID_STOP_COMPARE = 108;
+    static constexpr int ID_WATCH = 109;
     static constexpr int AUTO_REFRESH_MS = 2000;
     // The periods auto refresh offers, the default first.
     static constexpr int REFRESH_PERIODS_MS[] = {AUTO_REFRESH_MS, 1000, 500, 200, 100};
@@ -159,6 +160,8 @@ signals:
     // The context menu's "Compare with…" and "Stop comparing": the frame owns the choice.
     void CompareRequested();
     void StopCompareRequested();
+    // "Watch": the caret's byte or the selection into the watch list.
+    void WatchRequested();
     // A label's value as this repaint read it (see LabelValueText).
     void LabelValueRead(const QString& strName, const QString& strValue);
     // The drive's bytes this repaint read (live sources only), from nFirst on.

@@ -83,6 +83,10 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
     pLabel->setData(ID_LABEL);
     pLabel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));  // the main frame's key, shown here
     pLabel->setEnabled(m_pLabels != nullptr);
+    QAction* pWatch = pMenu->addAction(QCoreApplication::translate("Menus", "&Watch"));
+    pWatch->setData(ID_WATCH);
+    pWatch->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));  // the main frame's key, shown here
+    pWatch->setEnabled(m_pSource->IsLive());
     pMenu->addSeparator();
     QAction* pCompare = pMenu->addAction(QCoreApplication::translate("Menus", "Compare &with\u2026"));
     pCompare->setData(ID_COMPARE);
@@ -119,6 +123,9 @@ void CHexViewBase::OnContextMenu(const QPoint& ptScreen)
         break;
     case ID_STOP_COMPARE:
         emit StopCompareRequested();
+        break;
+    case ID_WATCH:
+        emit WatchRequested();
         break;
     default:
         if (nChosenMs != 0)

@@ -51,6 +51,7 @@ public:
                         : worker == EWorker::Find     ? QStringLiteral("finished find")
                         : worker == EWorker::Scan     ? QStringLiteral("finished scan")
                         : worker == EWorker::Snapshot ? QStringLiteral("finished snapshot")
+                        : worker == EWorker::Watch    ? QStringLiteral("finished watch")
                                                       : QStringLiteral("finished upload"));
         });
     }

@@ -31,7 +31,7 @@ check()
     fi
 }
 
-all_commands='devices|doctor|download|execute|find|firmware|read|reset|scan|script|upload|verify|write'
+all_commands='devices|doctor|download|execute|find|firmware|read|reset|scan|script|upload|verify|watch|write'
 all_files='fw|logs|rom.bin|setup.txt|with space.bin'
 check "$all_commands" palomir-cli ''
 check 'devices|doctor|download' palomir-cli d
@@ -44,6 +44,11 @@ check 'u32|u32le' palomir-cli scan 0x8000 0xFFFF u32
 check 'changed' palomir-cli scan 0x8000 0xFFFF u32le any inc inc --aligned c
 check '--aligned|--interval' palomir-cli scan 0x8000 +16 u8 any --
 check '' palomir-cli scan 0x8000 +16 u8 any --interval ''
+check '--csv|--duration|--rate|--samples' palomir-cli watch 0x8100:u32le --
+check 'max' palomir-cli watch 0x8100:u32le --rate m
+check '' palomir-cli watch 0x8100:u32le --samples ''
+check 'rom.bin' palomir-cli watch tick --csv ro
+check '' palomir-cli watch ''
 check 'doctor' palomir-cli --trace t.txt doc
 check 'doctor' palomir-cli --simulate = fw doc
 check '--sim-faults|--simulate|--simulate=' palomir-cli --si

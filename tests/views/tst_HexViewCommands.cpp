@@ -95,7 +95,7 @@ void CHexViewCommandsTest::contextMenu()
     QVERIFY2((ptMenu - ptWanted).manhattanLength() <= 8,
              qPrintable(QStringLiteral("menu at %1,%2").arg(ptMenu.x()).arg(ptMenu.y())));
     QCOMPARE(texts, (QStringList{"&Goto\u2026", "&Refresh", "&Auto refresh", "Auto refresh &every", "&Copy",
-                                 "Download &selection\u2026", "&Label\u2026", "Compare &with\u2026", "S&top Comparing"}));
+                                 "Download &selection\u2026", "&Label\u2026", "&Watch", "Compare &with\u2026", "S&top Comparing"}));
     QVERIFY(!bChecked);
     QCOMPARE(m_pView->Nibble(), 0u);  // the held digit is dropped
     QCOMPARE(m_pView->CaretRect().left(), rcCell.left());  // and the caret is back on the high digit
