@@ -138,6 +138,10 @@ bool CMainFrame::Create()
     m_pLabelsDock->hide();
     connect(m_pLabelsDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
     connect(m_pLabelsDock, &CLabelsDock::GotoRequested, this, &CMainFrame::GotoLabel);
+    connect(m_pLabelsDock, &CLabelsDock::WatchRequested, this, [this](const QString& strName) {
+        OnViewWatch(true);
+        AddWatch(strName, false);
+    });
     // Find all's matches: hidden until the first Find all or View > Results.
     m_pFindResults = new CFindResults(this);
     // The list may ask while the frame is being torn down: it holds the labels, not the frame.

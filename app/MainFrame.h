@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,7 @@ class CResultsDock;
 class CChangeScanner;
 class CScanResults;
 class CScannerDock;
+class CPlotWindow;
 class CWatchDock;
 class CWatchFreezes;
 class CWatchListModel;
@@ -153,6 +155,9 @@ public:
     bool IsWatchRunning() const { return m_pWatchThread != nullptr; }
     void StartWatch();
     void EndWatch();
+    // The Plot window over the watch entries chosen in the pane (app/MainFramePlot.cpp).
+    void OpenWatchPlot();
+    CPlotWindow* PlotWindow() const { return m_pPlotWindow; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     // The status bar's message pane: "Ready", or what runs and how far.
     QLabel* MessageLabel() const { return m_pReadyLabel; }
@@ -302,6 +307,9 @@ private:
     void FreezeWatchValue(int nRow, bool bFreeze, const QString& strValue);
     void SaveWatchList();
     void OpenWatchList();
+    // A new recording of these watch rows (the list changed, or others were chosen).
+    void SetPlotRows(std::vector<int> rows);
+    void PlotWatchSample(double tSeconds, const std::vector<std::optional<std::int64_t>>& values);
     void CreateSnapshotDocks();
     CSnapshotsDock* EnsureSnapshotsDock();
     CDifferencesDock* EnsureDifferencesDock();
@@ -362,6 +370,10 @@ private:
     CWatchDock* m_pWatchDock = nullptr;
     std::shared_ptr<CWatchFreezes> m_pWatchFreezes;  // shared with the sampler
     std::unique_ptr<std::thread> m_pWatchThread;
+    int m_nStaleWatchFinishes = 0;  // Finished reports of runs EndWatch joined, still queued
+    CPlotWindow* m_pPlotWindow = nullptr;  // made when first asked for
+    std::vector<int> m_plotRows;           // the watch rows it shows, in its traces' order
+    double m_fPlotOffset = 0;              // added to a sample's time: each run's clock starts at 0
     CCancelToken m_watchCancel;
     CSnapshotList* m_pSnapshots = nullptr;
     CSnapshotsDock* m_pSnapshotsDock = nullptr;

@@ -34,6 +34,8 @@ void CMainFrame::CreateWatchDock()
     });
     connect(m_pWatchDock, &CWatchDock::StartRequested, this, &CMainFrame::StartWatch);
     connect(m_pWatchDock, &CWatchDock::StopRequested, this, &CMainFrame::EndWatch);
+    connect(m_pWatchDock, &CWatchDock::PlotRequested, this, &CMainFrame::OpenWatchPlot);
+    connect(m_pWatchDock, &CWatchDock::SampleTaken, this, &CMainFrame::PlotWatchSample);
     connect(m_pWatchModel, &CWatchListModel::WriteRequested, this, &CMainFrame::WriteWatchValue);
     connect(m_pWatchModel, &CWatchListModel::FreezeRequested, this, &CMainFrame::FreezeWatchValue);
 }
@@ -105,6 +107,13 @@ void CMainFrame::EditWatchList(const std::function<void()>& change)
         m_pActivityLog->AddNote(tr("Freezes ended: the watch list changed"));
     }
     change();
+    // Rows may have moved: the plot starts again over the whole list.
+    if (m_pPlotWindow != nullptr) {
+        std::vector<int> rows(std::size_t(m_pWatchModel->Count()));
+        for (std::size_t n = 0; n < rows.size(); ++n)
+            rows[n] = int(n);
+        SetPlotRows(std::move(rows));
+    }
     SaveWatchList();
     if (bWasRunning && m_pWatchModel->Count() > 0)
         StartWatch();
@@ -141,12 +150,19 @@ void CMainFrame::EndWatch()
     m_watchCancel.Cancel();
     m_pWatchThread->join();
     m_pWatchThread.reset();
+    // Its Finished is still on its way: it must not end a run started after this one.
+    ++m_nStaleWatchFinishes;
     m_pWatchDock->SetRunning(false);
 }
 
 void CMainFrame::FinishWatch()
 {
-    // Finished is the sampler's last call; gone already when the frame stopped it itself.
+    // Finished is the sampler's last call; that of a run the frame stopped itself comes after
+    // the frame joined it, perhaps once a new run started.
+    if (m_nStaleWatchFinishes > 0) {
+        --m_nStaleWatchFinishes;
+        return;
+    }
     if (!IsWatchRunning())
         return;
     m_pWatchThread->join();

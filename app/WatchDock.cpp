@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,7 +44,7 @@ CWatchDock::CWatchDock(CWatchListModel* pModel, QWidget* pParent) : QDockWidget(
     m_pTable = new QTableView(pBody);
     m_pTable->setModel(m_pModel);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_pTable->verticalHeader()->hide();
     m_pTable->horizontalHeader()->setStretchLastSection(true);
@@ -58,6 +61,9 @@ CWatchDock::CWatchDock(CWatchListModel* pModel, QWidget* pParent) : QDockWidget(
     pRateRow->addWidget(new QLabel(tr("Rate:"), pBody));
     pRateRow->addWidget(m_pRate);
     pRateRow->addWidget(m_pStart);
+    m_pPlot = new QPushButton(tr("&Plot"), pBody);
+    m_pPlot->setToolTip(tr("Plot the selected entries (all when none is selected) against time"));
+    pRateRow->addWidget(m_pPlot);
     pRateRow->addWidget(m_pStatus, 1);
     pLayout->addLayout(pRateRow);
     setWidget(pBody);
@@ -72,12 +78,26 @@ CWatchDock::CWatchDock(CWatchListModel* pModel, QWidget* pParent) : QDockWidget(
         if (CurrentRow() >= 0)
             emit RemoveRequested(CurrentRow());
     });
+    connect(m_pPlot, &QPushButton::clicked, this, &CWatchDock::PlotRequested);
     connect(m_pStart, &QPushButton::clicked, this, [this] {
         if (m_bRunning)
             emit StopRequested();
         else
             emit StartRequested();
     });
+}
+
+std::vector<int> CWatchDock::ChosenRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_pTable->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    if (rows.empty()) {
+        for (int nRow = 0; nRow < m_pModel->rowCount(); ++nRow)
+            rows.push_back(nRow);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 double CWatchDock::Rate() const

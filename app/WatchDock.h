@@ -38,6 +38,9 @@ public:
     // The entries' names, in the samples' order.
     QStringList EntryNames() const;
 
+    // The rows selected in the list, in order; all rows when none is.
+    std::vector<int> ChosenRows() const;
+
     QLineEdit* EntryEdit() const { return m_pEntry; }
     QTableView* Table() const { return m_pTable; }
 
@@ -46,6 +49,7 @@ signals:
     void RemoveRequested(int nRow);
     void StartRequested();
     void StopRequested();
+    void PlotRequested();
     void SampleTaken(double tSeconds, const std::vector<std::optional<std::int64_t>>& values);
 
 private:
@@ -59,6 +63,7 @@ private:
     QPushButton* m_pRemove;
     QComboBox* m_pRate;
     QPushButton* m_pStart;
+    QPushButton* m_pPlot;
     QLabel* m_pStatus;
     bool m_bRunning = false;
 };

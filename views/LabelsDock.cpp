@@ -5,12 +5,15 @@
 #include "res/StringTable.h"
 #include "views/LabelsModel.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CLabelsDock::CLabelsDock(CLabelsModel* pModel, QWidget* pParent)
     : QDockWidget(LoadString(IDS_LABELS_TITLE), pParent), m_pModel(pModel)
@@ -54,6 +57,14 @@ void CLabelsDock::Build()
             emit GotoRequested(strName);
     });
 
+    auto* pWatch = new QAction(tr("&Watch"), m_pTable);
+    connect(pWatch, &QAction::triggered, this, [this] {
+        for (const QString& strName : SelectedNames())
+            emit WatchRequested(strName);
+    });
+    m_pTable->addAction(pWatch);
+    m_pTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+
     auto* pLayout = new QVBoxLayout(pPane);
     pLayout->setContentsMargins(2, 2, 2, 2);
     pLayout->addWidget(m_pEditFilter);
@@ -82,16 +93,25 @@ QStringList CLabelsDock::ShownNames()
     return names;
 }
 
+QStringList CLabelsDock::SelectedNames() const
+{
+    QStringList names;
+    if (m_pTable == nullptr)
+        return names;
+    QModelIndexList rows = m_pTable->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    for (const QModelIndex& index : std::as_const(rows))
+        names << m_pModel->NameAt(m_pFilter->mapToSource(index).row());
+    return names;
+}
+
 void CLabelsDock::DeleteSelected()
 {
     if (m_pTable == nullptr || m_pModel->Labels() == nullptr)
         return;
     // Names first: each removal resets the rows.
-    QStringList names;
-    const QModelIndexList rows = m_pTable->selectionModel()->selectedRows();
-    for (const QModelIndex& index : rows)
-        names << m_pModel->NameAt(m_pFilter->mapToSource(index).row());
-    for (const QString& strName : std::as_const(names))
+    const QStringList names = SelectedNames();
+    for (const QString& strName : names)
         m_pModel->Labels()->Remove(strName);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The "Labels" pane: the session's labels as a table (name, address, type, value as last read,
 // comment) with a filter box. Double-click asks to go to a label; Delete removes the selected
-// ones from the set. Its widgets are made the first time it is shown: start-up pays nothing.
+// ones from the set; its context menu adds the selected ones to the watch list. Its widgets are made the first time it is shown: start-up pays nothing.
 
 #include <QDockWidget>
 #include <QString>
@@ -25,10 +25,14 @@ public:
     QStringList ShownNames();
     // Removes the selected labels from the set.
     void DeleteSelected();
+    // The selected labels' names, in the table's order.
+    QStringList SelectedNames() const;
 
 signals:
     // Double-click on a label's row.
     void GotoRequested(const QString& strName);
+    // "Watch" from the table's context menu, for each selected label.
+    void WatchRequested(const QString& strName);
 
 protected:
     void showEvent(QShowEvent* pEvent) override;

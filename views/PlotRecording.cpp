@@ -40,6 +40,7 @@ void CPlotRecording::Clear()
 {
     m_times.clear();
     m_values.clear();
+    m_nDropped = 0;
 }
 
 bool CPlotRecording::AddSample(double tSeconds, const std::vector<std::optional<double>>& values)
@@ -49,6 +50,13 @@ bool CPlotRecording::AddSample(double tSeconds, const std::vector<std::optional<
     m_times.push_back(tSeconds);
     for (std::size_t i = 0; i < m_traces.size(); ++i)
         m_values.push_back(i < values.size() && values[i] ? *values[i] : kMissing);
+    const std::size_t nWidth = std::max<std::size_t>(m_traces.size(), 1);
+    if (m_times.size() * nWidth > m_nValueLimit && m_times.size() > 1) {
+        const std::size_t nDrop = std::max<std::size_t>(m_times.size() / 8, 1);
+        m_times.erase(m_times.begin(), m_times.begin() + std::ptrdiff_t(nDrop));
+        m_values.erase(m_values.begin(), m_values.begin() + std::ptrdiff_t(nDrop * m_traces.size()));
+        m_nDropped += nDrop;
+    }
     return true;
 }
 

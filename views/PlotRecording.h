@@ -33,6 +33,14 @@ public:
     bool AddGap(double tSeconds);
     void Clear();
 
+    // The most values (samples times traces) kept: a watch left running at the link's rate
+    // would otherwise fill the memory. Past it the oldest eighth of the samples goes at once,
+    // so that dropping costs little per sample.
+    static constexpr std::size_t DEFAULT_VALUE_LIMIT = std::size_t(8) << 20;
+    void SetValueLimit(std::size_t nValues) { m_nValueLimit = nValues; }
+    // Samples dropped from the front since the recording started.
+    std::size_t DroppedCount() const { return m_nDropped; }
+
     std::size_t SampleCount() const { return m_times.size(); }
     double Time(std::size_t nSample) const { return m_times[nSample]; }
     std::optional<double> Value(std::size_t nSample, std::size_t nTrace) const;
@@ -56,6 +64,8 @@ private:
     std::vector<SPlotTrace> m_traces;
     std::vector<double> m_times;
     std::vector<double> m_values;  // row by row, TraceCount() a sample; NaN when missing
+    std::size_t m_nValueLimit = DEFAULT_VALUE_LIMIT;
+    std::size_t m_nDropped = 0;
 };
 
 // A value as the CSV and the read-out show it: whole numbers without a fraction or exponent,

@@ -122,6 +122,7 @@ void CPlotWindow::SetTraces(const QStringList& names, const QStringList& units)
     for (qsizetype i = 0; i < names.size(); ++i)
         traces.push_back({names[i], i < units.size() ? units[i] : QString()});
     m_recording.SetTraces(std::move(traces));
+    m_nDropped = 0;
     m_cursorTime.reset();
     BuildAxes();
     SetPaused(false);
@@ -215,6 +216,12 @@ void CPlotWindow::AddSample(double tSeconds, const std::vector<std::optional<dou
         const std::optional<double> value = i < values.size() ? values[i] : std::nullopt;
         // NaN breaks the graph's line.
         m_graphs[i]->addData(tSeconds, value ? *value : qQNaN());
+    }
+    // The graphs keep what the recording keeps.
+    if (m_recording.DroppedCount() != m_nDropped) {
+        m_nDropped = m_recording.DroppedCount();
+        for (QCPGraph* pGraph : m_graphs)
+            pGraph->data()->removeBefore(m_recording.Time(0));
     }
     m_bDirty = true;
 }

@@ -88,6 +88,7 @@ private:
     void SetStatus(const QString& strText, bool bFault);
 
     CPlotRecording m_recording;
+    std::size_t m_nDropped = 0;  // the recording's DroppedCount() the graphs follow
     QCustomPlot* m_pPlot = nullptr;
     std::vector<QCPGraph*> m_graphs;
     std::vector<QCPAxis*> m_unitAxes;     // one per unit, in the order the units appear

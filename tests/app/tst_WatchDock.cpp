@@ -6,9 +6,16 @@
 
 #include "app/WatchDock.h"
 #include "drive/ActivityLog.h"
+#include "drive/LabelSet.h"
+#include "platform/ValueType.h"
+#include "views/LabelsDock.h"
+#include "views/PlotRecording.h"
+#include "views/PlotWindow.h"
 #include "views/WatchListModel.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QTableView>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -24,6 +31,8 @@ private slots:
 
     void editAndFreeze();
     void scriptLocksWrites();
+    void plotFollowsChosenEntries();
+    void watchFromTheLabelsPane();
 
 private:
     CWatchDock* Dock() const { return Frame()->WatchDock(); }
@@ -127,6 +136,64 @@ void TestWatchDock::scriptLocksWrites()
     bRelease = true;
     QTRY_VERIFY(!Frame()->IsScriptRunning());
     QVERIFY(List()->flags(List()->index(0, CWatchListModel::ColValue)) & Qt::ItemIsEditable);
+}
+
+void TestWatchDock::plotFollowsChosenEntries()
+{
+    m_pAdapter->SetDriveBytes(0x8300, {0x11, 0x22});
+    Start(true);
+    Trigger(Frame(), ID_VIEW_WATCH);
+    Type(QStringLiteral("0x8300:u8"));
+    Type(QStringLiteral("0x8301:u8"));
+    Dock()->Table()->selectRow(1);
+    Frame()->OpenWatchPlot();
+    CPlotWindow* pPlot = Frame()->PlotWindow();
+    QVERIFY(pPlot != nullptr);
+    const CPlotRecording& recording = pPlot->Recording();
+    QCOMPARE(recording.TraceCount(), std::size_t(1));
+    QCOMPARE(recording.Traces()[0].strName, Dock()->EntryNames()[1]);
+
+    Frame()->StartWatch();
+    QTRY_VERIFY(recording.SampleCount() >= 2);
+    QCOMPARE(recording.Value(0, 0), std::optional<double>(0x22));
+    Frame()->EndWatch();
+
+    // A second run's clock starts at 0 again; the plot's goes on, after a gap.
+    const std::size_t nFirstRun = recording.SampleCount();
+    const double tEnd = recording.Time(nFirstRun - 1);
+    // Started again at once: the first run's Finished, still queued, leaves the new run be.
+    Frame()->StartWatch();
+    QTest::qWait(100);
+    QVERIFY(Frame()->IsWatchRunning());
+    QTRY_VERIFY(recording.SampleCount() >= nFirstRun + 2);
+    Frame()->EndWatch();
+    QVERIFY(recording.IsGap(nFirstRun));
+    QVERIFY(recording.Time(nFirstRun + 1) >= tEnd);
+    QCOMPARE(recording.Value(nFirstRun + 1, 0), std::optional<double>(0x22));
+
+    // A changed list starts the recording again over every entry.
+    Type(QStringLiteral("0x8302:u8"));
+    QCOMPARE(recording.TraceCount(), std::size_t(3));
+    QCOMPARE(recording.SampleCount(), std::size_t(0));
+}
+
+void TestWatchDock::watchFromTheLabelsPane()
+{
+    Start(true);
+    SLabel label;
+    label.strName = QStringLiteral("speed");
+    label.nAddress = 0x8310;
+    label.type = ParseValueType(QStringLiteral("u16le"));
+    label.nLength = 2;
+    QVERIFY(Frame()->Labels()->Add(label));
+    QTableView* pTable = Frame()->LabelsDock()->Table();
+    pTable->selectRow(0);
+    const QList<QAction*> actions = pTable->actions();
+    QCOMPARE(actions.size(), 1);
+    actions.first()->trigger();
+    QVERIFY(!Dock()->isHidden());
+    QCOMPARE(List()->Count(), 1);
+    QCOMPARE(Dock()->EntryNames(), QStringList{QStringLiteral("speed")});
 }
 
 QTEST_MAIN(TestWatchDock)

@@ -38,6 +38,7 @@ private slots:
     void valueAt_data();
     void valueAt();
     void refusedSamples();
+    void valueLimitDropsTheOldest();
     void writeCsv();
 };
 
@@ -114,6 +115,26 @@ void TestPlotRecording::refusedSamples()
     QCOMPARE(recording.SampleCount(), std::size_t(6));
     QVERIFY(recording.IsGap(2));
     QVERIFY(!recording.IsGap(5));
+}
+
+void TestPlotRecording::valueLimitDropsTheOldest()
+{
+    // Two traces, at most 16 values: the ninth sample drops the oldest eighth (one sample),
+    // and the newest samples stay whole and in order.
+    CPlotRecording recording;
+    recording.SetTraces({{QStringLiteral("a"), {}}, {QStringLiteral("b"), {}}});
+    recording.SetValueLimit(16);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(recording.AddSample(i, {double(i), double(-i)}));
+    QVERIFY(recording.SampleCount() * 2 <= 16);
+    QCOMPARE(recording.DroppedCount() + recording.SampleCount(), std::size_t(20));
+    QCOMPARE(recording.Time(recording.SampleCount() - 1), 19.0);
+    for (std::size_t n = 0; n < recording.SampleCount(); ++n) {
+        QCOMPARE(recording.Value(n, 0), std::optional<double>(recording.Time(n)));
+        QCOMPARE(recording.Value(n, 1), std::optional<double>(-recording.Time(n)));
+    }
+    recording.SetTraces({{QStringLiteral("a"), {}}});
+    QCOMPARE(recording.DroppedCount(), std::size_t(0));
 }
 
 void TestPlotRecording::writeCsv()
