@@ -47,8 +47,13 @@ CWatchDock::CWatchDock(CWatchListModel* pModel, QWidget* pParent) : QDockWidget(
     m_pTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_pTable->verticalHeader()->hide();
+    // Room for a 32-bit value in decimal: the seven columns fit a pane of a third of a screen.
+    m_pTable->horizontalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().horizontalAdvance(QStringLiteral("-2147483648")) + 12);
     m_pTable->horizontalHeader()->setStretchLastSection(true);
+    m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 4);
     pLayout->addWidget(m_pTable, 1);
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, m_pTable, [this] { m_pTable->resizeColumnToContents(0); });
+    connect(m_pModel, &QAbstractItemModel::modelReset, m_pTable, [this] { m_pTable->resizeColumnToContents(0); });
 
     auto* pRateRow = new QHBoxLayout;
     m_pRate = new QComboBox(pBody);
@@ -64,8 +69,10 @@ CWatchDock::CWatchDock(CWatchListModel* pModel, QWidget* pParent) : QDockWidget(
     m_pPlot = new QPushButton(tr("&Plot"), pBody);
     m_pPlot->setToolTip(tr("Plot the selected entries (all when none is selected) against time"));
     pRateRow->addWidget(m_pPlot);
-    pRateRow->addWidget(m_pStatus, 1);
+    pRateRow->addStretch(1);
     pLayout->addLayout(pRateRow);
+    // A line of its own: a long refusal or the rate must not widen the pane over the views.
+    pLayout->addWidget(m_pStatus);
     setWidget(pBody);
 
     const auto add = [this] {
