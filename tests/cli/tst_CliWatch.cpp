@@ -81,8 +81,10 @@ void TestCliWatch::counterFollowsSampleTimes()
     const auto nNear = std::count_if(offsets.begin(), offsets.end(),
                                      [&](double f) { return std::abs(f - fMedian) <= 2.5; });
     QVERIFY2(nNear >= 150, qPrintable(QStringLiteral("%1 of 200 rows near the median").arg(nNear)));
-    // 500 a second asked; 200 samples take at least 398 ms.
-    QVERIFY(tBefore - lines[1].section(QLatin1Char(','), 0, 0).toDouble() >= 0.398 - 1e-4);
+    // 500 a second asked: 199 periods lie between the first row and the last, 398 ms, less
+    // what the first sample was late by. Unpaced, the link would take about 200 ms (1,000
+    // samples a second), so 300 ms tells the two apart without resting on the scheduler.
+    QVERIFY(tBefore - lines[1].section(QLatin1Char(','), 0, 0).toDouble() >= 0.3);
 }
 
 void TestCliWatch::rowsToCsvFile()
